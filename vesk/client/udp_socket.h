@@ -1,0 +1,71 @@
+// -*-c++-*-
+
+/*!
+  \file udp_socket.h
+  \brief Non-blocking IPv4 datagram socket talking to one server.
+*/
+
+#ifndef VESK_CLIENT_UDP_SOCKET_H
+#define VESK_CLIENT_UDP_SOCKET_H
+
+#include <memory>
+
+namespace vesk {
+
+struct AddrImpl;
+
+/*!
+  \class UDPSocket
+  \brief one IPv4 datagram socket with a fixed server address.
+
+  The server answers from a port of its own after the first command, so the
+  port of every accepted datagram becomes the destination port of later
+  sends.  Datagrams from any other IPv4 address than the resolved server's
+  are dropped unread: they neither reach the caller nor move the peer port.
+*/
+class UDPSocket {
+private:
+    int M_fd; //!< descriptor; -1 while closed
+    std::unique_ptr< AddrImpl > M_dest; //!< the peer; all zero while closed
+
+public:
+    //! client form: ephemeral local port, peer resolved from host and port
+    UDPSocket( const char * hostname, const int port );
+
+    //! local form: bound to a given local port, no peer yet
+    explicit UDPSocket( const int port );
+
+    ~UDPSocket();
+
+    UDPSocket( const UDPSocket & ) = delete;
+    UDPSocket & operator=( const UDPSocket & ) = delete;
+
+    int fd() const { return M_fd; }
+
+    /*!
+      \brief receives one datagram from the peer.
+      \return the byte count, 0 when nothing is pending, -1 on error.
+     */
+    int receive( char * buf, const unsigned int capacity );
+
+    /*!
+      \brief sends one datagram to the peer.
+      \return len when every byte went out, else -1.
+     */
+    int send( const char * data, const int len );
+
+    int close();
+
+    //! the peer's port in host byte order (0 while closed)
+    int peerPort() const;
+
+private:
+    bool open();
+    bool bind( const int port );
+    bool setAddr( const char * hostname, const int port );
+    int setNonBlocking();
+};
+
+} // namespace vesk
+
+#endif
