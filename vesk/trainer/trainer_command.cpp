@@ -1,0 +1,452 @@
+// -*-c++-*-
+
+/*!
+  \file trainer_command.cpp
+  \brief The commands a trainer sends to the server, with their exact texts.
+*/
+
+#include <vesk/trainer/trainer_command.h>
+
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+namespace vesk {
+
+std::string
+TrainerCommand::str() const
+{
+    // a fresh stream: 6 significant digits, general notation
+    std::ostringstream os;
+    os.imbue( std::locale::classic() );
+    toStr( os );
+    return os.str();
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerInitCommand::TrainerInitCommand( const double version )
+    : M_version( version )
+{
+
+}
+
+std::ostream &
+TrainerInitCommand::toStr( std::ostream & to ) const
+{
+    return to << "(init (version " << M_version << "))";
+}
+
+/*-------------------------------------------------------------------*/
+
+std::ostream &
+TrainerCheckBallCommand::toStr( std::ostream & to ) const
+{
+    return to << "(check_ball)";
+}
+
+std::ostream &
+TrainerLookCommand::toStr( std::ostream & to ) const
+{
+    return to << "(look)";
+}
+
+std::ostream &
+TrainerTeamNamesCommand::toStr( std::ostream & to ) const
+{
+    return to << "(team_names)";
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerEarCommand::TrainerEarCommand( const bool on )
+    : M_on( on )
+{
+
+}
+
+std::ostream &
+TrainerEarCommand::toStr( std::ostream & to ) const
+{
+    return to << ( M_on ? "(ear on)" : "(ear off)" );
+}
+
+TrainerEyeCommand::TrainerEyeCommand( const bool on )
+    : M_on( on )
+{
+
+}
+
+std::ostream &
+TrainerEyeCommand::toStr( std::ostream & to ) const
+{
+    return to << ( M_on ? "(eye on)" : "(eye off)" );
+}
+
+/*-------------------------------------------------------------------*/
+
+std::ostream &
+TrainerKickOffCommand::toStr( std::ostream & to ) const
+{
+    return to << "(start)";
+}
+
+/*-------------------------------------------------------------------*/
+
+namespace {
+
+// server texts of the play modes 0 .. 54, indexed by the PlayMode value
+const char * const pmodes[] = {
+    "",
+    "before_kick_off",
+    "time_over",
+    "play_on",
+    "kick_off_l",
+    "kick_off_r",
+    "kick_in_l",
+    "kick_in_r",
+    "free_kick_l",
+    "free_kick_r",
+    "corner_kick_l",
+    "corner_kick_r",
+    "goal_kick_l",
+    "goal_kick_r",
+    "goal_l",
+    "goal_r",
+    "drop_ball",
+    "offside_l",
+    "offside_r",
+    "penalty_kick_l",
+    "penalty_kick_r",
+    "first_half_over",
+    "pause",
+    "human_judge",
+    "foul_charge_l",
+    "foul_charge_r",
+    "foul_push_l",
+    "foul_push_r",
+    "foul_multiple_attack_l",
+    "foul_multiple_attack_r",
+    "foul_ballout_l",
+    "foul_ballout_r",
+    "back_pass_l",
+    "back_pass_r",
+    "free_kick_fault_l",
+    "free_kick_fault_r",
+    "catch_fault_l",
+    "catch_fault_r",
+    "indirect_free_kick_l",
+    "indirect_free_kick_r",
+    "penalty_setup_l",
+    "penalty_setup_r",
+    "penalty_ready_l",
+    "penalty_ready_r",
+    "penalty_taken_l",
+    "penalty_taken_r",
+    "penalty_miss_l",
+    "penalty_miss_r",
+    "penalty_score_l",
+    "penalty_score_r",
+    "", "", "", "", "",
+};
+constexpr int PMODES_SIZE = sizeof( pmodes ) / sizeof( pmodes[0] );
+static_assert( PMODES_SIZE == PLAY_MODE_TEXT_COUNT, "one text for each play mode value 0..54" );
+
+} // namespace
+
+TrainerChangeModeCommand::TrainerChangeModeCommand( const PlayMode mode )
+    : M_playmode( mode )
+{
+
+}
+
+std::ostream &
+TrainerChangeModeCommand::toStr( std::ostream & to ) const
+{
+    const int index = static_cast< int >( M_playmode );
+    if ( index < 0 || PMODES_SIZE <= index )
+    {
+        // no entry to read: refuse instead of reading outside the table
+        std::cerr << "TrainerChangeModeCommand: illegal play mode " << index << std::endl;
+        return to;
+    }
+    return to << "(change_mode " << pmodes[index] << ")";
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerMoveBallCommand::TrainerMoveBallCommand( const double x,
+                                                const double y )
+    : M_pos( x, y ),
+      M_vel( Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMoveBallCommand::TrainerMoveBallCommand( const double x,
+                                                const double y,
+                                                const double vx,
+                                                const double vy )
+    : M_pos( x, y ),
+      M_vel( vx, vy )
+{
+
+}
+
+TrainerMoveBallCommand::TrainerMoveBallCommand( const Vector2D & pos,
+                                                const Vector2D & vel )
+    : M_pos( pos ),
+      M_vel( vel )
+{
+
+}
+
+std::ostream &
+TrainerMoveBallCommand::toStr( std::ostream & to ) const
+{
+    to << "(move (ball) " << M_pos.x << " " << M_pos.y;
+    if ( M_vel.isValid() )
+    {
+        // the 0 stands where a direction would be
+        to << " 0 " << M_vel.x << " " << M_vel.y;
+    }
+    return to << ")";
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos,
+                                                    const double angle,
+                                                    const Vector2D & vel )
+    : M_team_name( team_name ),
+      M_unum( unum ),
+      M_pos( pos ),
+      M_angle( angle ),
+      M_vel( vel )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const double x,
+                                                    const double y )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
+                                NO_ANGLE, Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos )
+    : TrainerMovePlayerCommand( team_name, unum, pos,
+                                NO_ANGLE, Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const double x,
+                                                    const double y,
+                                                    const double angle )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
+                                angle, Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const double x,
+                                                    const double y,
+                                                    const AngleDeg & angle )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
+                                angle.degree(), Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos,
+                                                    const double angle )
+    : TrainerMovePlayerCommand( team_name, unum, pos,
+                                angle, Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos,
+                                                    const AngleDeg & angle )
+    : TrainerMovePlayerCommand( team_name, unum, pos,
+                                angle.degree(), Vector2D::INVALIDATED )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const double x,
+                                                    const double y,
+                                                    const double angle,
+                                                    const double vx,
+                                                    const double vy )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
+                                angle, Vector2D( vx, vy ) )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const double x,
+                                                    const double y,
+                                                    const AngleDeg & angle,
+                                                    const double vx,
+                                                    const double vy )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
+                                angle.degree(), Vector2D( vx, vy ) )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos,
+                                                    const double angle,
+                                                    const double vx,
+                                                    const double vy )
+    : TrainerMovePlayerCommand( team_name, unum, pos,
+                                angle, Vector2D( vx, vy ) )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos,
+                                                    const AngleDeg & angle,
+                                                    const double vx,
+                                                    const double vy )
+    : TrainerMovePlayerCommand( team_name, unum, pos,
+                                angle.degree(), Vector2D( vx, vy ) )
+{
+
+}
+
+TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
+                                                    const int unum,
+                                                    const Vector2D & pos,
+                                                    const AngleDeg & angle,
+                                                    const Vector2D & vel )
+    : TrainerMovePlayerCommand( team_name, unum, pos,
+                                angle.degree(), vel )
+{
+
+}
+
+bool
+TrainerMovePlayerCommand::check() const
+{
+    return 1 <= M_unum && M_unum <= 11;
+}
+
+std::ostream &
+TrainerMovePlayerCommand::toStr( std::ostream & to ) const
+{
+    if ( ! check() )
+    {
+        std::cerr << "TranierMovePlayerCommand: illegal uniform number" << std::endl;
+        return to;
+    }
+
+    to << "(move (player " << M_team_name << " " << M_unum << ") "
+       << M_pos.x << " " << M_pos.y;
+    if ( M_angle != NO_ANGLE )
+    {
+        to << " " << M_angle;
+        // a velocity is only written after an angle
+        if ( M_vel.isValid() )
+        {
+            to << " " << M_vel.x << " " << M_vel.y;
+        }
+    }
+    return to << ")";
+}
+
+/*-------------------------------------------------------------------*/
+
+std::ostream &
+TrainerRecoverCommand::toStr( std::ostream & to ) const
+{
+    return to << "(recover)";
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::string & team_name,
+                                                                const int unum,
+                                                                const HeteroID type )
+    : M_team_name( team_name ),
+      M_unum( unum ),
+      M_type( type )
+{
+
+}
+
+std::ostream &
+TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
+{
+    if ( M_type == HETERO_UNKNOWN || M_type == 7 )
+    {
+        std::cerr << "TranierChangePlayerTypeCommand: illegal type Id" << M_type << std::endl;
+        return to;
+    }
+
+    return to << "(change_player_type " << M_team_name << " " << M_unum
+              << " " << M_type << ")";
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerSayCommand::TrainerSayCommand( const std::string & message )
+    : M_message( message )
+{
+
+}
+
+std::ostream &
+TrainerSayCommand::toStr( std::ostream & to ) const
+{
+    return to << "(say " << M_message << ")";
+}
+
+/*-------------------------------------------------------------------*/
+
+TrainerCompressionCommand::TrainerCompressionCommand( const int level )
+    : M_level( level )
+{
+
+}
+
+std::ostream &
+TrainerCompressionCommand::toStr( std::ostream & to ) const
+{
+    return to << "(compression " << M_level << ")";
+}
+
+/*-------------------------------------------------------------------*/
+
+std::ostream &
+TrainerDoneCommand::toStr( std::ostream & to ) const
+{
+    return to << "(done)";
+}
+
+} // namespace vesk
