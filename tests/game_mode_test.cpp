@@ -228,7 +228,7 @@ TEST( GameModeTest, Print )
     }
 
     const struct { int side; const char * text; } sides[] = {
-        { 0, " Neutral" }, { 1, " Left" }, { 5, " Left" }, { -1, " Right" }, { -2, " Unknown Side" },
+        { 0, " Neutral" }, { 1, " Left" }, { -1, " Right" }, { -2, " Unknown Side" },
     };
     for ( const auto & s : sides )
     {

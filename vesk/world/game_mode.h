@@ -22,8 +22,10 @@ namespace vesk {
   \brief the server's own numbering of play modes.
 
   The values go to the server as texts (see playModeText()), never as numbers.
+  The underlying type is int, so that a value outside the table is still a
+  well-defined value (and is refused where a text is looked up).
 */
-enum PlayMode {
+enum PlayMode : int {
     PM_Null = 0,
     PM_BeforeKickOff = 1,
     PM_TimeOver = 2,
@@ -93,8 +95,8 @@ const char * playModeText( const int pmode );
 */
 class GameMode {
 public:
-    //! kinds of play mode
-    enum Type {
+    //! kinds of play mode (int-based, so that any value is well defined)
+    enum Type : int {
         BEFORE_KICK_OFF = 0,
         TIME_OVER = 1,
         PLAY_ON = 2,
