@@ -1,0 +1,563 @@
+// -*-c++-*-
+
+/*!
+  \file global_visual_sensor.cpp
+  \brief Parser of the server's whole-field view (see_global).
+*/
+
+#include <vesk/world/global_visual_sensor.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+namespace vesk {
+
+namespace {
+
+//! whitespace as the C library's isspace sees it in the "C" locale
+inline
+bool
+is_space( const char c )
+{
+    return c == ' ' || ( c >= '\t' && c <= '\r' );
+}
+
+inline
+bool
+is_digit( const char c )
+{
+    return c >= '0' && c <= '9';
+}
+
+inline
+const char *
+skip_space( const char * p )
+{
+    while ( is_space( *p ) )
+    {
+        ++p;
+    }
+    return p;
+}
+
+/*!
+  \brief matches the literal characters exactly, as a scanf pattern does.
+  \return the position after them, or null on a mismatch (the text's end
+  included)
+*/
+const char *
+match_literal( const char * p,
+               const char * literal )
+{
+    while ( *literal != '\0' )
+    {
+        if ( *p != *literal )
+        {
+            return nullptr;
+        }
+        ++p;
+        ++literal;
+    }
+    return p;
+}
+
+//! passes over one token: up to a blank, a ")" or the end of the text
+const char *
+skip_token( const char * p )
+{
+    while ( *p != '\0' && *p != ')' && ! is_space( *p ) )
+    {
+        ++p;
+    }
+    return p;
+}
+
+//! the powers of ten that a double holds exactly
+constexpr double EXACT_POW10[] = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+constexpr int MAX_EXACT_POW10 = 22;
+
+/*!
+  \brief reads a real number exactly as strtod does (leading whitespace
+  skipped).
+
+  The server writes plain decimals such as "-52.5" or "0.0341".  When all
+  the significant digits fit into 2^53 and there are at most 22 digits after
+  the point, both the digit string and the power of ten are exact doubles,
+  so one IEEE division gives the correctly rounded value, which is what
+  strtod returns.  Everything else (exponents, hexadecimal, inf, nan, long
+  digit strings, no digits at all) goes to strtod itself.  The decimal
+  point is '.', as in the "C" locale that the process runs in.
+
+  \return the position after the number, or null when there is none
+*/
+const char *
+read_real( const char * p,
+           double * value )
+{
+    const char * q = skip_space( p );
+    bool negative = false;
+    if ( *q == '+' || *q == '-' )
+    {
+        negative = ( *q == '-' );
+        ++q;
+    }
+
+    std::uint64_t mantissa = 0;
+    int significant = 0; // digits in mantissa (leading zeros not counted)
+    int digits = 0;      // all digits seen
+    int fraction = 0;    // digits after the point
+    bool exact = true;
+
+    for ( ; is_digit( *q ); ++q, ++digits )
+    {
+        if ( mantissa != 0 || *q != '0' )
+        {
+            if ( significant >= 19 ) { exact = false; continue; }
+            mantissa = mantissa * 10 + static_cast< std::uint64_t >( *q - '0' );
+            ++significant;
+        }
+    }
+    if ( *q == '.' )
+    {
+        ++q;
+        for ( ; is_digit( *q ); ++q, ++digits, ++fraction )
+        {
+            if ( mantissa != 0 || *q != '0' )
+            {
+                if ( significant >= 19 ) { exact = false; continue; }
+                mantissa = mantissa * 10 + static_cast< std::uint64_t >( *q - '0' );
+                ++significant;
+            }
+        }
+    }
+
+    if ( digits > 0
+         && exact
+         && mantissa <= ( std::uint64_t( 1 ) << 53 )
+         && fraction <= MAX_EXACT_POW10
+         && *q != 'e' && *q != 'E'
+         && *q != 'x' && *q != 'X' )
+    {
+        const double v = static_cast< double >( mantissa ) / EXACT_POW10[fraction];
+        *value = negative ? -v : v;
+        return q;
+    }
+
+    char * end = nullptr;
+    const double v = std::strtod( p, &end );
+    if ( end == p )
+    {
+        return nullptr;
+    }
+    *value = v;
+    return end;
+}
+
+/*!
+  \brief reads a decimal integer as strtol does.  Values beyond the 32-bit
+  range are clamped to it (an out-of-range uniform number is refused later
+  anyway).
+  \return the position after the number, or null when there is none
+*/
+const char *
+read_int( const char * p,
+          std::int32_t * value )
+{
+    char * end = nullptr;
+    const long v = std::strtol( p, &end, 10 );
+    if ( end == p )
+    {
+        return nullptr;
+    }
+    if ( v > std::numeric_limits< std::int32_t >::max() )
+    {
+        *value = std::numeric_limits< std::int32_t >::max();
+    }
+    else if ( v < std::numeric_limits< std::int32_t >::min() )
+    {
+        *value = std::numeric_limits< std::int32_t >::min();
+    }
+    else
+    {
+        *value = static_cast< std::int32_t >( v );
+    }
+    return end;
+}
+
+//! reads up to n reals in a row; returns how many were read and moves *p past them
+int
+read_reals( const char ** p,
+            double * values,
+            const int n )
+{
+    int count = 0;
+    while ( count < n )
+    {
+        const char * end = read_real( *p, values + count );
+        if ( ! end )
+        {
+            break;
+        }
+        *p = end;
+        ++count;
+    }
+    return count;
+}
+
+void
+report_error( const int number,
+              const char * text )
+{
+    std::cerr << "***ERROR*** invalide message(" << number << ") ["
+              << text << "]" << std::endl;
+}
+
+} // namespace
+
+GlobalVisualSensor::GlobalVisualSensor()
+    : M_time( -1, 0 ),
+      M_ball_pos( 0.0, 0.0 ),
+      M_ball_vel( 0.0, 0.0 )
+{
+    M_players.reserve( 22 );
+}
+
+void
+GlobalVisualSensor::parse( const char * message,
+                           const double version,
+                           const GameTime & current )
+{
+    M_time = current;
+    M_players.clear(); // keeps the capacity
+
+    if ( version >= 7.0 )
+    {
+        parseV7( message );
+    }
+    else
+    {
+        parseV6( message );
+    }
+}
+
+bool
+GlobalVisualSensor::parseV7( const char * message )
+{
+    if ( ! message )
+    {
+        message = "";
+    }
+
+    const char * start = nullptr;
+    if ( std::strncmp( message, "(see_global ", 12 ) == 0 )
+    {
+        start = message + 12;
+    }
+    else if ( std::strncmp( message, "(ok look ", 9 ) == 0 )
+    {
+        start = message + 9;
+    }
+    else
+    {
+        std::cerr << "***ERROR*** invalide message(1) " << message << std::endl;
+        return false;
+    }
+
+    return parseBody( start, true );
+}
+
+bool
+GlobalVisualSensor::parseV6( const char * message )
+{
+    if ( ! message )
+    {
+        message = "";
+    }
+
+    // the keyword is not examined: the scan starts at the sixth character,
+    // or at the end of a shorter text.
+    const char * start = message;
+    for ( int i = 0; i < 5 && *start != '\0'; ++i )
+    {
+        ++start;
+    }
+
+    return parseBody( start, false );
+}
+
+bool
+GlobalVisualSensor::parseBody( const char * start,
+                               const bool new_format )
+{
+    //
+    // goal entries: from the first blank, pass four ")".
+    //
+    const char * p = start;
+    while ( *p != '\0' && *p != ' ' )
+    {
+        ++p;
+    }
+
+    const char * const goals = p;
+    for ( int i = 0; i < 4; ++i )
+    {
+        p = std::strchr( p, ')' );
+        if ( ! p )
+        {
+            // the text ends inside the goal entries: there is no ball entry.
+            std::cerr << "***ERROR*** invalide message(2) " << goals << "]" << std::endl;
+            return false;
+        }
+        ++p;
+    }
+
+    //
+    // ball: " ((b) %lf %lf %lf %lf) %n "
+    //
+    {
+        double v[4];
+        int count = 0;
+        const char * q = match_literal( skip_space( p ),
+                                        new_format ? "((b)" : "((ball)" );
+        if ( q )
+        {
+            count = read_reals( &q, v, 4 );
+        }
+        if ( count < 4 )
+        {
+            std::cerr << "***ERROR*** invalide message(2) " << p << "]" << std::endl;
+            return false;
+        }
+
+        M_ball_pos.assign( v[0], v[1] );
+        M_ball_vel.assign( v[2], v[3] );
+
+        // the closing parenthesis and the blanks after it; without the
+        // parenthesis the scan simply goes on after the fourth number.
+        if ( *q == ')' )
+        {
+            q = skip_space( q + 1 );
+        }
+        p = q;
+    }
+
+    //
+    // players
+    //
+    char names[2][MAX_TEAM_NAME_TOKEN + 1];
+    std::size_t name_len[2] = { 0, 0 };
+    bool result = true;
+
+    const char * const player_head = ( new_format ? "((p" : "((player" );
+
+    for ( ;; )
+    {
+        p = std::strchr( p, '(' );
+        if ( ! p )
+        {
+            break;
+        }
+
+        GlobalPlayerObject player;
+
+        // " ((p %[^ ] %d %n ": a team-name token, the uniform number
+        const char * q = match_literal( skip_space( p ), player_head );
+        const char * token = nullptr;
+        std::size_t token_len = 0;
+        std::int32_t unum = -1;
+        bool name_read = false;
+        if ( q )
+        {
+            q = skip_space( q );
+            token = q;
+            while ( *q != '\0' && *q != ' ' )
+            {
+                ++q;
+            }
+            token_len = static_cast< std::size_t >( q - token );
+
+            // a token longer than the name buffer is refused as an
+            // unreadable name part, never truncated: a cut name would
+            // pose as a different team.
+            if ( token_len > 0
+                 && token_len <= static_cast< std::size_t >( MAX_TEAM_NAME_TOKEN ) )
+            {
+                const char * end = read_int( q, &unum );
+                if ( end )
+                {
+                    q = skip_space( end );
+                    name_read = true;
+                }
+            }
+        }
+
+        if ( ! name_read )
+        {
+            report_error( 3, p );
+            result = false;
+            break;
+        }
+
+        // side: by the order in which the team names appear
+        if ( name_len[0] == token_len
+             && std::memcmp( names[0], token, token_len ) == 0 )
+        {
+            player.setSide( LEFT );
+        }
+        else if ( name_len[1] == token_len
+                  && std::memcmp( names[1], token, token_len ) == 0 )
+        {
+            player.setSide( RIGHT );
+        }
+        else if ( name_len[0] == 0 )
+        {
+            std::memcpy( names[0], token, token_len );
+            name_len[0] = token_len;
+            player.setSide( LEFT );
+        }
+        else if ( name_len[1] == 0 )
+        {
+            std::memcpy( names[1], token, token_len );
+            name_len[1] = token_len;
+            player.setSide( RIGHT );
+        }
+        else
+        {
+            report_error( 4, p );
+            result = false;
+            break;
+        }
+
+        player.setGoalie( *q == 'g' );
+        player.setUnum( unum );
+
+        // the numbers follow the ")" that ends the name part
+        const char * close = std::strchr( q, ')' );
+        if ( ! close )
+        {
+            report_error( 5, q );
+            result = false;
+            break;
+        }
+        q = close + 1;
+
+        double v[6];
+        const char * numbers = q;
+        if ( read_reals( &q, v, 6 ) < 6 )
+        {
+            report_error( 5, numbers );
+            result = false;
+            break;
+        }
+
+        player.setPos( Vector2D( v[0], v[1] ) );
+        player.setVel( Vector2D( v[2], v[3] ) );
+        player.setBody( AngleDeg( v[4] ) );
+        player.setFace( AngleDeg( v[4] + v[5] ) );
+
+        if ( new_format )
+        {
+            // optional tokens up to the ")" that closes the entry: a number
+            // is the arm's direction, a word starting with 't' the tackle
+            // mark; any other word is passed over.  Every round consumes at
+            // least one character.
+            for ( ;; )
+            {
+                q = skip_space( q );
+                if ( *q == ')' || *q == '\0' )
+                {
+                    break;
+                }
+
+                if ( *q == 't' )
+                {
+                    player.setTackle();
+                    q = skip_token( q );
+                    continue;
+                }
+
+                double dir = 0.0;
+                const char * end = read_real( q, &dir );
+                if ( end )
+                {
+                    player.setArm( AngleDeg( dir ) );
+                    q = end;
+                }
+                else
+                {
+                    q = skip_token( q );
+                }
+            }
+
+            // a text that ends here still gives a complete record
+            M_players.push_back( player );
+        }
+        else
+        {
+            M_players.push_back( player );
+            q = std::strchr( q, ')' );
+        }
+
+        if ( ! q || *q != ')' )
+        {
+            break; // end of the text
+        }
+
+        // the run of ")" closing the entry (and, at last, the message)
+        while ( *q == ')' )
+        {
+            ++q;
+        }
+        p = q;
+    }
+
+    //
+    // team names
+    //
+    if ( new_format )
+    {
+        // taken once; the quotes are cut off
+        if ( M_team_name_left.empty() && name_len[0] > 2 )
+        {
+            M_team_name_left.assign( names[0] + 1, name_len[0] - 2 );
+        }
+        if ( M_team_name_right.empty() && name_len[1] > 2 )
+        {
+            M_team_name_right.assign( names[1] + 1, name_len[1] - 2 );
+        }
+    }
+    else
+    {
+        if ( name_len[0] > 0 )
+        {
+            M_team_name_left.assign( names[0], name_len[0] );
+        }
+        if ( name_len[1] > 0 )
+        {
+            M_team_name_right.assign( names[1], name_len[1] );
+        }
+    }
+
+    return result;
+}
+
+std::ostream &
+GlobalVisualSensor::print( std::ostream & os ) const
+{
+    os << "Coach Visual " << M_time
+       << " ball: " << M_ball_pos << M_ball_vel << std::endl;
+    for ( const GlobalPlayerObject & p : M_players )
+    {
+        p.print( os ) << '\n';
+    }
+    os.flush();
+    return os;
+}
+
+} // namespace vesk
