@@ -1,0 +1,260 @@
+// -*-c++-*-
+
+/*!
+  \file player_type.h
+  \brief Heterogeneous player types and the set of announced types.
+*/
+
+#ifndef VESK_SIMPARAM_PLAYER_TYPE_H
+#define VESK_SIMPARAM_PLAYER_TYPE_H
+
+#include <vesk/common/types.h>
+
+#include <cstddef>
+#include <iosfwd>
+#include <map>
+#include <vector>
+
+namespace vesk {
+
+class AngleDeg;
+class ServerParam;
+class Vector2D;
+
+namespace rcg {
+struct player_type_t;
+}
+
+/*!
+  \class PlayerType
+  \brief one player type: eleven announced values and the quantities
+  derived from them against the server parameters.
+
+  Every constructor ends by computing the derived members, so they always
+  match the announced values.  They are not recomputed when the server
+  parameters change later.
+*/
+class PlayerType {
+public:
+    //! most entries of the dash distance table
+    static constexpr int MAX_DASH_TABLE_SIZE = 50;
+
+private:
+    int M_id;
+    double M_player_speed_max;
+    double M_stamina_inc_max;
+    double M_player_decay;
+    double M_inertia_moment;
+    double M_dash_power_rate;
+    double M_player_size;
+    double M_kickable_margin;
+    double M_kick_rand;
+    double M_extra_stamina;
+    double M_effort_max;
+    double M_effort_min;
+
+    // derived
+    double M_kickable_area;
+    double M_real_speed_max;
+    double M_player_speed_max2;
+    double M_real_speed_max2;
+    int M_cycles_to_reach_max_speed;
+    std::vector< double > M_dash_distance_table;
+
+    //! the announced values of the default type, without the derived ones
+    void setDefaultValues( const ServerParam & param );
+
+public:
+
+    //! the default type (id 0) made of the server parameters
+    explicit PlayerType( const ServerParam & param );
+
+    /*!
+      \brief a type read from a player_type message.
+      \param msg the message text (null is read as the empty text)
+      \param version from 8.0 on the named format, below it the positional
+
+      Values the message does not carry keep those of the default type;
+      the id stays HETERO_UNKNOWN when it cannot be read (and such a type
+      is refused by PlayerTypeSet::insert).
+    */
+    PlayerType( const ServerParam & param,
+                const char * msg,
+                const double version );
+
+    //! a type of explicit values; an id outside -1 .. 6 is reported but kept
+    PlayerType( const ServerParam & param,
+                const int id,
+                const double player_speed_max,
+                const double stamina_inc_max,
+                const double player_decay,
+                const double inertia_moment,
+                const double dash_power_rate,
+                const double player_size,
+                const double kickable_margin,
+                const double kick_rand,
+                const double extra_stamina,
+                const double effort_max,
+                const double effort_min );
+
+    //! a type read from a game-log record
+    PlayerType( const ServerParam & param,
+                const rcg::player_type_t & rec );
+
+    //! reads the positional format: head word, id, eleven values
+    void parseV7( const char * msg );
+
+    //! reads the named format: head word, "(id N)", then "(name value)" groups
+    void parseV8( const char * msg );
+
+    //! recomputes every derived member
+    void initAdditionalParams( const ServerParam & param );
+
+    //
+    // announced values
+    //
+
+    int id() const { return M_id; }
+    double playerSpeedMax() const { return M_player_speed_max; }
+    double staminaIncMax() const { return M_stamina_inc_max; }
+    double playerDecay() const { return M_player_decay; }
+    double inertiaMoment() const { return M_inertia_moment; }
+    double dashPowerRate() const { return M_dash_power_rate; }
+    double playerSize() const { return M_player_size; }
+    double kickableMargin() const { return M_kickable_margin; }
+    double kickRand() const { return M_kick_rand; }
+    double extraStamina() const { return M_extra_stamina; }
+    double effortMax() const { return M_effort_max; }
+    double effortMin() const { return M_effort_min; }
+
+    //
+    // derived values
+    //
+
+    double kickableArea() const { return M_kickable_area; }
+    double realSpeedMax() const { return M_real_speed_max; }
+    double playerSpeedMax2() const { return M_player_speed_max2; }
+    double realSpeedMax2() const { return M_real_speed_max2; }
+    //! full-power dashes from rest to come within 0.01 of realSpeedMax(); -1 if not within the table
+    int cyclesToReachMaxSpeed() const { return M_cycles_to_reach_max_speed; }
+    //! entry n-1: distance covered after n full-power dashes from rest
+    const std::vector< double > & dashDistanceTable() const { return M_dash_distance_table; }
+
+    //
+    // predictions
+    //
+
+    //! kick power rate for a ball at ball_dist whose direction differs from the body's by dir_diff degrees
+    double kickRate( const ServerParam & param,
+                     const double ball_dist,
+                     const double dir_diff ) const;
+
+    //! the dash power that keeps the maximum speed at this effort
+    double getDashPowerToKeepMaxSpeed( const ServerParam & param,
+                                       const double effort ) const;
+
+    //! dashes of this power from rest until within 0.01 of the reachable speed
+    int cyclesToReachMaxSpeed( const double dash_power ) const;
+
+    //! full-power dashes from rest needed to cover dash_dist
+    int cyclesToReachDistance( const double dash_dist ) const;
+
+    /*!
+      \brief limits a planned acceleration so that the resulting speed does
+      not exceed player_speed_max.
+      \return true if *accel_mag was changed
+    */
+    bool normalizeAccel( const Vector2D & velocity,
+                         const AngleDeg & accel_angle,
+                         double * accel_mag ) const;
+
+    //! the same for an acceleration vector; true if *accel was over the limit
+    bool normalizeAccel( const Vector2D & velocity,
+                         Vector2D * accel ) const;
+
+    //! dashes of that power that keep the stamina above the recovery-decrease threshold
+    int getMaxDashCyclesSavingStamina( const ServerParam & param,
+                                       const double dash_power,
+                                       const double stamina,
+                                       const double recovery ) const;
+
+    //! one dash, then the server's per-cycle stamina update
+    void predictStaminaAfterDash( const ServerParam & param,
+                                  const double dash_power,
+                                  double * stamina,
+                                  double * effort,
+                                  double * recovery ) const;
+
+    //! n_dash dashes of the same power
+    void predictStaminaAfterNrDash( const ServerParam & param,
+                                    const double dash_power,
+                                    const int n_dash,
+                                    double * stamina,
+                                    double * effort,
+                                    double * recovery ) const;
+
+    //! n_wait cycles without dashing
+    void predictStaminaAfterWait( const ServerParam & param,
+                                  const int n_wait,
+                                  double * stamina,
+                                  double * effort,
+                                  const double recovery ) const;
+
+    std::ostream & print( std::ostream & os ) const;
+
+    //! fills a game-log record (the derived values are not carried)
+    void convertTo( rcg::player_type_t & rec ) const;
+};
+
+/*!
+  \class PlayerTypeSet
+  \brief the announced player types by id, at most seven, and the dummy
+  type that answers for players whose type is unknown.
+
+  instance() is the process-wide set that the message handling fills.
+*/
+class PlayerTypeSet {
+public:
+    //! most types the set holds
+    static constexpr std::size_t MAX_TYPES = 7;
+
+    typedef std::map< HeteroID, PlayerType > Map;
+
+private:
+    Map M_player_type_map;
+    PlayerType M_dummy_type;
+
+public:
+    //! an empty set whose dummy has the default values and id -1
+    PlayerTypeSet();
+
+    //! the process-wide set, built on first use
+    static PlayerTypeSet & instance();
+
+    /*!
+      \brief adds a copy of the type.
+
+      A full set refuses it with "player types over flow"; a known id keeps
+      its entry; the seventh type makes the fastest type the dummy.
+    */
+    void insert( const PlayerType & param );
+
+    //! the dummy for -1, else the stored type or null (reported)
+    const PlayerType * get( const HeteroID id ) const;
+
+    //! inserts the default type of the server parameters and makes it the dummy
+    void resetDefaultType( const ServerParam & param );
+
+    //! makes the fastest known type the dummy
+    void createDummyType();
+
+    //! "All Player Types: n" and then every type, in ascending id
+    std::ostream & print( std::ostream & os ) const;
+
+    const Map & playerTypeMap() const { return M_player_type_map; }
+    const PlayerType & dummyType() const { return M_dummy_type; }
+};
+
+} // namespace vesk
+
+#endif
