@@ -1,0 +1,83 @@
+// A small UDP peer on loopback that plays the server's side in tests.
+
+#include "udp_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace vesk_test {
+
+UdpPeer::UdpPeer( const char * address )
+{
+    M_fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
+    struct sockaddr_in addr;
+    std::memset( &addr, 0, sizeof( addr ) );
+    addr.sin_family = AF_INET;
+    addr.sin_port = 0;
+    ::inet_pton( AF_INET, address, &addr.sin_addr );
+    if ( ::bind( M_fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
+    {
+        ::close( M_fd );
+        M_fd = -1;
+        return;
+    }
+    socklen_t len = sizeof( addr );
+    ::getsockname( M_fd, reinterpret_cast< sockaddr * >( &addr ), &len );
+    M_port = ntohs( addr.sin_port );
+}
+
+UdpPeer::~UdpPeer()
+{
+    if ( M_fd >= 0 ) ::close( M_fd );
+}
+
+bool
+UdpPeer::receive( Datagram * dgram, const int timeout_msec )
+{
+    if ( ! wait_readable( M_fd, timeout_msec ) )
+    {
+        return false;
+    }
+    char buf[65536];
+    struct sockaddr_in from;
+    socklen_t len = sizeof( from );
+    const ssize_t n = ::recvfrom( M_fd, buf, sizeof( buf ), 0, reinterpret_cast< sockaddr * >( &from ), &len );
+    if ( n < 0 )
+    {
+        return false;
+    }
+    dgram->bytes.assign( buf, n );
+    dgram->from_port = ntohs( from.sin_port );
+    return true;
+}
+
+void
+UdpPeer::sendBytes( const int port, const std::string & bytes )
+{
+    struct sockaddr_in to;
+    std::memset( &to, 0, sizeof( to ) );
+    to.sin_family = AF_INET;
+    to.sin_port = htons( static_cast< uint16_t >( port ) );
+    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    ::sendto( M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+}
+
+void
+UdpPeer::sendText( const int port, const std::string & text )
+{
+    sendBytes( port, text + std::string( 1, '\0' ) );
+}
+
+bool
+wait_readable( const int fd, const int timeout_msec )
+{
+    struct pollfd p = { fd, POLLIN, 0 };
+    return ::poll( &p, 1, timeout_msec ) > 0;
+}
+
+} // namespace vesk_test

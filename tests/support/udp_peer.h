@@ -1,0 +1,48 @@
+// A small UDP peer on loopback that plays the server's side in tests.
+
+#ifndef VESK_TESTS_SUPPORT_UDP_PEER_H
+#define VESK_TESTS_SUPPORT_UDP_PEER_H
+
+#include <string>
+
+namespace vesk_test {
+
+struct Datagram {
+    std::string bytes; //!< everything received, NUL included
+    int from_port = 0;
+
+    //! the text up to the first NUL
+    std::string text() const { return std::string( bytes.c_str() ); }
+};
+
+class UdpPeer {
+public:
+    //! binds to an ephemeral port of the given loopback address
+    explicit UdpPeer( const char * address = "127.0.0.1" );
+    ~UdpPeer();
+
+    UdpPeer( const UdpPeer & ) = delete;
+    UdpPeer & operator=( const UdpPeer & ) = delete;
+
+    int port() const { return M_port; }
+    int fd() const { return M_fd; }
+
+    //! waits up to timeout_msec for one datagram; false on time-out
+    bool receive( Datagram * dgram, const int timeout_msec = 2000 );
+
+    //! sends text and a terminating NUL to 127.0.0.1:port
+    void sendText( const int port, const std::string & text );
+    //! sends the bytes exactly
+    void sendBytes( const int port, const std::string & bytes );
+
+private:
+    int M_fd = -1;
+    int M_port = 0;
+};
+
+//! waits until fd is readable (or timeout_msec passes)
+bool wait_readable( const int fd, const int timeout_msec = 2000 );
+
+} // namespace vesk_test
+
+#endif

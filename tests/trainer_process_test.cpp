@@ -1,0 +1,80 @@
+// The trainer program as a whole: exit paths, signals, a silent server.
+
+#include "support/process.h"
+#include "support/udp_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+using vesk_test::ChildProcess;
+using vesk_test::Datagram;
+using vesk_test::ProcessResult;
+using vesk_test::UdpPeer;
+
+namespace {
+
+bool
+ends_with( const std::string & s, const std::string & tail )
+{
+    return s.size() >= tail.size() && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
+}
+
+//! answers the trainer's init from a second port and waits for its eye request
+void
+register_trainer( UdpPeer & init_port, UdpPeer & server )
+{
+    Datagram d;
+    ASSERT_TRUE( init_port.receive( &d, 5000 ) );
+    EXPECT_EQ( "(init (version 9.4))", d.text() );
+    server.sendText( d.from_port, "(init ok)" );
+    ASSERT_TRUE( server.receive( &d, 5000 ) );
+    EXPECT_EQ( "(eye on)", d.text() );
+}
+
+} // namespace
+
+TEST( TrainerProcessTest, SilentServerEndsTheTrainerWithStatusZero )
+{
+    UdpPeer init_port, server;
+    ChildProcess child( { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ),
+                          "--server_wait_seconds", "1" } );
+    register_trainer( init_port, server );
+    const auto t0 = std::chrono::steady_clock::now();
+    const ProcessResult r = child.finish( 10.0 );
+    const double waited = std::chrono::duration< double >( std::chrono::steady_clock::now() - t0 ).count();
+    EXPECT_EQ( 0, r.status );
+    EXPECT_TRUE( ends_with( r.err, "trainer: finished.\n" ) ) << r.err;
+    EXPECT_GT( waited, 0.9 );
+    EXPECT_LT( waited, 5.0 );
+    EXPECT_NE( std::string::npos, r.out.find( "OK send command [(eye on)]\n" ) );
+}
+
+TEST( TrainerProcessTest, UnknownHostStillExitsWithZero )
+{
+    const ProcessResult r = vesk_test::run_process( { ZUNO_TRAINER_BIN, "--host", "no-such-host.invalid" }, 10.0 );
+    EXPECT_EQ( 0, r.status );
+    EXPECT_NE( std::string::npos, r.err.find( "UDPSocket::connect() failed to find host [no-such-host.invalid]\n" ) );
+    EXPECT_TRUE( ends_with( r.err, "BasicClinet::connectTo() Failed to create connection.\n"
+                                   "trainer: ***ERROR*** failed to connect.\n"
+                                   "trainer: finished.\n" ) ) << r.err;
+}
+
+TEST( TrainerProcessTest, SignalsEndTheLoopWithStatusOne )
+{
+    for ( const int sig : { SIGINT, SIGTERM, SIGHUP } )
+    {
+        UdpPeer init_port, server;
+        ChildProcess child( { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ),
+                              "--server_wait_seconds", "30" } );
+        register_trainer( init_port, server );
+        ASSERT_TRUE( child.waitFor( "OK send command [(eye on)]", 5.0 ) );
+        child.signal( sig );
+        const ProcessResult r = child.finish( 10.0 );
+        EXPECT_EQ( 1, r.status ) << "signal " << sig;
+        EXPECT_TRUE( ends_with( r.err, "trainer: send init\nKilled. Exiting trainer...\ntrainer: finished.\n" ) )
+            << r.err;
+        EXPECT_EQ( "OK send command [(init (version 9.4))]\nOK send command [(eye on)]\n", r.out );
+    }
+}
