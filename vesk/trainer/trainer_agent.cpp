@@ -7,25 +7,122 @@
 
 #include "trainer_agent.h"
 
+#include "trainer_command.h"
+
 #include <vesk/client/basic_client.h>
 #include <vesk/param/cmd_line_parser.h>
 #include <vesk/param/conf_file_parser.h>
 #include <vesk/param/param_map.h>
+#include <vesk/simparam/player_param.h>
+#include <vesk/simparam/player_type.h>
+#include <vesk/simparam/server_param.h>
+#include <vesk/world/global_visual_sensor.h>
 
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace vesk {
 
+/*!
+  \class TrainerAgentImpl
+  \brief the agent's private record: time, think flag, play mode, sensor.
+*/
 class TrainerAgentImpl {
 public:
+    bool think_received;
+    bool server_cycle_stopped;
+    GameTime last_decision_time;
+    GameTime current_time;
+    GameMode game_mode;
+    GlobalVisualSensor visual_sensor;
+
+    TrainerAgentImpl()
+        : think_received( false ),
+          server_cycle_stopped( true ),
+          last_decision_time( -1, 0 ),
+          current_time( 0, 0 )
+      { }
+
+    void updateCurrentTime( const long new_cycle, const bool by_see_global );
+    void updateServerStatus();
 };
+
+void
+TrainerAgentImpl::updateCurrentTime( const long new_cycle, const bool by_see_global )
+{
+    if ( ! server_cycle_stopped )
+    {
+        current_time.assign( new_cycle, 0 );
+        return;
+    }
+
+    if ( new_cycle != current_time.cycle() )
+    {
+        if ( new_cycle != current_time.cycle() + 1 )
+        {
+            std::cerr << "trainer: server cycle stopped mode:"
+                      << " previous server time is incorrect?? "
+                      << current_time << " -> " << new_cycle << std::endl;
+        }
+        current_time.assign( new_cycle, 0 );
+    }
+    else if ( by_see_global )
+    {
+        current_time.addStopped( 1 );
+    }
+}
+
+void
+TrainerAgentImpl::updateServerStatus()
+{
+    server_cycle_stopped = game_mode.isServerCycleStoppedMode();
+}
+
+namespace {
+
+//! true when msg begins with the literal prefix
+template < std::size_t N >
+inline
+bool
+starts_with( const char * msg, const char ( &prefix )[N] )
+{
+    return std::strncmp( msg, prefix, N - 1 ) == 0;
+}
+
+} // namespace
 
 TrainerAgent::TrainerAgent()
     : M_impl( new TrainerAgentImpl )
 {
+    M_world.init( NEUTRAL );
 }
 
 TrainerAgent::~TrainerAgent() = default;
+
+const GlobalVisualSensor &
+TrainerAgent::visualSensor() const
+{
+    return M_impl->visual_sensor;
+}
+
+const GameTime &
+TrainerAgent::currentTime() const
+{
+    return M_impl->current_time;
+}
+
+const GameTime &
+TrainerAgent::lastDecisionTime() const
+{
+    return M_impl->last_decision_time;
+}
+
+const GameMode &
+TrainerAgent::gameMode() const
+{
+    return M_impl->game_mode;
+}
 
 bool
 TrainerAgent::initImpl( CmdLineParser & cmd_parser )
@@ -67,17 +164,111 @@ TrainerAgent::initImpl( CmdLineParser & cmd_parser )
 bool
 TrainerAgent::handleStart()
 {
-    return false;
+    if ( ! M_client )
+    {
+        return false;
+    }
+
+    if ( M_config.host().empty() )
+    {
+        std::cerr << "trainer: ***ERROR*** server host name is empty" << std::endl;
+        M_client->setServerAlive( false );
+        return false;
+    }
+
+    const long interval = ServerParam::instance().simulatorStep();
+    if ( ! M_client->connectTo( M_config.host().c_str(), M_config.port(), interval ) )
+    {
+        std::cerr << "trainer: ***ERROR*** failed to connect." << std::endl;
+        M_client->setServerAlive( false );
+        return false;
+    }
+
+    sendInitCommand();
+    return true;
+}
+
+void
+TrainerAgent::sendInitCommand()
+{
+    if ( ! M_client->isServerAlive() )
+    {
+        std::cerr << "trainer: server is not alive" << std::endl;
+        return;
+    }
+
+    if ( sendCommand( TrainerInitCommand( M_config.version() ) ) )
+    {
+        std::cerr << "trainer: send init" << std::endl;
+    }
+    else
+    {
+        std::cerr << "trainer: Failed to init...\nExit." << std::endl;
+        M_client->setServerAlive( false );
+    }
 }
 
 void
 TrainerAgent::handleMessage()
 {
+    if ( ! M_client )
+    {
+        std::cerr << "TrainerAgent::handleMessage(). Client is not registered." << std::endl;
+        return;
+    }
+
+    while ( M_client->recvMessage() > 0 )
+    {
+        parse( M_client->message().c_str() );
+    }
+
+    if ( M_impl->think_received )
+    {
+        action();
+    }
+    else if ( ServerParam::instance().synchMode() )
+    {
+        // in synchronous mode the trainer acts only on a think request
+    }
+    else if ( M_impl->last_decision_time == M_impl->current_time )
+    {
+        // already acted at this time
+    }
+    else if ( M_impl->visual_sensor.time() == M_impl->current_time )
+    {
+        action();
+    }
 }
 
 void
-TrainerAgent::handleTimeout( const int, const int )
+TrainerAgent::action()
 {
+    if ( M_impl->last_decision_time != M_impl->current_time )
+    {
+        actionImpl();
+        M_impl->last_decision_time = M_impl->current_time;
+    }
+
+    if ( M_impl->think_received )
+    {
+        sendCommand( TrainerDoneCommand() );
+        M_impl->think_received = false;
+    }
+}
+
+void
+TrainerAgent::handleTimeout( const int, const int waited_msec )
+{
+    if ( ! M_client )
+    {
+        std::cerr << "TrainerAgent::handleTimeout(). Client is not registered." << std::endl;
+        return;
+    }
+
+    if ( waited_msec > M_config.serverWaitSeconds() * 1000L )
+    {
+        M_client->setServerAlive( false );
+    }
 }
 
 void
@@ -103,6 +294,437 @@ TrainerAgent::sendByeCommand()
     {
         M_client->setServerAlive( false );
     }
+}
+
+//
+// message dispatch and analysis
+//
+
+void
+TrainerAgent::parse( const char * msg )
+{
+    if ( starts_with( msg, "(see_global " ) )
+    {
+        analyzeSeeGlobal( msg );
+    }
+    else if ( starts_with( msg, "(hear " ) )
+    {
+        analyzeHear( msg );
+    }
+    else if ( starts_with( msg, "(think)" ) )
+    {
+        M_impl->think_received = true;
+    }
+    else if ( starts_with( msg, "(change_player_type " ) )
+    {
+        analyzeChangePlayerType( msg );
+    }
+    else if ( starts_with( msg, "(player_type " ) )
+    {
+        analyzePlayerType( msg );
+    }
+    else if ( starts_with( msg, "(player_param " ) )
+    {
+        analyzePlayerParam( msg );
+    }
+    else if ( starts_with( msg, "(server_param " ) )
+    {
+        analyzeServerParam( msg );
+    }
+    else if ( starts_with( msg, "(ok " ) )
+    {
+        analyzeOK( msg );
+    }
+    else if ( starts_with( msg, "(error " ) )
+    {
+        analyzeError( msg );
+    }
+    else if ( starts_with( msg, "(warning " ) )
+    {
+        analyzeWarning( msg );
+    }
+    else if ( starts_with( msg, "(score " ) )
+    {
+        std::cerr << "trainer: " << M_impl->current_time
+                  << " recv score " << msg << std::endl;
+    }
+    else if ( starts_with( msg, "(init " )
+              || starts_with( msg, "(reconnect " ) )
+    {
+        analyzeInit( msg );
+    }
+    else
+    {
+        std::cerr << "trainer:" << M_impl->current_time
+                  << " received unsupported Message : [" << msg << "]" << std::endl;
+    }
+}
+
+void
+TrainerAgent::analyzeSeeGlobal( const char * msg )
+{
+    if ( ! analyzeCycle( msg, true ) )
+    {
+        return;
+    }
+
+    M_impl->visual_sensor.parse( msg, M_config.version(), M_impl->current_time );
+
+    if ( M_impl->visual_sensor.time() == M_impl->current_time
+         && M_world.time() != M_impl->visual_sensor.time() )
+    {
+        M_world.updateAfterSeeGlobal( M_impl->visual_sensor, M_impl->current_time );
+    }
+}
+
+bool
+TrainerAgent::analyzeCycle( const char * msg, const bool by_see_global )
+{
+    char id[16];
+    long cycle = 0;
+
+    if ( std::sscanf( msg, "(%15s %ld ", id, &cycle ) == 2
+         || std::sscanf( msg, "(hear (%15[^()]) %ld ", id, &cycle ) == 2
+         || std::sscanf( msg, "(hear %15s %ld ", id, &cycle ) == 2 )
+    {
+        M_impl->updateCurrentTime( cycle, by_see_global );
+        return true;
+    }
+
+    std::cerr << "trainer: time parse error msg=[" << msg << "]" << std::endl;
+    return false;
+}
+
+void
+TrainerAgent::analyzeHear( const char * msg )
+{
+    if ( ! analyzeCycle( msg, false ) )
+    {
+        return;
+    }
+
+    char sender[32];
+    long cycle = 0;
+
+    if ( std::sscanf( msg, "(hear %ld %31s ", &cycle, sender ) != 2
+         && std::sscanf( msg, "(hear (%31[^()]) %ld ", sender, &cycle ) != 2
+         && std::sscanf( msg, "(hear %31s %ld ", sender, &cycle ) != 2 )
+    {
+        std::cerr << "trainer: " << M_impl->current_time
+                  << " *** ERROR *** failed to parse hear sender. [" << msg << std::endl;
+        return;
+    }
+
+    if ( std::strcmp( sender, "referee" ) == 0 )
+    {
+        analyzeHearReferee( msg );
+    }
+}
+
+void
+TrainerAgent::analyzeHearReferee( const char * msg )
+{
+    char mode[512];
+    long cycle = 0;
+
+    if ( std::sscanf( msg, "(hear %ld referee %511[^)]", &cycle, mode ) != 2
+         && std::sscanf( msg, "(hear referee %ld %511[^)]", &cycle, mode ) != 2 )
+    {
+        std::cerr << "trainer: " << M_impl->current_time
+                  << " playmode scan error. " << msg << std::endl;
+        return;
+    }
+
+    if ( ! M_impl->game_mode.update( mode, M_impl->current_time ) )
+    {
+        return;
+    }
+
+    M_impl->updateServerStatus();
+
+    if ( M_impl->game_mode.isGameEndMode() )
+    {
+        sendByeCommand();
+        return;
+    }
+
+    M_world.updatePlayMode( M_impl->game_mode, M_impl->current_time );
+}
+
+void
+TrainerAgent::analyzeHearPlayer( const char * )
+{
+    // player messages are not analysed
+}
+
+void
+TrainerAgent::analyzeChangePlayerType( const char * msg )
+{
+    char name[32];
+    int unum = -1;
+    int type = -1;
+
+    if ( std::sscanf( msg, "(ok change_player_type %31[^ ] %d %d)", name, &unum, &type ) != 3 )
+    {
+        std::cerr << "trainer: " << M_impl->current_time
+                  << " ***ERROR*** parse error. " << msg << std::endl;
+        return;
+    }
+
+    if ( M_world.teamNameLeft() == name )
+    {
+        M_world.setPlayerType( LEFT, unum, type );
+    }
+    else if ( M_world.teamNameRight() == name )
+    {
+        M_world.setPlayerType( RIGHT, unum, type );
+    }
+    else if ( M_world.teamNameLeft().empty() )
+    {
+        M_world.setTeamName( LEFT, name );
+        M_world.setPlayerType( LEFT, unum, type );
+    }
+    else if ( M_world.teamNameRight().empty() )
+    {
+        M_world.setTeamName( RIGHT, name );
+        M_world.setPlayerType( RIGHT, unum, type );
+    }
+}
+
+void
+TrainerAgent::analyzePlayerType( const char * msg )
+{
+    PlayerTypeSet::instance().insert( PlayerType( ServerParam::instance(), msg, M_config.version() ) );
+}
+
+void
+TrainerAgent::analyzePlayerParam( const char * msg )
+{
+    PlayerParam::instance().parse( msg, M_config.version() );
+}
+
+void
+TrainerAgent::analyzeServerParam( const char * msg )
+{
+    ServerParam & param = ServerParam::instance();
+    param.parse( msg, M_config.version() );
+
+    if ( param.slowDownFactor() != 1 && M_client )
+    {
+        const long interval = static_cast< long >( param.simulatorStep() )
+            * static_cast< long >( param.slowDownFactor() );
+        M_client->setIntervalMSec( interval );
+    }
+}
+
+void
+TrainerAgent::analyzeOK( const char * msg )
+{
+    if ( starts_with( msg, "(ok look " ) )
+    {
+        std::cout << "trainer: " << M_impl->current_time << " recv (ok look ..." << std::endl;
+    }
+    else if ( starts_with( msg, "(ok check_ball " ) )
+    {
+        std::cout << "trainer: " << M_impl->current_time << " recv (ok check_ball ..." << std::endl;
+    }
+    else if ( starts_with( msg, "(ok compression " ) )
+    {
+        int level = 0;
+        if ( std::sscanf( msg, "(ok compression %d)", &level ) == 1 )
+        {
+            std::cerr << "trainer: " << M_impl->current_time
+                      << " set compression level " << level << std::endl;
+            if ( M_client )
+            {
+                M_client->setCompressionLevel( level );
+            }
+        }
+    }
+    else if ( starts_with( msg, "(ok team_names " ) )
+    {
+        std::cout << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+        analyzeTeamNames( msg );
+    }
+    else if ( starts_with( msg, "(ok change_player_type " ) )
+    {
+        // the server's answer to our change_player_type command carries
+        // team, number and type: the world model learns the type from it
+        std::cout << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+        analyzeChangePlayerType( msg );
+    }
+    else
+    {
+        // eye, ear and every other reply are only logged
+        std::cout << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+    }
+}
+
+void
+TrainerAgent::analyzeTeamNames( const char * msg )
+{
+    char left[32];
+    char right[32];
+
+    const int n = std::sscanf( msg, "(ok team_names (team l %31[^)]) (team r %31[^)]))", left, right );
+    if ( n == 2 )
+    {
+        M_world.setTeamName( LEFT, left );
+        M_world.setTeamName( RIGHT, right );
+    }
+    else if ( n == 1 )
+    {
+        M_world.setTeamName( LEFT, left );
+    }
+}
+
+void
+TrainerAgent::analyzeError( const char * msg )
+{
+    std::cerr << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+}
+
+void
+TrainerAgent::analyzeWarning( const char * msg )
+{
+    std::cerr << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+}
+
+void
+TrainerAgent::analyzeInit( const char * msg )
+{
+    if ( starts_with( msg, "(init ok)" ) )
+    {
+        if ( M_config.useEye() )
+        {
+            doEye( true );
+        }
+        if ( M_config.useEar() )
+        {
+            doEar( true );
+        }
+        if ( M_client )
+        {
+            M_client->setIntervalMSec( ServerParam::instance().simulatorStep() );
+        }
+        return;
+    }
+
+    std::cerr << "trainer: Failed to init trainer.. init reply message=[" << msg << "]" << std::endl;
+    if ( M_client )
+    {
+        M_client->setServerAlive( false );
+    }
+}
+
+//
+// commands
+//
+
+bool
+TrainerAgent::sendCommand( const TrainerCommand & com )
+{
+    const std::string text = com.str();
+    if ( text.empty() )
+    {
+        return false;
+    }
+
+    if ( M_client
+         && M_client->sendMessage( text.c_str() ) > 0 )
+    {
+        std::cout << "OK send command [" << text << "]" << std::endl;
+        return true;
+    }
+
+    std::cout << "failed to send command [" << text << "]" << std::endl;
+    return false;
+}
+
+bool
+TrainerAgent::doMovePlayer( const std::string & team_name,
+                            const int unum,
+                            const Vector2D & pos,
+                            const AngleDeg & body )
+{
+    return sendCommand( TrainerMovePlayerCommand( team_name, unum, pos, body ) );
+}
+
+bool
+TrainerAgent::doMovePlayer( const std::string & team_name,
+                            const int unum,
+                            const Vector2D & pos )
+{
+    return sendCommand( TrainerMovePlayerCommand( team_name, unum, pos ) );
+}
+
+bool
+TrainerAgent::doMoveBall( const Vector2D & pos,
+                          const Vector2D & vel )
+{
+    return sendCommand( TrainerMoveBallCommand( pos, vel ) );
+}
+
+bool
+TrainerAgent::doChangeMode( const PlayMode mode )
+{
+    return sendCommand( TrainerChangeModeCommand( mode ) );
+}
+
+bool
+TrainerAgent::doRecover()
+{
+    return sendCommand( TrainerRecoverCommand() );
+}
+
+bool
+TrainerAgent::doKickOff()
+{
+    return sendCommand( TrainerKickOffCommand() );
+}
+
+bool
+TrainerAgent::doEar( const bool on )
+{
+    return sendCommand( TrainerEarCommand( on ) );
+}
+
+bool
+TrainerAgent::doEye( const bool on )
+{
+    return sendCommand( TrainerEyeCommand( on ) );
+}
+
+bool
+TrainerAgent::doTeamNames()
+{
+    return sendCommand( TrainerTeamNamesCommand() );
+}
+
+bool
+TrainerAgent::doLook()
+{
+    return sendCommand( TrainerLookCommand() );
+}
+
+bool
+TrainerAgent::doCheckBall()
+{
+    return sendCommand( TrainerCheckBallCommand() );
+}
+
+bool
+TrainerAgent::doSay( const std::string & msg )
+{
+    return sendCommand( TrainerSayCommand( msg ) );
+}
+
+bool
+TrainerAgent::doChangePlayerType( const std::string & team_name,
+                                  const int unum,
+                                  const HeteroID type )
+{
+    return sendCommand( TrainerChangePlayerTypeCommand( team_name, unum, type ) );
 }
 
 } // namespace vesk

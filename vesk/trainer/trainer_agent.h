@@ -9,18 +9,29 @@
 #define VESK_TRAINER_TRAINER_AGENT_H
 
 #include <vesk/client/soccer_agent.h>
+#include <vesk/common/types.h>
+#include <vesk/geometry/angle_deg.h>
+#include <vesk/geometry/vector_2d.h>
 #include <vesk/trainer/trainer_config.h>
+#include <vesk/world/game_mode.h>
+#include <vesk/world/global_world_model.h>
 
 #include <memory>
+#include <string>
 
 namespace vesk {
 
+class GlobalVisualSensor;
 class TrainerAgentImpl;
+class TrainerCommand;
 
 /*!
   \class TrainerAgent
   \brief connects to the trainer port, registers, follows the match and
   calls actionImpl() once per simulation time.
+
+  Every received message goes through parse(); the scenario (a subclass)
+  acts in actionImpl() through the do* command operations.
 */
 class TrainerAgent : public SoccerAgent {
 private:
@@ -28,12 +39,22 @@ private:
 
 protected:
     TrainerConfig M_config;
+    GlobalWorldModel M_world;
 
 public:
     TrainerAgent();
     ~TrainerAgent() override;
 
     const TrainerConfig & config() const { return M_config; }
+    const GlobalWorldModel & world() const { return M_world; }
+    const GlobalVisualSensor & visualSensor() const;
+
+    //! the current simulation time
+    const GameTime & currentTime() const;
+    //! the time at which actionImpl() last ran
+    const GameTime & lastDecisionTime() const;
+    //! the current play mode
+    const GameMode & gameMode() const;
 
     bool handleStart() override;
     void handleMessage() override;
@@ -43,14 +64,60 @@ public:
     //! ends the session and prints "trainer: finished."
     void finalize();
 
+    //! analyses one message from the server
+    void parse( const char * msg );
+
+    //! formats the command, sends it at once and logs the outcome
+    bool sendCommand( const TrainerCommand & com );
+
+    bool doMovePlayer( const std::string & team_name,
+                       const int unum,
+                       const Vector2D & pos,
+                       const AngleDeg & body );
+    bool doMovePlayer( const std::string & team_name,
+                       const int unum,
+                       const Vector2D & pos );
+    bool doMoveBall( const Vector2D & pos,
+                     const Vector2D & vel );
+    bool doChangeMode( const PlayMode mode );
+    bool doRecover();
+    bool doKickOff();
+    bool doEar( const bool on );
+    bool doEye( const bool on );
+    bool doTeamNames();
+    bool doLook();
+    bool doCheckBall();
+    bool doSay( const std::string & msg );
+    bool doChangePlayerType( const std::string & team_name,
+                             const int unum,
+                             const HeteroID type );
+
 protected:
     bool initImpl( CmdLineParser & cmd_parser ) override;
 
     //! the scenario's decision for the current simulation time
     virtual void actionImpl() = 0;
 
-private:
     void sendByeCommand();
+
+private:
+    void sendInitCommand();
+    void action();
+
+    void analyzeSeeGlobal( const char * msg );
+    bool analyzeCycle( const char * msg, const bool by_see_global );
+    void analyzeHear( const char * msg );
+    void analyzeHearReferee( const char * msg );
+    void analyzeHearPlayer( const char * msg );
+    void analyzeChangePlayerType( const char * msg );
+    void analyzePlayerType( const char * msg );
+    void analyzePlayerParam( const char * msg );
+    void analyzeServerParam( const char * msg );
+    void analyzeOK( const char * msg );
+    void analyzeTeamNames( const char * msg );
+    void analyzeError( const char * msg );
+    void analyzeWarning( const char * msg );
+    void analyzeInit( const char * msg );
 };
 
 } // namespace vesk

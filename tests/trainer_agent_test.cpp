@@ -1,0 +1,167 @@
+// Trainer lifecycle: handshake, time keeping, decisions, synchronous mode.
+
+#include "support/trainer_fixture.h"
+
+#include <vesk/simparam/server_param.h>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using vesk_test::Datagram;
+using vesk_test::TrainerFixture;
+
+namespace {
+
+std::string
+see_global( long cycle )
+{
+    return "(see_global " + std::to_string( cycle ) + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))";
+}
+
+} // namespace
+
+TEST_F( TrainerFixture, InitThenRequestsGoToTheServersOwnPort )
+{
+    start( { "--use_ear", "on", "-v", "8" } );
+    testing::internal::CaptureStdout();
+    feed( { "(init ok)" } );
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(ear on)" } ), sent() );
+    EXPECT_EQ( "OK send command [(eye on)]\nOK send command [(ear on)]\n", out );
+    EXPECT_EQ( ServerParam::instance().simulatorStep(), client.intervalMSec() );
+    Datagram nothing;
+    EXPECT_FALSE( init_port.receive( &nothing, 50 ) );
+}
+
+TEST( TrainerInitTest, InitTextAndNulOnTheWire )
+{
+    vesk_test::UdpPeer init_port;
+    BasicClient client;
+    vesk_test::RecordingTrainer trainer;
+    const std::string port = std::to_string( init_port.port() );
+    const char * argv[] = { "trainer", "--port", port.c_str() };
+    ASSERT_TRUE( trainer.init( &client, 3, argv ) );
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE( trainer.handleStart() );
+    EXPECT_EQ( "OK send command [(init (version 9.4))]\n", testing::internal::GetCapturedStdout() );
+    EXPECT_EQ( "trainer: send init\n", testing::internal::GetCapturedStderr() );
+    Datagram d;
+    ASSERT_TRUE( init_port.receive( &d ) );
+    EXPECT_EQ( std::string( "(init (version 9.4))\0", 21 ), d.bytes );
+}
+
+TEST( TrainerInitTest, StartFailures )
+{
+    struct Case {
+        std::vector< const char * > args;
+        std::string err_end;
+    };
+    const Case cases[] = {
+        { { "trainer", "--host", "" }, "trainer: ***ERROR*** server host name is empty\n" },
+        { { "trainer", "--host", "no-such-host.invalid" },
+          "BasicClinet::connectTo() Failed to create connection.\ntrainer: ***ERROR*** failed to connect.\n" },
+    };
+    for ( const Case & c : cases )
+    {
+        BasicClient client;
+        vesk_test::RecordingTrainer trainer;
+        ASSERT_TRUE( trainer.init( &client, static_cast< int >( c.args.size() ), c.args.data() ) );
+        testing::internal::CaptureStderr();
+        client.run( &trainer ); // returns at once, through handleExit
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string expected = c.err_end + "trainer: finished.\n";
+        ASSERT_GE( err.size(), expected.size() );
+        EXPECT_EQ( expected, err.substr( err.size() - expected.size() ) );
+        EXPECT_FALSE( client.isServerAlive() );
+    }
+}
+
+TEST_F( TrainerFixture, ServerWaitLimit )
+{
+    startRegistered( { "--server_wait_seconds", "5" } );
+    trainer.handleTimeout( 50, 5000 );
+    EXPECT_TRUE( client.isServerAlive() );
+    testing::internal::CaptureStderr();
+    trainer.handleTimeout( 51, 5100 );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+    EXPECT_FALSE( client.isServerAlive() );
+}
+
+TEST_F( TrainerFixture, TimeKeepingWhileTheClockStandsStill )
+{
+    startRegistered();
+    testing::internal::CaptureStderr();
+    feed( { see_global( 0 ) } );
+    EXPECT_EQ( GameTime( 0, 1 ), trainer.currentTime() );
+    feed( { see_global( 0 ) } );
+    EXPECT_EQ( GameTime( 0, 2 ), trainer.currentTime() );
+    feed( { "(hear 0 referee before_kick_off)" } ); // a hear of the same cycle opens no new time
+    EXPECT_EQ( GameTime( 0, 2 ), trainer.currentTime() );
+    feed( { see_global( 1 ) } );
+    EXPECT_EQ( GameTime( 1, 0 ), trainer.currentTime() );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+
+    // a jump while stopped is reported, and the time still follows it
+    testing::internal::CaptureStderr();
+    feed( { see_global( 12 ) } );
+    EXPECT_EQ( "trainer: server cycle stopped mode: previous server time is incorrect?? [1, 0] -> 12\n",
+               testing::internal::GetCapturedStderr() );
+    EXPECT_EQ( GameTime( 12, 0 ), trainer.currentTime() );
+
+    // one decision per new time
+    const std::vector< GameTime > expected = { { 0, 1 }, { 0, 2 }, { 1, 0 }, { 12, 0 } };
+    EXPECT_EQ( expected, trainer.M_actions );
+}
+
+TEST_F( TrainerFixture, TimeKeepingInPlay )
+{
+    startRegistered();
+    testing::internal::CaptureStderr();
+    feed( { "(hear 9 referee play_on)", see_global( 10 ) } );
+    // the referee's message comes first and jumps the stopped clock
+    EXPECT_EQ( "trainer: server cycle stopped mode: previous server time is incorrect?? [0, 0] -> 9\n",
+               testing::internal::GetCapturedStderr() );
+    EXPECT_EQ( GameTime( 10, 0 ), trainer.currentTime() );
+    testing::internal::CaptureStderr();
+    feed( { see_global( 12 ) } );
+    EXPECT_EQ( GameTime( 12, 0 ), trainer.currentTime() );
+    feed( { see_global( 12 ) } ); // same time again: no second decision
+    // a whole batch gives one decision, for the time at its end
+    feed( { see_global( 13 ), see_global( 14 ), see_global( 15 ) } );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+
+    const std::vector< GameTime > expected = { { 10, 0 }, { 12, 0 }, { 15, 0 } };
+    EXPECT_EQ( expected, trainer.M_actions );
+}
+
+TEST_F( TrainerFixture, SynchronousModeAnswersEachThinkOnce )
+{
+    startRegistered();
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    feed( { "(server_param (synch_mode 1))" } );
+    ASSERT_TRUE( ServerParam::instance().synchMode() );
+
+    feed( { see_global( 0 ) } );
+    EXPECT_TRUE( trainer.M_actions.empty() );
+    EXPECT_TRUE( sent().empty() );
+
+    feed( { see_global( 0 ), "(think)" } );
+    EXPECT_EQ( 1u, trainer.M_actions.size() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(done)" } ), sent() );
+
+    feed( { see_global( 0 ) } );
+    EXPECT_TRUE( sent().empty() );
+
+    feed( { "(think)" } );
+    EXPECT_EQ( 2u, trainer.M_actions.size() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(done)" } ), sent() );
+
+    // a think without a new time still gets its done, without a decision
+    feed( { "(think)" } );
+    EXPECT_EQ( 2u, trainer.M_actions.size() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(done)" } ), sent() );
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+}

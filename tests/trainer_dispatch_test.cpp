@@ -1,0 +1,193 @@
+// Message dispatch: every message kind, its log line and its state change.
+
+#include "support/trainer_fixture.h"
+
+#include <vesk/simparam/server_param.h>
+#include <vesk/world/global_visual_sensor.h>
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+using vesk_test::TrainerFixture;
+
+namespace {
+
+struct Output {
+    std::string out;
+    std::string err;
+};
+
+class DispatchTest : public TrainerFixture {
+protected:
+    Output parse( const std::string & msg )
+      {
+          testing::internal::CaptureStdout();
+          testing::internal::CaptureStderr();
+          trainer.parse( msg.c_str() );
+          Output o;
+          o.out = testing::internal::GetCapturedStdout();
+          o.err = testing::internal::GetCapturedStderr();
+          return o;
+      }
+};
+
+} // namespace
+
+TEST_F( DispatchTest, LogLinesOfEachKind )
+{
+    startRegistered();
+    struct Case {
+        const char * msg;
+        const char * out;
+        const char * err;
+    };
+    const Case cases[] = {
+        { "(think)", "", "" },
+        { "(thinking)", "", "trainer:[0, 0] received unsupported Message : [(thinking)]\n" },
+        { "(think )", "", "trainer:[0, 0] received unsupported Message : [(think )]\n" },
+        { "(see_global)", "", "trainer:[0, 0] received unsupported Message : [(see_global)]\n" },
+        { "", "", "trainer:[0, 0] received unsupported Message : []\n" },
+        { "(score 10 1 0)", "", "trainer: [0, 0] recv score (score 10 1 0)\n" },
+        { "(error illegal_command_form)", "", "trainer: [0, 0] recv (error illegal_command_form)\n" },
+        { "(warning no_such_player)", "", "trainer: [0, 0] recv (warning no_such_player)\n" },
+        { "(ok look 0 ((g l) -52.5 0))", "trainer: [0, 0] recv (ok look ...\n", "" },
+        { "(ok check_ball 0 in_field)", "trainer: [0, 0] recv (ok check_ball ...\n", "" },
+        { "(ok eye on)", "trainer: [0, 0] recv (ok eye on)\n", "" },
+        { "(ok ear off)", "trainer: [0, 0] recv (ok ear off)\n", "" },
+        { "(ok move)", "trainer: [0, 0] recv (ok move)\n", "" },
+        { "(ok compression x)", "", "" },
+        { "(ok compression)", "trainer: [0, 0] recv (ok compression)\n", "" },
+        { "(see_global x)", "", "trainer: time parse error msg=[(see_global x)]\n" },
+        { "(hear referee)", "", "trainer: time parse error msg=[(hear referee)]\n" },
+        { "(change_player_type 3 5)", "", "trainer: [0, 0] ***ERROR*** parse error. (change_player_type 3 5)\n" },
+        { "(hear 0 referee )", "", "trainer: [0, 0] playmode scan error. (hear 0 referee )\n" },
+        { "(hear 0 referee no_such_mode)", "", "" },
+        { "(hear 0 (p \"B\" 2) 10 hello)", "", "" },
+        { "(hear 0 self hello)", "", "" },
+    };
+    for ( const Case & c : cases )
+    {
+        const Output o = parse( c.msg );
+        EXPECT_EQ( c.out, o.out ) << c.msg;
+        EXPECT_EQ( c.err, o.err ) << c.msg;
+    }
+    EXPECT_TRUE( client.isServerAlive() );
+    EXPECT_EQ( GameTime( 0, 0 ), trainer.currentTime() );
+}
+
+TEST_F( DispatchTest, RefereeInBothHearForms )
+{
+    startRegistered();
+    for ( const char * msg : { "(hear 1 referee play_on)", "(hear referee 2 kick_off_l)" } )
+    {
+        const Output o = parse( msg );
+        EXPECT_EQ( "", o.err ) << msg;
+    }
+    // a sender in parentheses gives the time, but the play mode is read
+    // only from the two plain forms
+    const Output o = parse( "(hear (referee) 3 play_on)" );
+    EXPECT_EQ( "trainer: [3, 0] playmode scan error. (hear (referee) 3 play_on)\n", o.err );
+    EXPECT_EQ( GameTime( 3, 0 ), trainer.currentTime() );
+    EXPECT_EQ( GameMode::KICK_OFF, trainer.gameMode().type() );
+    EXPECT_EQ( LEFT, trainer.gameMode().side() );
+    EXPECT_EQ( GameTime( 2, 0 ), trainer.gameMode().time() );
+
+    parse( "(hear 4 referee goal_r_1)" );
+    EXPECT_EQ( 1, trainer.gameMode().scoreRight() );
+    EXPECT_TRUE( client.isServerAlive() );
+
+    parse( "(hear 6000 referee time_over)" );
+    EXPECT_FALSE( client.isServerAlive() );
+}
+
+TEST_F( DispatchTest, InitFailuresEndTheTrainer )
+{
+    for ( const char * msg : { "(init error)", "(reconnect 3)", "(init no_more_team_or_player_or_goalie)" } )
+    {
+        BasicClient c;
+        vesk_test::RecordingTrainer t;
+        const char * argv[] = { "trainer" };
+        ASSERT_TRUE( t.init( &c, 1, argv ) );
+        c.setServerAlive( true );
+        testing::internal::CaptureStderr();
+        t.parse( msg );
+        EXPECT_EQ( std::string( "trainer: Failed to init trainer.. init reply message=[" ) + msg + "]\n",
+                   testing::internal::GetCapturedStderr() );
+        EXPECT_FALSE( c.isServerAlive() );
+    }
+}
+
+TEST_F( DispatchTest, ServerParamSlowDownFactorSetsTheInterval )
+{
+    startRegistered();
+    client.setIntervalMSec( 50 );
+    parse( "(server_param (simulator_step 100)(slow_down_factor 1))" );
+    EXPECT_EQ( 50, client.intervalMSec() );
+    parse( "(server_param (simulator_step 100)(slow_down_factor 2))" );
+    EXPECT_EQ( 200, client.intervalMSec() );
+    EXPECT_EQ( 2, ServerParam::instance().slowDownFactor() );
+}
+
+TEST_F( DispatchTest, TeamNamesAndPlayerTypes )
+{
+    startRegistered();
+    Output o = parse( "(ok team_names (team l alpha))" );
+    EXPECT_EQ( "trainer: [0, 0] recv (ok team_names (team l alpha))\n", o.out );
+    EXPECT_EQ( "alpha", trainer.world().teamNameLeft() );
+    EXPECT_EQ( "", trainer.world().teamNameRight() );
+
+    parse( "(ok team_names (team l alpha) (team r beta))" );
+    EXPECT_EQ( "alpha", trainer.world().teamNameLeft() );
+    EXPECT_EQ( "beta", trainer.world().teamNameRight() );
+
+    // the server's reply to our change_player_type command teaches the type
+    o = parse( "(ok change_player_type beta 3 5)" );
+    EXPECT_EQ( "trainer: [0, 0] recv (ok change_player_type beta 3 5)\n", o.out );
+    EXPECT_EQ( 5, trainer.world().getPlayerType( RIGHT, 3 ) );
+    parse( "(ok change_player_type alpha 11 2)" );
+    EXPECT_EQ( 2, trainer.world().getPlayerType( LEFT, 11 ) );
+    o = parse( "(ok change_player_type gamma 1 1)" );
+    EXPECT_EQ( 0, trainer.world().getPlayerType( LEFT, 1 ) );
+    EXPECT_EQ( 0, trainer.world().getPlayerType( RIGHT, 1 ) );
+}
+
+TEST_F( DispatchTest, ChangePlayerTypeLearnsUnknownTeams )
+{
+    startRegistered();
+    parse( "(ok change_player_type alpha 2 4)" );
+    parse( "(ok change_player_type beta 2 6)" );
+    EXPECT_EQ( "alpha", trainer.world().teamNameLeft() );
+    EXPECT_EQ( "beta", trainer.world().teamNameRight() );
+    EXPECT_EQ( 4, trainer.world().getPlayerType( LEFT, 2 ) );
+    EXPECT_EQ( 6, trainer.world().getPlayerType( RIGHT, 2 ) );
+    const Output o = parse( "(ok change_player_type alpha x 4)" );
+    EXPECT_EQ( "trainer: [0, 0] ***ERROR*** parse error. (ok change_player_type alpha x 4)\n", o.err );
+}
+
+TEST_F( DispatchTest, CompressionReplies )
+{
+    startRegistered();
+    Output o = parse( "(ok compression 9)" );
+    EXPECT_EQ( "trainer: [0, 0] set compression level 9\n"
+               "***ERROR*** unsupported compression level 9\n", o.err );
+    EXPECT_EQ( 0, client.compressionLevel() );
+    o = parse( "(ok compression 1)" );
+    EXPECT_EQ( "trainer: [0, 0] set compression level 1\n", o.err );
+    EXPECT_EQ( 1, client.compressionLevel() );
+    parse( "(ok compression 0)" );
+    EXPECT_EQ( 0, client.compressionLevel() );
+}
+
+TEST_F( DispatchTest, SeeGlobalFeedsSensorAndWorldOncePerTime )
+{
+    startRegistered();
+    const std::string msg = "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 1 2 0.5 0) "
+                            "((p \"A\" 1 goalie) -50 0 0 0 45 10) ((p \"B\" 2) 10 5 0 0 -170 30 t))";
+    const Output o = parse( msg );
+    EXPECT_EQ( "", o.err );
+    EXPECT_EQ( GameTime( 0, 1 ), trainer.visualSensor().time() );
+    EXPECT_EQ( GameTime( 0, 1 ), trainer.world().time() );
+    EXPECT_EQ( 2u, trainer.visualSensor().players().size() );
+    EXPECT_EQ( 1u, trainer.world().playersLeft().size() );
+    EXPECT_EQ( "A", trainer.world().teamNameLeft() );
+}
