@@ -10,6 +10,25 @@
 
 #include <vesk/trainer/trainer_agent.h>
 
+#include <random>
+
+namespace vesk {
+
+/*!
+  \class RandomEngine
+  \brief the process-wide MT19937 engine of the drill, seeded with the
+  calendar time in seconds on first use.
+*/
+class RandomEngine {
+public:
+    static std::mt19937 & instance();
+
+    //! the engine's next output scaled to [0, 1): y / 2^32
+    static double draw();
+};
+
+} // namespace vesk
+
 /*!
   \class zunoTrainer
   \brief whenever a player can kick the ball: recentre it, place player 1
