@@ -1,0 +1,247 @@
+// -*-c++-*-
+
+/*!
+  \file standin_main.cpp
+  \brief Command line of the stand-in simulator server.
+*/
+
+#include "standin_server.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char * const HELP =
+    "Usage: standin_server [options]\n"
+    "A stand-in for the soccer simulator server, as far as a trainer sees it.\n"
+    "\n"
+    "Network and clock:\n"
+    "  --port N              trainer port (default 6001; 0 picks a free port)\n"
+    "  --bind ADDR           local IPv4 address of the server (default 127.0.0.1)\n"
+    "  --step MS             simulator_step, milliseconds per cycle (default 100)\n"
+    "  --sync                synchronous mode: see_global, (think), then the next\n"
+    "                        cycle as soon as (done) arrives\n"
+    "  --think-timeout MS    synchronous mode: longest wait for (done) (default 1000)\n"
+    "  --game-length C       cycles until time_over (default 6000)\n"
+    "  --grace MS            time between time_over and exit (default 500)\n"
+    "  --time-limit S        hard wall-clock limit in seconds; 0: none (default 900)\n"
+    "  --auto-start N        kick off N steps after a trainer registered (default 0: never)\n"
+    "\n"
+    "Field:\n"
+    "  --left-team NAME      left team name (default MORVEL)\n"
+    "  --left-size N         left players, 0 to 11 (default 3)\n"
+    "  --left-goalie U       uniform number of the left goalie; 0: none (default 0)\n"
+    "  --right-team NAME     right team name (default RIVALS)\n"
+    "  --right-size N        right players, 0 to 11 (default 2)\n"
+    "  --right-goalie U      uniform number of the right goalie; 0: none (default 1)\n"
+    "  --place S,U,X,Y       start position of player U of side S (l or r); repeatable\n"
+    "  --player-types N      player types announced (default 18)\n"
+    "  --server-param N=V    announce server parameter N with value V; repeatable\n"
+    "  --player-param N=V    announce player parameter N with value V; repeatable\n"
+    "\n"
+    "Faults (random choices come from --seed):\n"
+    "  --seed N              seed of the fault generator (default 1)\n"
+    "  --drop P              drop a share P of the datagrams to the trainer\n"
+    "  --duplicate P         send a share P twice\n"
+    "  --reorder P           hold a share P back until after the next datagram\n"
+    "  --garbage P           per step, send a garbage datagram with probability P\n"
+    "  --truncate P          per message, send a cut copy first with probability P\n"
+    "  --oversize P          per step, send a see_global longer than 8192 bytes\n"
+    "  --bad-numbers P       per see_global, put NaN, inf or huge numbers in it\n"
+    "  --bad-params P        replace a share P of the values of the parameter messages\n"
+    "  --silent-after N      send nothing more N steps after the trainer registered\n"
+    "  --spoof P             per step, send a false message from another address\n"
+    "  --spoof-address ADDR  address of the spoofing sender (default 127.0.0.2)\n"
+    "  --spoof-text TEXT     the false message (default: a rotation); repeatable\n"
+    "\n"
+    "Output:\n"
+    "  --record FILE         write every datagram the trainer sent as a line\n"
+    "                        \"CYCLE STOPPED TEXT\"\n"
+    "  --svg FILE            picture of the run (default standin_run.svg)\n"
+    "  --no-svg              no picture\n"
+    "  --help                this text\n"
+    "\n"
+    "Faults start after \"(init ok)\"; that reply and the time_over message are\n"
+    "never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
+    "as they are, never compressed; cut copies are made only without compression.\n"
+    "\n"
+    "Standard output, one line each:\n"
+    "  standin: trainer port N\n"
+    "  standin: trainer registered from ADDR:PORT version V port P\n"
+    "  standin: trainer left at cycle C           (after its (bye))\n"
+    "  standin: falling silent at cycle C\n"
+    "  standin: time_over at cycle C\n"
+    "  standin: summary cycles=C resets=R launches=L kickable=K\n"
+    "           mean_cycles_to_kickable=M min_cycles_to_kickable=A\n"
+    "           max_cycles_to_kickable=B player_moves=P final_mode=MODE  (one line)\n"
+    "  standin: launch I cycle=C x=X y=Y speed=S dir=D kickable_after=K  (-1: never)\n"
+    "  standin: svg FILE\n"
+    "  standin: exit S (REASON)\n"
+    "A reset is a ball move to the centre at rest, a launch a ball move with a\n"
+    "speed. Exit status: 0 after the game, 1 on errors or a signal, 2 at the\n"
+    "time limit.\n";
+
+bool
+to_long( const char * text, long lo, long hi, long * out )
+{
+    if ( ! text || ! *text ) return false;
+    char * end = nullptr;
+    const long v = std::strtol( text, &end, 10 );
+    if ( *end != '\0' || v < lo || v > hi ) return false;
+    *out = v;
+    return true;
+}
+
+bool
+to_share( const char * text, double * out )
+{
+    if ( ! text || ! *text ) return false;
+    char * end = nullptr;
+    const double v = std::strtod( text, &end );
+    if ( *end != '\0' || ! ( v >= 0.0 && v <= 1.0 ) ) return false;
+    *out = v;
+    return true;
+}
+
+bool
+valid_team_name( const std::string & name )
+{
+    if ( name.empty() || name.size() > 64 ) return false;
+    for ( const char c : name )
+    {
+        if ( c <= ' ' || c == '(' || c == ')' || c == '"' || c == 0x7f ) return false;
+    }
+    return true;
+}
+
+bool
+parse_place( const std::string & text, standin::Placement * out )
+{
+    char side = 0;
+    int unum = 0;
+    double x = 0.0;
+    double y = 0.0;
+    int consumed = -1;
+    if ( std::sscanf( text.c_str(), "%c,%d,%lf,%lf%n", &side, &unum, &x, &y, &consumed ) != 4
+         || consumed != static_cast< int >( text.size() )
+         || ( side != 'l' && side != 'r' ) || unum < 1 || unum > 11 )
+    {
+        return false;
+    }
+    out->side = side;
+    out->unum = unum;
+    out->pos = { x, y };
+    return true;
+}
+
+void
+on_signal( int )
+{
+    standin::Server::requestStop();
+}
+
+}
+
+int
+main( int argc, char ** argv )
+{
+    standin::Options opt;
+
+    for ( int i = 1; i < argc; ++i )
+    {
+        const std::string arg = argv[i];
+        const char * value = ( i + 1 < argc ) ? argv[i + 1] : nullptr;
+        bool ok = true;
+        bool takes_value = true;
+        long n = 0;
+
+        if ( arg == "--help" || arg == "-h" )
+        {
+            std::cout << HELP;
+            return 0;
+        }
+        else if ( arg == "--sync" ) { opt.sync = true; takes_value = false; }
+        else if ( arg == "--no-svg" ) { opt.svg_path.clear(); takes_value = false; }
+        else if ( arg == "--port" ) { ok = to_long( value, 0, 65535, &n ); opt.port = static_cast< int >( n ); }
+        else if ( arg == "--bind" ) { ok = value != nullptr; if ( ok ) opt.bind_address = value; }
+        else if ( arg == "--step" ) { ok = to_long( value, 1, 60000, &n ); opt.step_ms = static_cast< int >( n ); }
+        else if ( arg == "--think-timeout" ) { ok = to_long( value, 1, 600000, &n ); opt.think_timeout_ms = static_cast< int >( n ); }
+        else if ( arg == "--game-length" ) { ok = to_long( value, 1, 100000000, &n ); opt.field.game_length = n; }
+        else if ( arg == "--grace" ) { ok = to_long( value, 0, 600000, &n ); opt.grace_ms = static_cast< int >( n ); }
+        else if ( arg == "--time-limit" )
+        {
+            char * end = nullptr;
+            const double v = value ? std::strtod( value, &end ) : -1.0;
+            ok = value && *end == '\0' && v >= 0.0 && v < 1.0e7;
+            opt.time_limit_s = v;
+        }
+        else if ( arg == "--auto-start" ) { ok = to_long( value, 0, 100000000, &n ); opt.auto_start = n; }
+        else if ( arg == "--left-team" || arg == "--right-team" )
+        {
+            ok = value && valid_team_name( value );
+            if ( ok ) ( arg == "--left-team" ? opt.field.left_name : opt.field.right_name ) = value;
+        }
+        else if ( arg == "--left-size" ) { ok = to_long( value, 0, 11, &n ); opt.field.left_size = static_cast< int >( n ); }
+        else if ( arg == "--right-size" ) { ok = to_long( value, 0, 11, &n ); opt.field.right_size = static_cast< int >( n ); }
+        else if ( arg == "--left-goalie" ) { ok = to_long( value, 0, 11, &n ); opt.field.left_goalie = static_cast< int >( n ); }
+        else if ( arg == "--right-goalie" ) { ok = to_long( value, 0, 11, &n ); opt.field.right_goalie = static_cast< int >( n ); }
+        else if ( arg == "--place" )
+        {
+            standin::Placement p;
+            ok = value && parse_place( value, &p );
+            if ( ok ) opt.field.placements.push_back( p );
+        }
+        else if ( arg == "--player-types" ) { ok = to_long( value, 1, 1000, &n ); opt.player_types = static_cast< int >( n ); }
+        else if ( arg == "--server-param" || arg == "--player-param" )
+        {
+            ok = value && std::strchr( value, '=' ) && value[0] != '=';
+            if ( ok ) ( arg == "--server-param" ? opt.server_overrides : opt.player_overrides ).push_back( value );
+        }
+        else if ( arg == "--seed" ) { ok = to_long( value, 0, 4294967295L, &n ); opt.seed = static_cast< std::uint32_t >( n ); }
+        else if ( arg == "--drop" ) ok = to_share( value, &opt.drop );
+        else if ( arg == "--duplicate" ) ok = to_share( value, &opt.duplicate );
+        else if ( arg == "--reorder" ) ok = to_share( value, &opt.reorder );
+        else if ( arg == "--garbage" ) ok = to_share( value, &opt.garbage );
+        else if ( arg == "--truncate" ) ok = to_share( value, &opt.truncate );
+        else if ( arg == "--oversize" ) ok = to_share( value, &opt.oversize );
+        else if ( arg == "--bad-numbers" ) ok = to_share( value, &opt.bad_numbers );
+        else if ( arg == "--bad-params" ) ok = to_share( value, &opt.bad_params );
+        else if ( arg == "--silent-after" ) { ok = to_long( value, 0, 100000000, &n ); opt.silent_after = n; }
+        else if ( arg == "--spoof" ) ok = to_share( value, &opt.spoof );
+        else if ( arg == "--spoof-address" ) { ok = value != nullptr; if ( ok ) opt.spoof_address = value; }
+        else if ( arg == "--spoof-text" ) { ok = value != nullptr; if ( ok ) opt.spoof_texts.push_back( value ); }
+        else if ( arg == "--record" ) { ok = value != nullptr; if ( ok ) opt.record_path = value; }
+        else if ( arg == "--svg" ) { ok = value != nullptr; if ( ok ) opt.svg_path = value; }
+        else
+        {
+            std::cerr << "standin: unknown option [" << arg << "]; see --help" << std::endl;
+            return 1;
+        }
+
+        if ( ! ok )
+        {
+            std::cerr << "standin: bad value for " << arg << " [" << ( value ? value : "" )
+                      << "]; see --help" << std::endl;
+            return 1;
+        }
+        if ( takes_value ) ++i;
+    }
+
+    struct sigaction sa;
+    std::memset( &sa, 0, sizeof( sa ) );
+    sa.sa_handler = on_signal;
+    sigemptyset( &sa.sa_mask );
+    sigaction( SIGINT, &sa, nullptr );
+    sigaction( SIGTERM, &sa, nullptr );
+    sigaction( SIGHUP, &sa, nullptr );
+    // a reader that went away must not end the server before its summary
+    std::signal( SIGPIPE, SIG_IGN );
+
+    standin::Server server( opt );
+    if ( ! server.open() ) return 1;
+    return server.run();
+}

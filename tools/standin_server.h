@@ -1,0 +1,178 @@
+// -*-c++-*-
+
+/*!
+  \file standin_server.h
+  \brief The stand-in simulator server: the trainer port, the dedicated
+  port of the registered trainer, the simulation clock, the trainer
+  commands and the fault injection used by tests.
+*/
+
+#ifndef STANDIN_SERVER_H
+#define STANDIN_SERVER_H
+
+#include "standin_field.h"
+#include "standin_params.h"
+#include "standin_random.h"
+#include "standin_report.h"
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+struct Options {
+    // network and clock
+    std::string bind_address = "127.0.0.1";
+    int port = 6001;                 //!< 0: any free port
+    int step_ms = 100;               //!< simulator_step
+    bool sync = false;               //!< synchronous mode
+    int think_timeout_ms = 1000;     //!< longest wait for "(done)"
+    int grace_ms = 500;              //!< time between time_over and exit
+    double time_limit_s = 900.0;     //!< hard wall-clock limit; 0: none
+    long auto_start = 0;             //!< steps after registration before a kick-off; 0: never
+
+    // field and parameters
+    FieldConfig field;
+    int player_types = 18;
+    std::vector< std::string > server_overrides; //!< name=value
+    std::vector< std::string > player_overrides; //!< name=value
+
+    // faults
+    std::uint32_t seed = 1;
+    double drop = 0.0;
+    double duplicate = 0.0;
+    double reorder = 0.0;
+    double garbage = 0.0;            //!< per step
+    double truncate = 0.0;           //!< per message
+    double oversize = 0.0;           //!< per step
+    double bad_numbers = 0.0;        //!< per see_global
+    double bad_params = 0.0;         //!< share of values in the parameter messages
+    long silent_after = 0;           //!< steps after registration; 0: never
+    double spoof = 0.0;              //!< per step
+    std::string spoof_address = "127.0.0.2";
+    std::vector< std::string > spoof_texts;
+
+    // output
+    std::string record_path;
+    std::string svg_path = "standin_run.svg"; //!< empty: no picture
+};
+
+//! one zlib deflate stream; every message ends on a sync flush
+class Deflater {
+private:
+    struct Impl;
+    std::unique_ptr< Impl > M_impl;
+
+public:
+    explicit Deflater( int level );
+    ~Deflater();
+    bool compress( const std::string & in, std::string & out );
+};
+
+//! one zlib inflate stream
+class Inflater {
+private:
+    struct Impl;
+    std::unique_ptr< Impl > M_impl;
+
+public:
+    Inflater();
+    ~Inflater();
+    //! false for data that does not continue the stream
+    bool decompress( const char * data, std::size_t size, std::string & out );
+};
+
+class Server {
+public:
+    typedef std::chrono::steady_clock Clock;
+
+private:
+    Options M_opt;
+    ParamSet M_params;
+    Field M_field;
+    Report M_report;
+    Random M_rng;
+    std::ofstream M_record;
+
+    // sockets
+    int M_init_fd = -1;
+    int M_trainer_fd = -1;
+    int M_spoof_fd = -1;
+    sockaddr_in M_bind_addr;
+    sockaddr_in M_trainer_addr;
+    int M_init_port = 0;
+
+    // the registered trainer
+    bool M_registered = false;
+    double M_version = 0.0;
+    bool M_eye = false;
+    bool M_ear = false;
+    int M_compression = 0;
+    std::unique_ptr< Deflater > M_deflater;
+    std::unique_ptr< Inflater > M_inflater;
+    bool M_inflate_started = false;   //!< a compressed command has arrived
+    bool M_waiting_done = false;      //!< synchronous mode: "(think)" sent, no "(done)" yet
+    bool M_step_at_once = false;      //!< synchronous mode: "(done)" came, step now
+    Clock::time_point M_think_deadline;
+    long M_steps_since_register = 0;
+    bool M_silent = false;
+
+    // reorder fault: one datagram held back until the next one is sent
+    bool M_has_held = false;
+    std::string M_held;
+
+    bool M_game_over = false;
+    Clock::time_point M_game_over_at;
+    long M_ignored = 0;  //!< datagrams from strangers on the trainer's port
+    long M_think_timeouts = 0;
+    std::size_t M_spoof_index = 0;
+
+public:
+    explicit Server( const Options & options );
+    ~Server();
+
+    /*!
+      \brief opens the sockets and prints "standin: trainer port N".
+      \return false when the trainer port cannot be bound
+    */
+    bool open();
+
+    //! runs until the game ends, the time limit or a signal; returns the exit status
+    int run();
+
+    //! called from a signal handler: ends the run at the next turn
+    static void requestStop();
+
+private:
+    void doStep();
+    void receive( int fd );
+    void handleInitPort( const char * data, std::size_t size, const sockaddr_in & from );
+    void handleTrainerPort( const char * data, std::size_t size, const sockaddr_in & from );
+    void registerTrainer( const sockaddr_in & from, double version );
+    void unregisterTrainer();
+    void dispatch( const std::string & text );
+    std::string commandMove( const std::string & rest );
+    std::string commandChangePlayerType( const std::string & rest );
+    void setCompression( int level );
+
+    void announce( const std::vector< std::string > & modes );
+    //! sends one message to the trainer; reliable messages bypass drop and reorder
+    void send( const std::string & text, bool reliable = false );
+    void wire( const std::string & payload, bool reliable );
+    void sendRaw( int fd, const sockaddr_in & to, const std::string & payload );
+    void injectPerStepFaults();
+    std::string garbage();
+
+    void record( const std::string & text );
+    void finish( int status, const std::string & reason );
+};
+
+}
+
+#endif
