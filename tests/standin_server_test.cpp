@@ -1,0 +1,730 @@
+// Tests of the stand-in simulator server as a trainer sees it: a real
+// server process, talked to over UDP from the test.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string
+read_file( const std::string & path )
+{
+    std::ifstream in( path );
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string
+sample( const char * name )
+{
+    std::string text = read_file( std::string( VESK_SAMPLES_DIR ) + "/" + name );
+    while ( ! text.empty() && ( text.back() == '\n' || text.back() == '\r' ) ) text.pop_back();
+    return text;
+}
+
+bool
+starts_with( const std::string & s, const std::string & prefix )
+{
+    return s.compare( 0, prefix.size(), prefix ) == 0;
+}
+
+std::string
+temp_path( const std::string & name )
+{
+    return ::testing::TempDir() + "standin_" + std::to_string( ::getpid() ) + "_" + name;
+}
+
+//! the server as a child process; stdout is read line by line
+class Standin {
+private:
+    pid_t M_pid = -1;
+    int M_out = -1;
+    int M_port = -1;
+    int M_status = -1;
+    std::string M_pending;
+
+public:
+    explicit Standin( const std::vector< std::string > & extra )
+      {
+          std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg",
+                                              "--step", "10", "--time-limit", "60" };
+          args.insert( args.end(), extra.begin(), extra.end() );
+          int out[2];
+          if ( ::pipe( out ) != 0 ) return;
+          M_pid = ::fork();
+          if ( M_pid == 0 )
+          {
+              ::dup2( out[1], 1 );
+              ::close( out[0] );
+              ::close( out[1] );
+              std::vector< char * > argv;
+              for ( std::string & a : args ) argv.push_back( &a[0] );
+              argv.push_back( nullptr );
+              ::execv( argv[0], argv.data() );
+              ::_exit( 127 );
+          }
+          ::close( out[1] );
+          M_out = out[0];
+          const std::string first = readLine( 5000 );
+          std::sscanf( first.c_str(), "standin: trainer port %d", &M_port );
+      }
+
+    ~Standin()
+      {
+          if ( M_pid > 0 && M_status < 0 )
+          {
+              ::kill( M_pid, SIGKILL );
+              ::waitpid( M_pid, nullptr, 0 );
+          }
+          if ( M_out >= 0 ) ::close( M_out );
+      }
+
+    int port() const { return M_port; }
+
+    //! one line of standard output without its newline; empty at time-out or end
+    std::string readLine( const int timeout_ms )
+      {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+          for ( ;; )
+          {
+              const std::string::size_type nl = M_pending.find( '\n' );
+              if ( nl != std::string::npos )
+              {
+                  const std::string line = M_pending.substr( 0, nl );
+                  M_pending.erase( 0, nl + 1 );
+                  return line;
+              }
+              const long left = std::chrono::duration_cast< std::chrono::milliseconds >(
+                  end - std::chrono::steady_clock::now() ).count();
+              if ( left <= 0 ) return std::string();
+              pollfd p = { M_out, POLLIN, 0 };
+              if ( ::poll( &p, 1, static_cast< int >( left ) ) <= 0 ) continue;
+              char buf[4096];
+              const ssize_t n = ::read( M_out, buf, sizeof( buf ) );
+              if ( n <= 0 ) return std::string();
+              M_pending.append( buf, static_cast< std::size_t >( n ) );
+          }
+      }
+
+    //! the rest of standard output, up to the end of the process's output
+    std::string readAll( const int timeout_ms )
+      {
+          std::string all;
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+          while ( std::chrono::steady_clock::now() < end )
+          {
+              pollfd p = { M_out, POLLIN, 0 };
+              if ( ::poll( &p, 1, 50 ) <= 0 ) continue;
+              char buf[4096];
+              const ssize_t n = ::read( M_out, buf, sizeof( buf ) );
+              if ( n <= 0 ) break;
+              M_pending.append( buf, static_cast< std::size_t >( n ) );
+          }
+          all.swap( M_pending );
+          return all;
+      }
+
+    //! exit status, or -1 when the process is still running after the time-out
+    int wait( const int timeout_ms )
+      {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+          while ( M_status < 0 && std::chrono::steady_clock::now() < end )
+          {
+              int status = 0;
+              if ( ::waitpid( M_pid, &status, WNOHANG ) == M_pid )
+              {
+                  M_status = WIFEXITED( status ) ? WEXITSTATUS( status ) : 128;
+                  break;
+              }
+              ::usleep( 10000 );
+          }
+          return M_status;
+      }
+};
+
+struct Datagram {
+    std::string raw;
+    std::string text;  //!< up to the first NUL
+    int port = -1;
+    std::string address;
+};
+
+//! a trainer-side UDP socket
+class Udp {
+private:
+    int M_fd = -1;
+
+public:
+    Udp()
+      {
+          M_fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
+          sockaddr_in a;
+          std::memset( &a, 0, sizeof( a ) );
+          a.sin_family = AF_INET;
+          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+          ::bind( M_fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
+      }
+    ~Udp() { ::close( M_fd ); }
+
+    void sendRaw( const std::string & bytes, const int port )
+      {
+          sockaddr_in a;
+          std::memset( &a, 0, sizeof( a ) );
+          a.sin_family = AF_INET;
+          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+          a.sin_port = htons( static_cast< uint16_t >( port ) );
+          ::sendto( M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
+      }
+
+    void send( const std::string & text, const int port ) { sendRaw( text + '\0', port ); }
+
+    bool recv( Datagram * d, const int timeout_ms )
+      {
+          pollfd p = { M_fd, POLLIN, 0 };
+          if ( ::poll( &p, 1, timeout_ms ) <= 0 ) return false;
+          std::vector< char > buf( 70000 );
+          sockaddr_in from;
+          socklen_t len = sizeof( from );
+          const ssize_t n = ::recvfrom( M_fd, buf.data(), buf.size(), 0,
+                                        reinterpret_cast< sockaddr * >( &from ), &len );
+          if ( n < 0 ) return false;
+          d->raw.assign( buf.data(), static_cast< std::size_t >( n ) );
+          d->text.assign( d->raw.c_str(), strnlen( d->raw.c_str(), d->raw.size() ) );
+          d->port = ntohs( from.sin_port );
+          char addr[INET_ADDRSTRLEN] = { 0 };
+          inet_ntop( AF_INET, &from.sin_addr, addr, sizeof( addr ) );
+          d->address = addr;
+          return true;
+      }
+
+    //! the next datagram whose text begins with prefix (others are skipped)
+    bool recvPrefix( const std::string & prefix, Datagram * d, const int timeout_ms = 2000 )
+      {
+          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+          while ( std::chrono::steady_clock::now() < end )
+          {
+              if ( recv( d, 50 ) && starts_with( d->text, prefix ) ) return true;
+          }
+          return false;
+      }
+};
+
+//! registers and reads the parameter messages; returns the dedicated port
+int
+register_trainer( Udp & udp, Standin & server, const std::string & version = "9.4",
+                  std::vector< Datagram > * params = nullptr )
+{
+    udp.send( "(init (version " + version + "))", server.port() );
+    Datagram d;
+    if ( ! udp.recv( &d, 2000 ) || d.text != "(init ok)" ) return -1;
+    const int port = d.port;
+    for ( int i = 0; i < 2 + 18; ++i )
+    {
+        Datagram p;
+        if ( ! udp.recv( &p, 2000 ) ) break;
+        if ( params ) params->push_back( p );
+    }
+    return port;
+}
+
+//! one zlib stream, as a trainer keeps it for each direction
+struct ZStream {
+    z_stream s;
+    bool deflating;
+
+    explicit ZStream( const bool deflate_side )
+        : deflating( deflate_side )
+      {
+          std::memset( &s, 0, sizeof( s ) );
+          if ( deflating ) deflateInit( &s, 6 );
+          else inflateInit( &s );
+      }
+    ~ZStream() { if ( deflating ) deflateEnd( &s ); else inflateEnd( &s ); }
+
+    std::string run( const std::string & in )
+      {
+          std::string out;
+          s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
+          s.avail_in = static_cast< uInt >( in.size() );
+          unsigned char buf[16384];
+          do
+          {
+              s.next_out = buf;
+              s.avail_out = sizeof( buf );
+              const int rc = deflating ? deflate( &s, Z_SYNC_FLUSH ) : inflate( &s, Z_SYNC_FLUSH );
+              out.append( reinterpret_cast< char * >( buf ), sizeof( buf ) - s.avail_out );
+              if ( rc != Z_OK ) break;
+          }
+          while ( s.avail_out == 0 );
+          return out;
+      }
+};
+
+struct Ball {
+    double x, y;
+};
+
+//! ball and player positions of a v7 see_global
+bool
+read_see_global( const std::string & text, long * cycle, Ball * ball, std::vector< Ball > * players )
+{
+    std::smatch m;
+    static const std::regex head( "^\\(see_global (\\d+) .*\\(\\(b\\) (\\S+) (\\S+) " );
+    if ( ! std::regex_search( text, m, head ) ) return false;
+    *cycle = std::stol( m[1] );
+    *ball = { std::stod( m[2] ), std::stod( m[3] ) };
+    static const std::regex player( "\\(\\(p \"[^\"]+\" \\d+( goalie)?\\) (\\S+) (\\S+) " );
+    players->clear();
+    for ( auto it = std::sregex_iterator( text.begin(), text.end(), player );
+          it != std::sregex_iterator(); ++it )
+    {
+        players->push_back( { std::stod( ( *it )[2] ), std::stod( ( *it )[3] ) } );
+    }
+    return true;
+}
+
+}
+
+TEST( StandinServer, HandshakeLooksLikeTheRealServer )
+{
+    Standin server( { "--left-size", "0", "--right-size", "0", "--step", "100" } );
+    ASSERT_GT( server.port(), 0 );
+    Udp udp;
+
+    udp.send( "(init (version 9.4))", server.port() );
+    Datagram d;
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.raw, sample( "init_reply.txt" ) + '\0' ); // the text and one NUL
+    EXPECT_NE( d.port, server.port() );
+    const int port = d.port;
+
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, sample( "server_param.txt" ) );
+    EXPECT_EQ( d.port, port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, sample( "player_param.txt" ) );
+    for ( int id = 0; id < 18; ++id )
+    {
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        EXPECT_TRUE( starts_with( d.text, "(player_type (id " + std::to_string( id ) + ")" ) ) << d.text;
+        if ( id == 0 )
+        {
+            EXPECT_EQ( d.text, sample( "player_type.txt" ) );
+        }
+    }
+
+    // no picture before "(eye on)", even over several steps
+    EXPECT_FALSE( udp.recv( &d, 150 ) ) << d.text;
+
+    udp.send( "(eye on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok eye on)" );
+    for ( int i = 0; i < 3; ++i )
+    {
+        // the clock stands at 0 before the kick-off
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        EXPECT_EQ( d.text, sample( "see_global_no_players.txt" ) );
+    }
+}
+
+TEST( StandinServer, InitPortTakesOneInitOnly )
+{
+    Standin server( {} );
+    Udp trainer;
+    Datagram d;
+
+    trainer.send( "(init (version abc))", server.port() );
+    ASSERT_TRUE( trainer.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(error illegal_command_form)" );
+    trainer.send( "(look)", server.port() );
+    ASSERT_TRUE( trainer.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(error only_init_allowed_on_init_port)" );
+
+    const int port = register_trainer( trainer, server );
+    ASSERT_GT( port, 0 );
+
+    trainer.send( "(look)", server.port() );
+    ASSERT_TRUE( trainer.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(error only_init_allowed_on_init_port)" );
+    EXPECT_EQ( d.port, server.port() );
+
+    Udp second;
+    second.send( "(init (version 9.4))", server.port() );
+    ASSERT_TRUE( second.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(error already_have_offline_coach)" );
+
+    // the dedicated port serves its own trainer and nobody else
+    second.send( "(look)", port );
+    EXPECT_FALSE( second.recv( &d, 150 ) );
+    trainer.send( "(look)", port );
+    ASSERT_TRUE( trainer.recvPrefix( "(ok look ", &d ) );
+}
+
+TEST( StandinServer, EveryCommandGetsItsReply )
+{
+    Standin server( {} );
+    Udp udp;
+    const int port = register_trainer( udp, server );
+    ASSERT_GT( port, 0 );
+
+    const struct {
+        const char * command;
+        const char * reply;
+    } cases[] = {
+        { "(eye off)", "(ok eye off)" },
+        { "(ear on)", "(ok ear on)" },
+        { "(ear off)", "(ok ear off)" },
+        { "(eye sideways)", "(error illegal_command_form)" },
+        { "(move (ball) 1 2)", "(ok move)" },
+        { "(move (player MORVEL 1) 20 -0.5 180)", "(ok move)" },
+        { "(move (player MORVEL 2) 5 5 0 0.5 0.5)", "(ok move)" },
+        { "(move (player NOBODY 1) 0 0)", "(error illegal_object_form)" },
+        { "(move (player MORVEL 9) 0 0)", "(error illegal_object_form)" },
+        { "(move (ball) nan 0)", "(error illegal_command_form)" },
+        { "(move (ball) 1)", "(error illegal_command_form)" },
+        { "(recover)", "(ok recover)" },
+        { "(say move player)", "(ok say)" },
+        { "(say)", "(error illegal_command_form)" },
+        { "(team_names)", "(ok team_names (team l MORVEL) (team r RIVALS))" },
+        { "(change_player_type MORVEL 1 5)", "(ok change_player_type MORVEL 1 5)" },
+        { "(change_player_type RIVALS 2 17)", "(ok change_player_type RIVALS 2 17)" },
+        { "(change_player_type MORVEL 1 18)", "(error out_of_range_player_type)" },
+        { "(change_player_type NOBODY 1 1)", "(warning no_team_found)" },
+        { "(change_player_type MORVEL 11 1)", "(warning no_such_player)" },
+        { "(check_ball)", "(ok check_ball 0 in_field)" },
+        { "(change_mode no_such_mode)", "(error illegal_mode)" },
+        { "(compression 10)", "(error illegal_command_form)" },
+        { "(frobnicate)", "(error unknown_command)" },
+        { "garbage", "(error illegal_command_form)" },
+        { "", "(error illegal_command_form)" },
+    };
+    for ( const auto & c : cases )
+    {
+        udp.send( c.command, port );
+        Datagram d;
+        ASSERT_TRUE( udp.recv( &d, 2000 ) ) << c.command;
+        EXPECT_EQ( d.text, c.reply ) << c.command;
+    }
+
+    // a play-mode change is announced by the referee before the reply
+    udp.send( "(change_mode play_on)", port );
+    Datagram d;
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(hear 0 referee play_on)" );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok change_mode)" );
+
+    // the moves above are in place; a ball put down without speed stays
+    udp.send( "(look)", port );
+    ASSERT_TRUE( udp.recvPrefix( "(ok look ", &d ) );
+    EXPECT_NE( d.text.find( "((b) 1 2 0 0)" ), std::string::npos ) << d.text;
+    EXPECT_NE( d.text.find( "((p \"MORVEL\" 1) 20 -0.5 0 0 180 0)" ), std::string::npos ) << d.text;
+}
+
+TEST( StandinServer, OlderVersionsGetOlderFormats )
+{
+    for ( const char * version : { "7", "6" } )
+    {
+        SCOPED_TRACE( version );
+        Standin server( {} );
+        Udp udp;
+        std::vector< Datagram > params;
+        const int port = register_trainer( udp, server, version, &params );
+        ASSERT_GT( port, 0 );
+        ASSERT_EQ( params.size(), 20u );
+
+        // positional: the head and 103 values; 19 values; the id and 11 values
+        std::istringstream sp( params[0].text );
+        std::vector< std::string > tokens;
+        for ( std::string t; sp >> t; ) tokens.push_back( t );
+        ASSERT_EQ( tokens.size(), 104u );
+        EXPECT_EQ( tokens[0], "(server_param" );
+        EXPECT_EQ( tokens[52], "1.085" ); // kickable_area
+        EXPECT_EQ( tokens[71], "10" );    // simulator_step
+        EXPECT_EQ( tokens[103], "100)" ); // drop_ball_time
+        EXPECT_EQ( params[1].text, "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
+        EXPECT_EQ( params[2].text, "(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)" );
+
+        udp.send( "(eye on)", port );
+        Datagram d;
+        ASSERT_TRUE( udp.recvPrefix( "(see_global ", &d ) );
+        const std::string expected = std::string( version ) == "7"
+            ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
+            : "(see_global 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
+        EXPECT_TRUE( starts_with( d.text, expected ) ) << d.text;
+        EXPECT_NE( d.text.find( std::string( version ) == "7" ? "((p \"RIVALS\" 1 goalie) 50 0"
+                                                              : "((player RIVALS 1 goalie) 50 0" ),
+                   std::string::npos ) << d.text;
+    }
+}
+
+TEST( StandinServer, CompressionKeepsOneStreamPerDirection )
+{
+    Standin server( {} );
+    Udp udp;
+    const int port = register_trainer( udp, server );
+    ASSERT_GT( port, 0 );
+
+    udp.send( "(compression 6)", port );
+    Datagram d;
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok compression 6)" ); // still plain
+
+    ZStream out( true );
+    ZStream in( false );
+    udp.sendRaw( out.run( std::string( "(eye on)" ) + '\0' ), port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( in.run( d.raw ), std::string( "(ok eye on)" ) + '\0' );
+
+    // several pictures in a row decode with the same stream
+    for ( int i = 0; i < 3; ++i )
+    {
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        EXPECT_TRUE( starts_with( in.run( d.raw ), "(see_global 0 " ) );
+    }
+
+    // turning it off: the reply is the last compressed message
+    udp.sendRaw( out.run( std::string( "(compression 0)" ) + '\0' ), port );
+    bool off = false;
+    for ( int i = 0; i < 10 && ! off; ++i )
+    {
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        off = ( in.run( d.raw ) == std::string( "(ok compression 0)" ) + '\0' );
+    }
+    EXPECT_TRUE( off );
+    udp.send( "(team_names)", port );
+    ASSERT_TRUE( udp.recvPrefix( "(ok team_names ", &d ) );
+}
+
+TEST( StandinServer, SynchronousModeWaitsForDone )
+{
+    Standin server( { "--sync", "--think-timeout", "60000" } );
+    Udp udp;
+    std::vector< Datagram > params;
+    const int port = register_trainer( udp, server, "9.4", &params );
+    ASSERT_GT( port, 0 );
+    ASSERT_FALSE( params.empty() );
+    EXPECT_NE( params[0].text.find( "(synch_mode 1)" ), std::string::npos );
+
+    udp.send( "(eye on)", port );
+    udp.send( "(change_mode play_on)", port );
+    udp.send( "(done)", port ); // answers the think that is already waiting, if any
+
+    Datagram d;
+    long last_cycle = -1;
+    for ( int round = 0; round < 3; ++round )
+    {
+        ASSERT_TRUE( udp.recvPrefix( "(see_global ", &d ) );
+        long cycle = -1;
+        std::sscanf( d.text.c_str(), "(see_global %ld", &cycle );
+        EXPECT_GT( cycle, last_cycle );
+        last_cycle = cycle;
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        EXPECT_EQ( d.text, "(think)" );
+        // without "(done)" the next cycle does not come
+        EXPECT_FALSE( udp.recv( &d, 150 ) ) << d.text;
+        udp.send( "(done)", port );
+    }
+}
+
+TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
+{
+    const std::string record = temp_path( "record.txt" );
+    const std::string svg = temp_path( "run.svg" );
+    Standin server( { "--game-length", "12", "--place", "l,1,8,0", "--step", "5",
+                      "--record", record, "--svg", svg } );
+    Udp udp;
+    const int port = register_trainer( udp, server );
+    ASSERT_GT( port, 0 );
+
+    udp.send( "(eye on)", port );
+    Datagram d;
+    ASSERT_TRUE( udp.recvPrefix( "(see_global 0 ", &d ) );
+    udp.send( "(move (ball) 0 0 0 0 0)", port );   // a reset
+    udp.send( "(change_mode play_on)", port );
+    udp.send( "(move (ball) 0 0 0 2 0)", port );   // a launch
+
+    // the cycle from which a player can kick the ball, as the trainer sees it
+    long first_kickable = -1;
+    bool over = false;
+    while ( ! over && udp.recv( &d, 2000 ) )
+    {
+        long cycle = 0;
+        Ball ball;
+        std::vector< Ball > players;
+        if ( first_kickable < 0 && read_see_global( d.text, &cycle, &ball, &players ) && cycle > 0 )
+        {
+            for ( const Ball & p : players )
+            {
+                if ( std::hypot( p.x - ball.x, p.y - ball.y ) < 1.085 ) first_kickable = cycle;
+            }
+        }
+        over = ( d.text == "(hear 12 referee time_over)" );
+    }
+    ASSERT_TRUE( over );
+    ASSERT_GT( first_kickable, 0 );
+
+    EXPECT_EQ( server.wait( 5000 ), 0 );
+    const std::string out = server.readAll( 2000 );
+    EXPECT_NE( out.find( "standin: time_over at cycle 12\n" ), std::string::npos ) << out;
+    EXPECT_NE( out.find( "standin: summary cycles=12 resets=1 launches=1 kickable=1 " ), std::string::npos ) << out;
+    EXPECT_NE( out.find( "standin: launch 1 cycle=0 x=0.0 y=0.0 speed=2.0 dir=0.0 kickable_after="
+                         + std::to_string( first_kickable ) + "\n" ), std::string::npos ) << out;
+    EXPECT_NE( out.find( "standin: exit 0 (game over)" ), std::string::npos ) << out;
+
+    const std::string lines = read_file( record );
+    EXPECT_NE( lines.find( "0 0 (init (version 9.4))\n" ), std::string::npos ) << lines;
+    EXPECT_NE( lines.find( " (move (ball) 0 0 0 2 0)\n" ), std::string::npos ) << lines;
+
+    const std::string picture = read_file( svg );
+    EXPECT_TRUE( starts_with( picture, "<?xml" ) );
+    EXPECT_NE( picture.find( "<polyline" ), std::string::npos );
+    EXPECT_NE( picture.find( "</svg>" ), std::string::npos );
+    std::remove( record.c_str() );
+    std::remove( svg.c_str() );
+}
+
+TEST( StandinServer, FaultOptionsDoWhatTheySay )
+{
+    struct Case {
+        std::vector< std::string > args;
+        bool eye;
+        // true when the datagrams after "(init ok)" show the fault
+        bool ( *shows )( const std::vector< Datagram > & );
+    };
+    const Case cases[] = {
+        { { "--drop", "1" }, true,
+          []( const std::vector< Datagram > & all ) { return all.empty(); } },
+        { { "--duplicate", "1" }, false,
+          []( const std::vector< Datagram > & all ) {
+              return all.size() >= 2 && all[0].raw == all[1].raw && starts_with( all[0].text, "(server_param " ); } },
+        { { "--reorder", "1" }, false,
+          []( const std::vector< Datagram > & all ) {
+              return all.size() >= 2 && starts_with( all[0].text, "(player_param " )
+                  && starts_with( all[1].text, "(server_param " ); } },
+        { { "--truncate", "1" }, false,
+          []( const std::vector< Datagram > & all ) {
+              return all.size() >= 2 && all[0].text.size() < all[1].text.size()
+                  && starts_with( all[1].text, all[0].text ); } },
+        { { "--bad-params", "1" }, false,
+          []( const std::vector< Datagram > & all ) {
+              return ! all.empty() && all[0].text.find( "(ball_decay 0.94)" ) == std::string::npos
+                  && starts_with( all[0].text, "(server_param (audio_cut_dist " ); } },
+        { { "--oversize", "1" }, true,
+          []( const std::vector< Datagram > & all ) {
+              for ( const Datagram & d : all ) if ( d.raw.size() > 8192 ) return true;
+              return false; } },
+        { { "--bad-numbers", "1" }, true,
+          []( const std::vector< Datagram > & all ) {
+              static const std::regex bad( "see_global.* (-?nan|-?inf|-?1e999|NaN|Infinity|\\d{11,}|-?1e308|-1.7e308|4.9e-324|-2147483649)[ )]" );
+              for ( const Datagram & d : all ) if ( std::regex_search( d.text, bad ) ) return true;
+              return false; } },
+        { { "--garbage", "1" }, true,
+          []( const std::vector< Datagram > & all ) {
+              for ( const Datagram & d : all )
+              {
+                  if ( d.raw.empty() || d.raw.back() != '\0' || d.text.empty() || d.text.back() != ')' ) return true;
+              }
+              return false; } },
+        { { "--spoof", "1" }, true,
+          []( const std::vector< Datagram > & all ) {
+              for ( const Datagram & d : all ) if ( d.address == "127.0.0.2" ) return true;
+              return false; } },
+        { { "--silent-after", "5" }, true,
+          []( const std::vector< Datagram > & all ) {
+              int pictures = 0;
+              for ( const Datagram & d : all ) if ( starts_with( d.text, "(see_global " ) ) ++pictures;
+              return pictures > 0 && pictures <= 5; } },
+    };
+
+    for ( const Case & c : cases )
+    {
+        SCOPED_TRACE( c.args.front() );
+        std::vector< std::string > args = c.args;
+        args.insert( args.end(), { "--seed", "7" } );
+        Standin server( args );
+        Udp udp;
+        udp.send( "(init (version 9.4))", server.port() );
+        Datagram d;
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        ASSERT_EQ( d.text, "(init ok)" ); // never a victim of the faults
+        if ( c.eye ) udp.send( "(eye on)", d.port );
+
+        std::vector< Datagram > all;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( 400 );
+        while ( std::chrono::steady_clock::now() < end )
+        {
+            if ( udp.recv( &d, 20 ) ) all.push_back( d );
+        }
+        EXPECT_TRUE( c.shows( all ) ) << all.size() << " datagrams";
+    }
+}
+
+TEST( StandinServer, HardTimeLimitEndsAWaitingServer )
+{
+    Standin server( { "--time-limit", "0.3" } ); // no trainer ever comes
+    EXPECT_EQ( server.wait( 5000 ), 2 );
+    EXPECT_NE( server.readAll( 1000 ).find( "standin: exit 2 (time limit)" ), std::string::npos );
+}
+
+TEST( StandinServer, SurvivesHostileDatagrams )
+{
+    Standin server( {} );
+    Udp udp;
+    const std::string hostile[] = {
+        std::string(), std::string( 1, '\0' ), std::string( 60000, '(' ),
+        std::string( "(init (version 1e999))" ) + '\0', "(init (version 9.4", "\xff\xfe\x00\x01",
+        std::string( "(move (ball) 1e308 -1e308 0 1e308 1e308)" ) + '\0',
+        std::string( "(move (player MORVEL 1) 1 1 inf)" ) + '\0',
+        std::string( "(move (player MORVEL 99999999999999) 1 1)" ) + '\0',
+        std::string( "(change_player_type MORVEL -2147483648 -1)" ) + '\0',
+        std::string( "(compression 1)" ) + '\0',
+        std::string( "\x78\x9c garbage after a zlib header" ),
+        std::string( "(done)(done)(say (((" ) + '\0',
+    };
+
+    for ( const std::string & h : hostile ) udp.sendRaw( h, server.port() ); // before registration
+    Datagram d;
+    while ( udp.recv( &d, 100 ) ) { }
+
+    const int port = register_trainer( udp, server );
+    ASSERT_GT( port, 0 );
+    for ( int round = 0; round < 2; ++round )
+    {
+        for ( const std::string & h : hostile )
+        {
+            udp.sendRaw( h, server.port() );
+            udp.sendRaw( h, port );
+        }
+    }
+    while ( udp.recv( &d, 100 ) ) { }
+
+    // the batch may have left compression on, so ask the init port: the
+    // process is alive and still knows its trainer
+    EXPECT_EQ( server.wait( 0 ), -1 );
+    Udp other;
+    other.send( "(init (version 9.4))", server.port() );
+    ASSERT_TRUE( other.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(error already_have_offline_coach)" );
+}
