@@ -151,9 +151,10 @@ Field::Field( const ParamSet & params,
             }
             else
             {
+                // rows of three at 10 m, 18 m, 26 m, ... from the centre line
                 const int k = unum - 2;
                 const double rows[] = { 0.0, -12.0, 12.0 };
-                p.pos = { sign * ( 10.0 + 8.0 * ( k / 3 ) ), rows[ ( k + 3 ) % 3 ] };
+                p.pos = { sign * ( 10.0 + 8.0 * ( k / 3 ) ), rows[k % 3] };
             }
             p.body = side == 0 ? 0.0 : 180.0;
             M_players.push_back( p );

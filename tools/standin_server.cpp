@@ -638,7 +638,7 @@ Server::handleTrainerPort( const char * data,
     }
 
     std::string text;
-    if ( M_inflater && ( M_inflate_started || size == 0 || data[0] != '(' ) )
+    if ( M_inflater && size > 0 && ( M_inflate_started || data[0] != '(' ) )
     {
         // Commands sent before the trainer saw "(ok compression N)" still
         // come as plain text; once a compressed one arrived, all are compressed.
