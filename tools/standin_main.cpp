@@ -30,6 +30,8 @@ const char * const HELP =
     "  --grace MS            time between time_over and exit (default 500)\n"
     "  --time-limit S        hard wall-clock limit in seconds; 0: none (default 900)\n"
     "  --auto-start N        kick off N steps after a trainer registered (default 0: never)\n"
+    "  --offer-compression N after the parameter messages, announce \"(ok compression N)\"\n"
+    "                        unasked and switch both directions to zlib (default 0: never)\n"
     "\n"
     "Field:\n"
     "  --left-team NAME      left team name (default MORVEL)\n"
@@ -182,6 +184,7 @@ main( int argc, char ** argv )
             opt.time_limit_s = v;
         }
         else if ( arg == "--auto-start" ) { ok = to_long( value, 0, 100000000, &n ); opt.auto_start = n; }
+        else if ( arg == "--offer-compression" ) { ok = to_long( value, 0, 9, &n ); opt.offer_compression = static_cast< int >( n ); }
         else if ( arg == "--left-team" || arg == "--right-team" )
         {
             ok = value && valid_team_name( value );

@@ -604,6 +604,14 @@ Server::registerTrainer( const sockaddr_in & from,
         if ( M_opt.bad_params > 0.0 ) msg = corruptNumbers( msg, M_rng, M_opt.bad_params );
         send( msg );
     }
+
+    if ( M_opt.offer_compression > 0 )
+    {
+        // as if the trainer had sent "(compression N)": a way to run
+        // compressed traffic against a trainer that never asks for it
+        send( "(ok compression " + std::to_string( M_opt.offer_compression ) + ')', true );
+        setCompression( M_opt.offer_compression );
+    }
 }
 
 void

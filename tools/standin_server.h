@@ -36,6 +36,7 @@ struct Options {
     int grace_ms = 500;              //!< time between time_over and exit
     double time_limit_s = 900.0;     //!< hard wall-clock limit; 0: none
     long auto_start = 0;             //!< steps after registration before a kick-off; 0: never
+    int offer_compression = 0;       //!< after the parameters, switch to this level unasked; 0: never
 
     // field and parameters
     FieldConfig field;
