@@ -1,0 +1,101 @@
+// Helpers shared by the fuzz targets: NUL-terminated copies of the input
+// and splitting the input into several messages.
+
+#ifndef VESK_FUZZ_FUZZ_UTIL_H
+#define VESK_FUZZ_FUZZ_UTIL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace vesk_fuzz {
+
+/*!
+  A heap copy of exactly len bytes plus a terminating NUL, so that a read
+  past the terminator lands in AddressSanitizer's red zone (a std::string
+  may have spare capacity behind its terminator).
+*/
+class Text {
+private:
+    std::unique_ptr< char[] > M_buf;
+    std::size_t M_len;
+
+public:
+    Text( const char * data, const std::size_t len )
+        : M_buf( new char[len + 1] ),
+          M_len( len )
+      {
+          if ( len > 0 )
+          {
+              std::memcpy( M_buf.get(), data, len );
+          }
+          M_buf[len] = '\0';
+      }
+
+    const char * c_str() const { return M_buf.get(); }
+    std::size_t size() const { return M_len; }
+};
+
+//! splits [data, data + size) at every byte that is one of the separators
+inline
+std::vector< std::string >
+split( const char * data, const std::size_t size, const char * separators, const std::size_t n_sep )
+{
+    std::vector< std::string > parts;
+    std::size_t begin = 0;
+    for ( std::size_t i = 0; i <= size; ++i )
+    {
+        if ( i == size
+             || std::memchr( separators, data[i], n_sep ) != nullptr )
+        {
+            parts.emplace_back( data + begin, i - begin );
+            begin = i + 1;
+        }
+    }
+    return parts;
+}
+
+//! splits at NUL
+inline
+std::vector< std::string >
+split_messages( const char * data, const std::size_t size )
+{
+    static const char nul = '\0';
+    return split( data, size, &nul, 1 );
+}
+
+//! a stream that swallows everything (for exercising print functions)
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow( int c ) override { return traits_type::not_eof( c ); }
+    std::streamsize xsputn( const char *, std::streamsize n ) override { return n; }
+};
+
+inline
+std::ostream &
+null_stream()
+{
+    static NullBuffer buf;
+    static std::ostream os( &buf );
+    return os;
+}
+
+/*!
+  The protocol version chosen by the first input byte: an even byte selects
+  the current format (9.4), an odd one the old format (6).
+*/
+inline
+double
+version_from_byte( const std::uint8_t b )
+{
+    return ( b % 2 == 0 ) ? 9.4 : 6.0;
+}
+
+} // namespace vesk_fuzz
+
+#endif

@@ -1,0 +1,60 @@
+// Fuzz target: PlayerType read from a player_type message (both formats)
+// and its insertion into a PlayerTypeSet.
+//
+// Input: first byte selects the protocol version (even: 9.4, the named
+// format; odd: 6, the positional format), the rest is a sequence of
+// NUL-separated player_type messages inserted into one set.
+
+#include "fuzz_util.h"
+
+#include <vesk/geometry/angle_deg.h>
+#include <vesk/geometry/vector_2d.h>
+#include <vesk/simparam/player_type.h>
+#include <vesk/simparam/server_param.h>
+#include <vesk/simparam/util.h>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C"
+int
+LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
+{
+    if ( size < 1 )
+    {
+        return 0;
+    }
+
+    const double version = vesk_fuzz::version_from_byte( data[0] );
+    const vesk::ServerParam & sp = vesk::ServerParam::instance();
+    vesk::PlayerTypeSet set;
+
+    const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
+                                                     size - 1 );
+    for ( const std::string & m : messages )
+    {
+        const vesk_fuzz::Text text( m.data(), m.size() );
+        const vesk::PlayerType type( sp, text.c_str(), version );
+
+        // the derived quantities of whatever was read
+        type.cyclesToReachMaxSpeed( 100.0 );
+        type.cyclesToReachDistance( 10.0 );
+        type.kickRate( sp, 0.5, 30.0 );
+        type.getDashPowerToKeepMaxSpeed( sp, 1.0 );
+        double accel = 1.0;
+        type.normalizeAccel( vesk::Vector2D( 0.5, 0.5 ), vesk::AngleDeg( 45.0 ), &accel );
+        double stamina = sp.staminaMax();
+        double effort = 1.0;
+        double recovery = 1.0;
+        type.predictStaminaAfterNrDash( sp, 100.0, 5, &stamina, &effort, &recovery );
+        type.getMaxDashCyclesSavingStamina( sp, 100.0, sp.staminaMax(), 1.0 );
+
+        vesk::rcg::player_type_t rec;
+        type.convertTo( rec );
+
+        set.insert( type );
+    }
+
+    set.print( vesk_fuzz::null_stream() );
+    return 0;
+}

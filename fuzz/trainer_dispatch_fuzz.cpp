@@ -1,0 +1,70 @@
+// Fuzz target: the trainer's whole message dispatch.
+//
+// Input: first byte selects the protocol version (even: 9.4, odd: 6), the
+// rest is a sequence of NUL-separated server messages handed one after
+// another to one trainer, so that time, play mode, team names, player types
+// and the world model build up across messages.
+
+#include "fuzz_util.h"
+
+#include <vesk/client/basic_client.h>
+#include <vesk/simparam/player_param.h>
+#include <vesk/simparam/player_type.h>
+#include <vesk/simparam/server_param.h>
+#include <vesk/trainer/trainer_agent.h>
+#include <vesk/world/global_visual_sensor.h>
+
+#include <cstdint>
+#include <cstddef>
+
+namespace {
+
+class FuzzTrainer : public vesk::TrainerAgent {
+protected:
+    void actionImpl() override { }
+};
+
+} // namespace
+
+extern "C"
+int
+LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
+{
+    if ( size < 1 )
+    {
+        return 0;
+    }
+
+    // the parameter records are process-wide: start every input from the defaults
+    vesk::ServerParam::instance().setDefaultParam();
+    vesk::PlayerParam::instance().setDefaultParam();
+    vesk::PlayerTypeSet::instance() = vesk::PlayerTypeSet();
+
+    const bool old_version = ( vesk_fuzz::version_from_byte( data[0] ) < 7.0 );
+    const char * argv_new[] = { "zuno_trainer", "--version", "9.4" };
+    const char * argv_old[] = { "zuno_trainer", "--version", "6" };
+
+    vesk::BasicClient client; // never connected: commands fail harmlessly
+    FuzzTrainer trainer;
+    if ( ! trainer.init( &client, 3, old_version ? argv_old : argv_new ) )
+    {
+        __builtin_trap();
+    }
+    client.setServerAlive( true );
+
+    const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
+                                                     size - 1 );
+    for ( const std::string & m : messages )
+    {
+        const vesk_fuzz::Text text( m.data(), m.size() );
+        trainer.parse( text.c_str() );
+        trainer.handleMessage();
+    }
+
+    std::ostream & os = vesk_fuzz::null_stream();
+    trainer.world().print( os );
+    trainer.gameMode().print( os );
+    trainer.visualSensor().print( os );
+    vesk::PlayerTypeSet::instance().print( os );
+    return 0;
+}
