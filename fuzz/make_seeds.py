@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora under fuzz/corpus/<target>/.
+
+Seeds are realistic server messages, configuration files, command lines
+and compressed streams.  Run from anywhere; existing seed files of the same
+name are overwritten, others are left alone (regression inputs live next
+to the seeds as crash-*/regress-* files).
+"""
+
+import os
+import random
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+SAMPLES = os.path.join(ROOT, 'tests', 'fixtures', 'protocol-samples')
+FIXTURES = os.path.join(ROOT, 'tests', 'fixtures')
+
+NEW = b'0'  # first byte: even selects protocol 9.4
+OLD = b'1'  # odd selects protocol 6
+
+
+def sample(name, base=SAMPLES):
+    with open(os.path.join(base, name), 'rb') as f:
+        return f.read().rstrip(b'\n')
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, 'corpus', target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), 'wb') as f:
+        f.write(data)
+
+
+rnd = random.Random(20261215)
+
+
+def see_global(cycle, new, teams=('Alpha', 'Beta'), n=11, extras=True):
+    if new:
+        head = b'(see_global %d ((g l) -52.5 0) ((g r) 52.5 0) ((b) %.2f %.2f %.3f %.3f)' % (
+            cycle, rnd.uniform(-50, 50), rnd.uniform(-30, 30), rnd.uniform(-1, 1), rnd.uniform(-1, 1))
+    else:
+        head = b'(see_global %d ((goal l) -52.5 0) ((goal r) 52.5 0) ((ball) %.2f %.2f %.3f %.3f)' % (
+            cycle, rnd.uniform(-50, 50), rnd.uniform(-30, 30), rnd.uniform(-1, 1), rnd.uniform(-1, 1))
+    parts = [head]
+    for t, team in enumerate(teams):
+        for unum in range(1, n + 1):
+            goalie = b' goalie' if unum == 1 else b''
+            nums = b'%.2f %.2f %.3f %.3f %.0f %.0f' % (
+                rnd.uniform(-52, 52) * (1 if t == 0 else -1), rnd.uniform(-34, 34),
+                rnd.uniform(-0.5, 0.5), rnd.uniform(-0.5, 0.5),
+                rnd.uniform(-180, 180), rnd.uniform(-90, 90))
+            if new:
+                tail = b''
+                if extras and unum % 4 == 2:
+                    tail += b' %.0f' % rnd.uniform(-180, 180)
+                if extras and unum % 5 == 3:
+                    tail += b' t'
+                parts.append(b' ((p "%s" %d%s) %s%s)' % (team.encode(), unum, goalie[:2], nums, tail))
+            else:
+                parts.append(b' ((player %s %d%s) %s)' % (team.encode(), unum, goalie, nums))
+    parts.append(b')')
+    return b''.join(parts)
+
+
+def main():
+    server_param = sample('server_param.txt')
+    player_param = sample('player_param.txt')
+    player_type = sample('player_type.txt')
+    see_empty = sample('see_global_no_players.txt')
+    init_reply = sample('init_reply.txt')
+    server_param_v7 = sample('server_param_v7.txt', FIXTURES)
+
+    player_param_v7 = b'(player_param 18 1 3 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)'
+    player_types_v7 = [b'(player_type %d %.3f %.1f %.3f %.1f %.4f %.2f %.3f %.2f %.1f %.3f %.3f)' % (
+        i, 1.05, 45.0, 0.4 + i * 0.02, 5.0 + i, 0.006, 0.3, 0.7 + i * 0.02, 0.1, 50.0 + i * 10,
+        1.0 - i * 0.004, 0.6 - i * 0.004) for i in range(7)]
+    player_types_v8 = [player_type] + [
+        (b'(player_type (id %d)(player_speed_max 1.05)(stamina_inc_max %.2f)(player_decay %.4f)'
+         b'(inertia_moment %.3f)(dash_power_rate 0.006)(player_size 0.3)(kickable_margin %.4f)'
+         b'(kick_rand %.4f)(extra_stamina %.2f)(effort_max %.4f)(effort_min %.4f)'
+         b'(kick_power_rate 0.027)(foul_detect_probability 0.5)(catchable_area_l_stretch 1.05))') % (
+            i, 45.0 - i * 2.5, 0.4 + i * 0.015, 5.0 + i * 0.7, 0.7 + i * 0.01, 0.1 + i * 0.01,
+            50.0 + i * 8, 1.0 - i * 0.003, 0.6 - i * 0.003) for i in range(1, 7)]
+
+    # --- trainer_dispatch: first byte = version, then NUL-separated messages
+    referee = [b'(hear %d referee %s)' % (c, m) for c, m in [
+        (0, b'before_kick_off'), (0, b'kick_off_l'), (1, b'play_on'), (40, b'goal_l_1'),
+        (41, b'kick_off_r'), (90, b'free_kick_r'), (90, b'goalie_catch_ball_l'),
+        (120, b'corner_kick_l'), (300, b'half_time'), (6000, b'time_over')]]
+    d = 'trainer_dispatch'
+    write(d, 'init_and_params', NEW + b'\0'.join(
+        [init_reply, server_param, player_param] + player_types_v8 + [b'(ok eye on)']))
+    write(d, 'init_and_params_v6', OLD + b'\0'.join(
+        [init_reply, server_param_v7, player_param_v7] + player_types_v7))
+    write(d, 'match', NEW + b'\0'.join(
+        [init_reply, b'(ok team_names (team l Alpha) (team r Beta))', see_empty,
+         see_global(0, True), referee[0], see_global(0, True), referee[1], referee[2],
+         see_global(1, True), see_global(2, True), referee[3], see_global(40, True),
+         b'(ok change_player_type Alpha 3 5)', b'(change_player_type 4 2)', b'(think)',
+         see_global(41, True), referee[9]]))
+    write(d, 'match_v6', OLD + b'\0'.join(
+        [init_reply, see_global(0, False), referee[0], see_global(0, False), referee[2],
+         see_global(1, False), b'(hear 2 (p "Beta" 3) 10 hello)', b'(hear referee 3 offside_r)',
+         see_global(3, False), referee[8]]))
+    write(d, 'replies', NEW + b'\0'.join(
+        [b'(ok look 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0))', b'(ok check_ball 12 in_field)',
+         b'(ok eye on)', b'(ok ear off)', b'(ok move)', b'(ok change_mode)', b'(ok recover)',
+         b'(ok start)', b'(ok say)', b'(ok compression 1)', b'(ok compression 0)',
+         b'(ok team_names (team l Alpha))', b'(error illegal_command_form)',
+         b'(error unknown_command)', b'(warning no_such_player)', b'(warning no_team_found)',
+         b'(score 3000 1 2)', b'(think)']))
+    write(d, 'init_failures', NEW + b'\0'.join(
+        [b'(init error)', b'(reconnect 3)', b'(init no_more_team_or_player_or_goalie)']))
+    write(d, 'referee_all', NEW + b'\0'.join(referee + [
+        b'(hear 10 (referee) play_on)', b'(hear referee 11 drop_ball)', b'(hear 12 coach "hi")',
+        b'(hear 13 online_coach_left (freeform "x"))']))
+    write(d, 'synch', NEW + b'\0'.join(
+        [b'(server_param (synch_mode 1)(slow_down_factor 2))', see_global(5, True), b'(think)',
+         see_global(6, True), b'(think)']))
+
+    # --- see_global: first byte = version, then NUL-separated messages
+    d = 'see_global'
+    write(d, 'full_v7', NEW + see_global(100, True))
+    write(d, 'full_v6', OLD + see_global(100, False))
+    write(d, 'two_cycles_v7', NEW + see_global(1, True) + b'\0' + see_global(2, True, n=10))
+    write(d, 'two_cycles_v6', OLD + see_global(1, False) + b'\0' + see_global(2, False, n=9))
+    write(d, 'empty_v7', NEW + see_empty)
+    write(d, 'ok_look_v7', NEW + b'(ok look 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1 2 0.5 0) '
+          b'((p "Alpha" 1 g) -50 0 0 0 0 0) ((p "Beta" 9) 0.5 1.9 0 0 90 0 45 t))')
+    write(d, 'one_team_v7', NEW + see_global(7, True, teams=('Solo',), n=5))
+    write(d, 'kickable_v7', NEW + b'(see_global 3 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0) '
+          b'((p "A" 10) 0.5 0.2 0 0 0 0) ((p "B" 2) 52.6 0 0 0 180 -90 t))')
+
+    # --- sim_param: first byte: bit 0 version (0 named, 1 positional), bit 1 record
+    d = 'sim_param'
+    write(d, 'server_named', b'0' + server_param)
+    write(d, 'server_named_full', b'0' + sample('server_param_full.txt', FIXTURES))
+    write(d, 'server_positional', b'1' + server_param_v7)
+    write(d, 'server_named_short', b'0(server_param (goal_width 14.02)(half_time 300)(synch_mode 1)'
+          b'(landmark_file "~/.rcssserver-landmark.xml")(player_decay 1))')
+    write(d, 'player_named', b'2' + player_param)
+    write(d, 'player_positional', b'3' + player_param_v7)
+
+    # --- player_type: first byte = version, then NUL-separated messages
+    d = 'player_type'
+    write(d, 'one_named', NEW + player_type)
+    write(d, 'seven_named', NEW + b'\0'.join(player_types_v8))
+    write(d, 'seven_positional', OLD + b'\0'.join(player_types_v7))
+    write(d, 'eight_named', NEW + b'\0'.join(player_types_v8 + [player_types_v8[2].replace(b'(id 2)', b'(id 9)')]))
+    write(d, 'odd_values', NEW + b'(player_type (id 3)(player_decay 1)(dash_power_rate 0)'
+          b'(player_speed_max 0)(effort_max 0))')
+
+    # --- rcss_param_parser: one named message
+    d = 'rcss_param_parser'
+    write(d, 'server_param', server_param)
+    write(d, 'player_param', player_param)
+    write(d, 'player_type', player_type)
+    write(d, 'kinds', b'(server_param (half_time 300)(goal_width 14.02)(synch_mode true)(coach 1)'
+          b'(landmark_file "~/.rcssserver-landmark.xml"))')
+    write(d, 'quoted', b'(server_param (landmark_file "a b (c) \\"d\\"")(half_time -1))')
+
+    # --- game_mode: NUL-separated referee texts
+    d = 'game_mode'
+    modes = [b'before_kick_off', b'kick_off_l', b'play_on', b'goal_l_1', b'kick_off_r', b'free_kick_l',
+             b'goalie_catch_ball_r', b'free_kick_r', b'foul_l', b'corner_kick_r', b'half_time',
+             b'time_extended', b'penalty_setup_l', b'penalty_ready_l', b'penalty_taken_l',
+             b'penalty_score_l', b'penalty_miss_r', b'penalty_winner_l', b'time_over']
+    write(d, 'match', b'\0'.join(modes))
+    write(d, 'goals', b'\0'.join([b'goal_l_1', b'goal_r_2', b'goal_l', b'goal_r_-5', b'goal_l_99999999999']))
+    write(d, 'stopped', b'\0'.join([b'free_kick_l', b'goalie_catch_ball_l', b'\x01free_kick_l', b'play_on']))
+    write(d, 'unknown', b'\0'.join([b'no_such_mode', b'', b'kick_off', b'offside_l', b'back_pass_r']))
+
+    # --- conf_file: the file content
+    d = 'conf_file'
+    write(d, 'plain', b'team_name Alpha\nversion 9.4\nhost localhost\nport 6001\n')
+    write(d, 'delimiters', b'# comment\n; comment\n// comment\n\nteam_name: Beta\nport=6011\n'
+          b'server_wait_seconds = 10\nuse_eye: true\nuse_ear=off\n')
+    write(d, 'unknown', b'no_such_option 1\nversion\nport abc\n  host   example.org  \n')
+    write(d, 'crlf', b'team_name Alpha\r\nversion 6\r\n')
+
+    # --- cmd_line: arguments separated by NUL or newline
+    d = 'cmd_line'
+    write(d, 'long', b'--team_name\nAlpha\n--version\n9.4\n--host\nlocalhost\n--port\n6001')
+    write(d, 'short', b'-t\nBeta\n-v\n6\n-h\nexample.org')
+    write(d, 'help', b'--help')
+    write(d, 'config', b'--trainer-config\ntrainer.conf\n--use_eye\noff\nextra\n--use_ear')
+    write(d, 'mixed', b'positional\x00--server_wait_seconds\x0010\x00-x\x00--\x00--port')
+
+    # --- gz_decompress: datagrams of one stream, each with a 2-byte length
+    d = 'gz_decompress'
+
+    def stream(messages, level=6):
+        c = zlib.compressobj(level)
+        out = b''
+        for m in messages:
+            z = c.compress(m + b'\0') + c.flush(zlib.Z_SYNC_FLUSH)
+            out += struct.pack('<H', len(z)) + z
+        return out
+
+    write(d, 'one', stream([see_empty]))
+    write(d, 'match', stream([init_reply, see_global(0, True), referee[0], see_global(1, True)]))
+    write(d, 'params', stream([server_param, player_param, player_type], level=9))
+    write(d, 'level1', stream([b'(ok eye on)', b'(ok compression 1)'], level=1))
+    c = zlib.compressobj(6)
+    z = c.compress(b'(think)\0') + c.flush(zlib.Z_FINISH)
+    write(d, 'finished', struct.pack('<H', len(z)) + z + struct.pack('<H', 3) + b'abc')
+
+
+if __name__ == '__main__':
+    main()
