@@ -12,6 +12,7 @@
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/trainer/trainer_agent.h>
+#include <vesk/world/global_world_model.h>
 #include <vesk/world/global_visual_sensor.h>
 
 #include <cstdint>
@@ -19,9 +20,21 @@
 
 namespace {
 
+// A scenario that only asks the world model what a drill would ask.
 class FuzzTrainer : public vesk::TrainerAgent {
 protected:
-    void actionImpl() override { }
+    void actionImpl() override
+      {
+          const vesk::GlobalWorldModel & wm = world();
+          wm.existKickablePlayer();
+          wm.getBallStatus();
+          wm.getPlayerNearestTo( wm.ballPos() );
+          wm.canSendFreeform();
+          for ( int unum = 1; unum <= 11; ++unum )
+          {
+              vesk::PlayerTypeSet::instance().get( wm.getPlayerType( vesk::LEFT, unum ) );
+          }
+      }
 };
 
 } // namespace
