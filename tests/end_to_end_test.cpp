@@ -250,7 +250,11 @@ TEST( EndToEndTest, SignalsAtRandomMoments )
     for ( int trial = 0; trial < 24; ++trial )
     {
         Match m( { "--step", "5", "--game-length", "100000" } );
-        const int delay_ms = 20 + static_cast< int >( rng() % 400 );
+        // from the moment the handlers are surely in place (a signal before
+        // main() has run meets the default action), anywhere in the first
+        // 400 ms: the handshake, the parameters, the drill
+        ASSERT_TRUE( m.trainer->waitFor( "trainer: send init", 10.0 ) );
+        const int delay_ms = static_cast< int >( rng() % 400 );
         const int sig = signals[rng() % 3];
         std::this_thread::sleep_for( std::chrono::milliseconds( delay_ms ) );
         m.trainer->signal( sig );
