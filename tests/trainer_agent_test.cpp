@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vesk;
 using vesk_test::Datagram;
 using vesk_test::TrainerFixture;
@@ -164,4 +166,77 @@ TEST_F( TrainerFixture, SynchronousModeAnswersEachThinkOnce )
     EXPECT_EQ( ( std::vector< std::string >{ "(done)" } ), sent() );
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+}
+
+TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
+{
+    startRegistered();
+    struct Case {
+        std::function< bool() > send;
+        const char * text; // nullptr: refused, nothing sent and nothing printed on stdout
+        const char * err;
+    };
+    const Case cases[] = {
+        { [&] { return trainer.doMovePlayer( "alpha", 1, Vector2D( 20, -0.5 ), AngleDeg( 180 ) ); },
+          "(move (player alpha 1) 20 -0.5 180)", "" },
+        { [&] { return trainer.doMovePlayer( "alpha", 11, Vector2D( 20, -0.5 ) ); },
+          "(move (player alpha 11) 20 -0.5)", "" },
+        { [&] { return trainer.doMovePlayer( "alpha", 0, Vector2D( 1, 1 ) ); },
+          nullptr, "TranierMovePlayerCommand: illegal uniform number\n" },
+        { [&] { return trainer.doMovePlayer( "alpha", 12, Vector2D( 1, 1 ), AngleDeg( 0 ) ); },
+          nullptr, "TranierMovePlayerCommand: illegal uniform number\n" },
+        { [&] { return trainer.doMoveBall( Vector2D( 0, 0 ), Vector2D( 0, 0 ) ); }, "(move (ball) 0 0 0 0 0)", "" },
+        { [&] { return trainer.doMoveBall( Vector2D( 0.1234567, 1234567.0 ), Vector2D::INVALIDATED ); },
+          "(move (ball) 0.123457 1.23457e+06)", "" },
+        { [&] { return trainer.doMoveBall( Vector2D( -0.0, 0 ), Vector2D( 1.5, Vector2D::ERROR_VALUE ) ); },
+          "(move (ball) -0 0)", "" },
+        { [&] { return trainer.doChangeMode( PM_PlayOn ); }, "(change_mode play_on)", "" },
+        { [&] { return trainer.doChangeMode( static_cast< PlayMode >( 50 ) ); }, "(change_mode )", "" },
+        { [&] { return trainer.doRecover(); }, "(recover)", "" },
+        { [&] { return trainer.doKickOff(); }, "(start)", "" },
+        { [&] { return trainer.doEar( true ); }, "(ear on)", "" },
+        { [&] { return trainer.doEye( false ); }, "(eye off)", "" },
+        { [&] { return trainer.doTeamNames(); }, "(team_names)", "" },
+        { [&] { return trainer.doLook(); }, "(look)", "" },
+        { [&] { return trainer.doCheckBall(); }, "(check_ball)", "" },
+        { [&] { return trainer.doSay( "move player" ); }, "(say move player)", "" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, 8 ); }, "(change_player_type alpha 3 8)", "" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, 7 ); },
+          nullptr, "TranierChangePlayerTypeCommand: illegal type Id7\n" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, -1 ); },
+          nullptr, "TranierChangePlayerTypeCommand: illegal type Id-1\n" },
+    };
+    for ( const Case & c : cases )
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const bool ok = c.send();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::vector< std::string > wire = sent( 20 );
+        if ( c.text )
+        {
+            EXPECT_TRUE( ok ) << c.text;
+            EXPECT_EQ( std::string( "OK send command [" ) + c.text + "]\n", out );
+            EXPECT_EQ( std::vector< std::string >{ c.text }, wire );
+        }
+        else
+        {
+            EXPECT_FALSE( ok ) << c.err;
+            EXPECT_EQ( "", out );
+            EXPECT_TRUE( wire.empty() );
+        }
+        EXPECT_EQ( c.err, err );
+    }
+}
+
+TEST( TrainerCommandFailureTest, UnsentCommandIsReported )
+{
+    BasicClient client; // never connected: nothing can be sent
+    vesk_test::RecordingTrainer trainer;
+    const char * argv[] = { "trainer" };
+    ASSERT_TRUE( trainer.init( &client, 1, argv ) );
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE( trainer.doLook() );
+    EXPECT_EQ( "failed to send command [(look)]\n", testing::internal::GetCapturedStdout() );
 }
