@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -443,6 +444,95 @@ TEST( GlobalVisualSensorTest, NumbersReadExactlyAsStrtod )
                 EXPECT_EQ( 0, std::memcmp( &expected, &got, sizeof( double ) ) )
                     << expected << " vs " << got;
             }
+        }
+    }
+}
+
+// Inputs on which the classic sscanf reading of the message ("%lf", "%d",
+// "%n") and a strtod/strtol reading part ways; the scanner must give the
+// sscanf results (found by the differential fuzz target see_global_diff).
+TEST( GlobalVisualSensorTest, NumbersAndCountsReadAsScanfDoes )
+{
+    const double NaN = std::nan( "" );
+    const Vector2D BALL_POS( 1.0, 2.0 );
+    const Vector2D BALL_VEL( 0.5, 0.0 );
+    struct Case {
+        const char * name;
+        double version;
+        std::string msg;
+        int error;               // 0: no error line
+        Vector2D ball_pos;       // (0, 0): not read
+        Vector2D ball_vel;
+        std::size_t players;
+        int unum;                // of the first player
+        Vector2D pos;
+        int tackle;
+    };
+    const std::string ball = "((b) 1 2 0.5 0)";
+    const Case cases[] = {
+        // scanf takes "1e" whole (value 1) and goes on with the next number
+        { "exponent letter without digits", 9.4, v7( "((p \"A\" 1) 1e 2 3 4 5 6)" ),
+          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( 1.0, 2.0 ), 0 },
+        { "exponent sign without digits", 5.0,
+          std::string( "(see_global 12 " ) + GOALS_V6
+          + " ((ball) 1 2 0.5 0) ((player A 1) -50 1e+ 0 0 45 10))",
+          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( -50.0, 1.0 ), 0 },
+        // "6e+" is taken by the sixth number, so the 't' is a tackle token
+        { "tackle right after an exponent sign", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 6e+t)" ),
+          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( 1.0, 2.0 ), 1 },
+        // hexadecimal with an empty exponent or fraction still converts
+        { "hexadecimal leftovers", 9.4, v7( "((p \"A\" 1) 0x1p 0X1P+ 3 4 5 6)", "((b) 0x. 2 0.5 0)" ),
+          0, Vector2D( 0.0, 2.0 ), BALL_VEL, 1, 1, Vector2D( 1.0, 1.0 ), 0 },
+        // scanf fails where strtod would read "inf" or 0
+        { "infinity cut short", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 infi)" ),
+          5, BALL_POS, BALL_VEL, 0, 0, Vector2D(), 0 },
+        { "0x without digits", 9.4, v7( "", "((b) 1 2 0.5 0x)" ),
+          2, Vector2D(), Vector2D(), 0, 0, Vector2D(), 0 },
+        // without the ')' right after the fourth ball number "%n" is not
+        // reached: the ball is set, the scan resumes at the ball entry
+        { "blank before the ball's parenthesis", 9.4,
+          v7( "((p \"A\" 1) 1 2 3 4 5 6)", "((b) 1 2 0.5 0 )" ),
+          3, BALL_POS, BALL_VEL, 0, 0, Vector2D(), 0 },
+        { "nan(chars) as a ball number", 9.4,
+          v7( "((p \"A\" 1) 1 2 3 4 5 6)", "((b) 1 2 0.5 nan(1))" ),
+          3, BALL_POS, Vector2D( 0.5, NaN ), 0, 0, Vector2D(), 0 },
+        // "%d" keeps the low 32 bits of what strtol gives
+        { "uniform number 2^32 + 1", 9.4, v7( "((p \"A\" 4294967297) 1 2 3 4 5 6)" ),
+          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( 1.0, 2.0 ), 0 },
+        { "uniform number 2^31", 9.4, v7( "((p \"A\" 2147483648) 1 2 3 4 5 6)" ),
+          0, BALL_POS, BALL_VEL, 1, INT32_MIN, Vector2D( 1.0, 2.0 ), 0 },
+        { "uniform number beyond long", 9.4, v7( "((p \"A\" 99999999999999999999) 1 2 3 4 5 6)" ),
+          0, BALL_POS, BALL_VEL, 1, -1, Vector2D( 1.0, 2.0 ), 0 },
+    };
+
+    auto same = []( const double a, const double b ) {
+        return ( std::isnan( a ) && std::isnan( b ) ) || a == b;
+    };
+    for ( const Case & c : cases )
+    {
+        SCOPED_TRACE( c.name );
+        GlobalVisualSensor sensor;
+        const std::string err = parseCapturing( sensor, c.msg, c.version );
+        if ( c.error == 0 )
+        {
+            EXPECT_EQ( "", err );
+        }
+        else
+        {
+            EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(" + std::to_string( c.error ) + ")" ) )
+                << err;
+        }
+        EXPECT_TRUE( same( c.ball_pos.x, sensor.ballPos().x ) && same( c.ball_pos.y, sensor.ballPos().y ) )
+            << sensor.ballPos();
+        EXPECT_TRUE( same( c.ball_vel.x, sensor.ballVel().x ) && same( c.ball_vel.y, sensor.ballVel().y ) )
+            << sensor.ballVel();
+        EXPECT_EQ( c.players, sensor.players().size() );
+        if ( c.players > 0 && ! sensor.players().empty() )
+        {
+            const GlobalPlayerObject & p = sensor.players()[0];
+            EXPECT_EQ( c.unum, p.unum() );
+            EXPECT_EQ( c.pos, p.pos() );
+            EXPECT_EQ( c.tackle, p.tackleCycle() );
         }
     }
 }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <limits>
 
 namespace vesk {
 
@@ -83,24 +82,25 @@ constexpr double EXACT_POW10[] = {
 constexpr int MAX_EXACT_POW10 = 22;
 
 /*!
-  \brief reads a real number exactly as strtod does (leading whitespace
-  skipped).
+  \brief the fast path of both number readers: a plain decimal.
 
-  The server writes plain decimals such as "-52.5" or "0.0341".  When all
-  the significant digits fit into 2^53 and there are at most 22 digits after
-  the point, both the digit string and the power of ten are exact doubles,
-  so one IEEE division gives the correctly rounded value, which is what
-  strtod returns.  Everything else (exponents, hexadecimal, inf, nan, long
-  digit strings, no digits at all) goes to strtod itself.  The decimal
-  point is '.', as in the "C" locale that the process runs in.
+  The server writes plain decimals such as "-52.5" or "0.0341": [sign]
+  digits [. digits].  When all the significant digits fit into 2^53 and
+  there are at most 22 digits after the point, both the digit string and
+  the power of ten are exact doubles, so one IEEE division gives the
+  correctly rounded value, which is what strtod (and so scanf) returns.
+  The number must also end there: a following 'e'/'E' may start an
+  exponent and an 'x'/'X' may make "0x" hexadecimal.  The decimal point is
+  '.', as in the "C" locale that the process runs in.
 
-  \return the position after the number, or null when there is none
+  \param q the first character after any leading whitespace
+  \return the position after the number, or null when the text is not such
+  a plain decimal (the caller then takes its slow path)
 */
 const char *
-read_real( const char * p,
-           double * value )
+read_plain_decimal( const char * q,
+                    double * value )
 {
-    const char * q = skip_space( p );
     bool negative = false;
     if ( *q == '+' || *q == '-' )
     {
@@ -148,6 +148,25 @@ read_real( const char * p,
         *value = negative ? -v : v;
         return q;
     }
+    return nullptr;
+}
+
+/*!
+  \brief reads a real number exactly as strtod does (leading whitespace
+  skipped): plain decimals on the fast path, everything else (exponents,
+  hexadecimal, inf, nan, long digit strings, no digits at all) by strtod
+  itself.  Used for the optional arm token, which is read with strtod.
+  \return the position after the number, or null when there is none
+*/
+const char *
+read_real( const char * p,
+           double * value )
+{
+    const char * const q = skip_space( p );
+    if ( const char * end = read_plain_decimal( q, value ) )
+    {
+        return end;
+    }
 
     char * end = nullptr;
     const double v = std::strtod( p, &end );
@@ -160,9 +179,11 @@ read_real( const char * p,
 }
 
 /*!
-  \brief reads a decimal integer as strtol does.  Values beyond the 32-bit
-  range are clamped to it (an out-of-range uniform number is refused later
-  anyway).
+  \brief reads a decimal integer as the C library's scanf "%d" does: strtol
+  (leading whitespace, sign, decimal digits; a value beyond the range of
+  long saturates), then the long is stored into 32 bits, keeping the low 32
+  bits as the library does.  A uniform number out of range therefore wraps
+  exactly as the classic sscanf reading of the message would have it.
   \return the position after the number, or null when there is none
 */
 const char *
@@ -175,31 +196,220 @@ read_int( const char * p,
     {
         return nullptr;
     }
-    if ( v > std::numeric_limits< std::int32_t >::max() )
-    {
-        *value = std::numeric_limits< std::int32_t >::max();
-    }
-    else if ( v < std::numeric_limits< std::int32_t >::min() )
-    {
-        *value = std::numeric_limits< std::int32_t >::min();
-    }
-    else
-    {
-        *value = static_cast< std::int32_t >( v );
-    }
+    // modular conversion, well defined for unsigned types
+    const std::uint32_t low = static_cast< std::uint32_t >( static_cast< unsigned long >( v ) );
+    std::int32_t result;
+    std::memcpy( &result, &low, sizeof( result ) );
+    *value = result;
     return end;
 }
 
-//! reads up to n reals in a row; returns how many were read and moves *p past them
+inline
+char
+to_lower( const char c )
+{
+    return ( c >= 'A' && c <= 'Z' ) ? static_cast< char >( c - 'A' + 'a' ) : c;
+}
+
+inline
+bool
+is_xdigit( const char c )
+{
+    return is_digit( c )
+        || ( c >= 'a' && c <= 'f' )
+        || ( c >= 'A' && c <= 'F' );
+}
+
+//! whether text begins with word, compared without case
+bool
+starts_with_nocase( const char * text,
+                    const char * word )
+{
+    for ( ; *word != '\0'; ++text, ++word )
+    {
+        if ( to_lower( *text ) != *word )
+        {
+            return false; // the terminator never matches
+        }
+    }
+    return true;
+}
+
+/*!
+  \brief the slow path of scan_real(): finds the characters that the C
+  library's scanf "%lf" takes and converts them.
+
+  scanf reads greedily with one character of look-ahead and cannot give
+  back what it has taken, so it may take more than strtod would convert
+  ("1e", "1e+", "0x1p", "0x." convert only their first part; the rest is
+  consumed all the same) or fail where strtod would not ("0x", "infin",
+  "infinit").  After "nan" it stops, where strtod would go on through
+  "(chars)".  The value is what strtod makes of the taken characters;
+  nothing convertible among them is a failure.
+
+  \param begin the first character after the leading whitespace
+*/
+const char *
+scan_real_slow( const char * const begin,
+                double * value )
+{
+    const char * q = begin;
+    bool got_sign = false;
+    if ( *q == '+' || *q == '-' )
+    {
+        got_sign = true;
+        ++q;
+    }
+    if ( *q == '\0' )
+    {
+        return nullptr;
+    }
+
+    const char * end = nullptr;
+    if ( to_lower( *q ) == 'n' )
+    {
+        if ( ! starts_with_nocase( q, "nan" ) )
+        {
+            return nullptr;
+        }
+        end = q + 3; // any "(chars)" after it is left
+    }
+    else if ( to_lower( *q ) == 'i' )
+    {
+        if ( ! starts_with_nocase( q, "inf" ) )
+        {
+            return nullptr;
+        }
+        end = q + 3;
+        if ( to_lower( *end ) == 'i' )
+        {
+            // once "infi" is taken, only "infinity" will do
+            if ( ! starts_with_nocase( end, "inity" ) )
+            {
+                return nullptr;
+            }
+            end += 5;
+        }
+    }
+    else
+    {
+        bool hex = false;
+        bool got_digit = false;
+        bool got_e = false;
+        bool got_dot = false;
+        char exp_char = 'e';
+        if ( *q == '0' )
+        {
+            ++q;
+            if ( to_lower( *q ) == 'x' )
+            {
+                hex = true;
+                exp_char = 'p';
+                ++q;
+            }
+            else
+            {
+                got_digit = true;
+            }
+        }
+
+        for ( ; ; ++q )
+        {
+            const char c = *q;
+            if ( is_digit( c ) )
+            {
+                got_digit = true;
+            }
+            else if ( ! got_e && hex && is_xdigit( c ) )
+            {
+                got_digit = true;
+            }
+            else if ( got_e
+                      && to_lower( q[-1] ) == exp_char
+                      && ( c == '-' || c == '+' ) )
+            {
+                // the exponent's sign (q[-1] is inside the number here)
+            }
+            else if ( got_digit && ! got_e && to_lower( c ) == exp_char )
+            {
+                got_e = true;
+                got_dot = true;
+            }
+            else if ( ! got_dot && c == '.' )
+            {
+                got_dot = true;
+            }
+            else
+            {
+                break;
+            }
+        }
+
+        const std::ptrdiff_t taken = q - begin;
+        if ( taken == ( got_sign ? 1 : 0 )
+             || ( hex && taken == ( got_sign ? 3 : 2 ) ) )
+        {
+            return nullptr; // a sign alone, or "0x" without digits
+        }
+        end = q;
+    }
+
+    // convert exactly the taken characters: a short copy (strtod must not
+    // see the "(chars)" after a "nan"), or the text itself for a long
+    // number, which is decimal or hexadecimal digits where strtod stops
+    // within the taken characters anyway.
+    const std::size_t len = static_cast< std::size_t >( end - begin );
+    char local[64];
+    const char * text = begin;
+    if ( len < sizeof( local ) )
+    {
+        std::memcpy( local, begin, len );
+        local[len] = '\0';
+        text = local;
+    }
+
+    char * conv_end = nullptr;
+    const double v = std::strtod( text, &conv_end );
+    if ( conv_end == text )
+    {
+        return nullptr;
+    }
+    *value = v;
+    return end;
+}
+
+/*!
+  \brief reads a real number exactly as the C library's scanf "%lf" does
+  (leading whitespace skipped): the same characters are consumed and the
+  same value results.  Plain decimals take the fast path (which consumes
+  what scanf consumes, see read_plain_decimal()), everything else
+  scan_real_slow().
+  \return the position after the consumed characters, or null when scanf
+  would fail to match
+*/
+const char *
+scan_real( const char * p,
+           double * value )
+{
+    const char * const begin = skip_space( p );
+    if ( const char * end = read_plain_decimal( begin, value ) )
+    {
+        return end;
+    }
+    return scan_real_slow( begin, value );
+}
+
+//! scans up to n reals in a row as scanf "%lf" does; returns how many were
+//! read and moves *p past them
 int
-read_reals( const char ** p,
+scan_reals( const char ** p,
             double * values,
             const int n )
 {
     int count = 0;
     while ( count < n )
     {
-        const char * end = read_real( *p, values + count );
+        const char * end = scan_real( *p, values + count );
         if ( ! end )
         {
             break;
@@ -327,7 +537,7 @@ GlobalVisualSensor::parseBody( const char * start,
                                         new_format ? "((b)" : "((ball)" );
         if ( q )
         {
-            count = read_reals( &q, v, 4 );
+            count = scan_reals( &q, v, 4 );
         }
         if ( count < 4 )
         {
@@ -338,13 +548,15 @@ GlobalVisualSensor::parseBody( const char * start,
         M_ball_pos.assign( v[0], v[1] );
         M_ball_vel.assign( v[2], v[3] );
 
-        // the closing parenthesis and the blanks after it; without the
-        // parenthesis the scan simply goes on after the fourth number.
+        // the closing parenthesis and the blanks after it.  Without the
+        // parenthesis right after the fourth number the entry's length is
+        // unknown (the "%n" of the classic reading is never reached) and the
+        // scan goes on at the ball entry itself, where the player loop then
+        // reports it as an unreadable player (error 3).
         if ( *q == ')' )
         {
-            q = skip_space( q + 1 );
+            p = skip_space( q + 1 );
         }
-        p = q;
     }
 
     //
@@ -449,7 +661,7 @@ GlobalVisualSensor::parseBody( const char * start,
 
         double v[6];
         const char * numbers = q;
-        if ( read_reals( &q, v, 6 ) < 6 )
+        if ( scan_reals( &q, v, 6 ) < 6 )
         {
             report_error( 5, numbers );
             result = false;
