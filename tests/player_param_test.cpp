@@ -1,5 +1,7 @@
 // Tests of the heterogeneous-player parameter set.
 
+#include "support/files.h"
+
 #include <vesk/simparam/player_param.h>
 #include <vesk/param/param_map.h>
 
@@ -13,14 +15,7 @@ using vesk::PlayerParam;
 
 namespace {
 
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using vesk_test::read_file;
 
 // 19 positional values, each different from its default
 const char * const V7_VALUES =

@@ -1,5 +1,7 @@
 // Tests of the player types and of the set of announced types.
 
+#include "support/files.h"
+
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/geometry/angle_deg.h>
@@ -21,14 +23,7 @@ using vesk::Vector2D;
 
 namespace {
 
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using vesk_test::read_file;
 
 class PlayerTypeTest : public testing::Test {
 protected:

@@ -1,5 +1,7 @@
 // Tests of the game-log parameter records and their byte helpers.
 
+#include "support/files.h"
+
 #include <vesk/simparam/util.h>
 #include <vesk/simparam/player_param.h>
 #include <vesk/simparam/player_type.h>
@@ -23,14 +25,7 @@ using vesk::ServerParam;
 
 namespace {
 
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using vesk_test::read_file;
 
 template < typename T >
 std::vector< unsigned char >

@@ -1,5 +1,7 @@
 // Tests of the reader of the server's named parameter messages.
 
+#include "support/files.h"
+
 #include <vesk/param/rcss_param_parser.h>
 
 #include <gtest/gtest.h>
@@ -14,14 +16,7 @@ using vesk::RCSSParamParser;
 
 namespace {
 
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using vesk_test::read_file;
 
 typedef std::vector< RCSSParamParser::Pair > Pairs;
 

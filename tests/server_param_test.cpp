@@ -1,5 +1,7 @@
 // Tests of the server parameter set.
 
+#include "support/files.h"
+
 #include <vesk/simparam/server_param.h>
 #include <vesk/param/param_map.h>
 #include <vesk/param/rcss_param_parser.h>
@@ -20,14 +22,7 @@ using vesk::ServerParam;
 
 namespace {
 
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
+using vesk_test::read_file;
 
 std::string
 fixture( const char * name )

@@ -1,6 +1,8 @@
 // Tests of the stand-in simulator server as a trainer sees it: a real
 // server process, talked to over UDP from the test.
 
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -26,14 +28,7 @@
 
 namespace {
 
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using vesk_test::read_file;
 
 std::string
 sample( const char * name )

@@ -93,66 +93,6 @@ TrainerKickOffCommand::toStr( std::ostream & to ) const
 
 /*-------------------------------------------------------------------*/
 
-namespace {
-
-// server texts of the play modes 0 .. 54, indexed by the PlayMode value
-const char * const pmodes[] = {
-    "",
-    "before_kick_off",
-    "time_over",
-    "play_on",
-    "kick_off_l",
-    "kick_off_r",
-    "kick_in_l",
-    "kick_in_r",
-    "free_kick_l",
-    "free_kick_r",
-    "corner_kick_l",
-    "corner_kick_r",
-    "goal_kick_l",
-    "goal_kick_r",
-    "goal_l",
-    "goal_r",
-    "drop_ball",
-    "offside_l",
-    "offside_r",
-    "penalty_kick_l",
-    "penalty_kick_r",
-    "first_half_over",
-    "pause",
-    "human_judge",
-    "foul_charge_l",
-    "foul_charge_r",
-    "foul_push_l",
-    "foul_push_r",
-    "foul_multiple_attack_l",
-    "foul_multiple_attack_r",
-    "foul_ballout_l",
-    "foul_ballout_r",
-    "back_pass_l",
-    "back_pass_r",
-    "free_kick_fault_l",
-    "free_kick_fault_r",
-    "catch_fault_l",
-    "catch_fault_r",
-    "indirect_free_kick_l",
-    "indirect_free_kick_r",
-    "penalty_setup_l",
-    "penalty_setup_r",
-    "penalty_ready_l",
-    "penalty_ready_r",
-    "penalty_taken_l",
-    "penalty_taken_r",
-    "penalty_miss_l",
-    "penalty_miss_r",
-    "penalty_score_l",
-    "penalty_score_r",
-    "", "", "", "", "",
-};
-constexpr int PMODES_SIZE = sizeof( pmodes ) / sizeof( pmodes[0] );
-static_assert( PMODES_SIZE == PLAY_MODE_TEXT_COUNT, "one text for each play mode value 0..54" );
-
-} // namespace
 
 TrainerChangeModeCommand::TrainerChangeModeCommand( const PlayMode mode )
     : M_playmode( mode )
@@ -164,13 +104,13 @@ std::ostream &
 TrainerChangeModeCommand::toStr( std::ostream & to ) const
 {
     const int index = static_cast< int >( M_playmode );
-    if ( index < 0 || PMODES_SIZE <= index )
+    if ( index < 0 || PLAY_MODE_TEXT_COUNT <= index )
     {
         // no entry to read: refuse instead of reading outside the table
         std::cerr << "TrainerChangeModeCommand: illegal play mode " << index << std::endl;
         return to;
     }
-    return to << "(change_mode " << pmodes[index] << ")";
+    return to << "(change_mode " << playModeText( index ) << ")";
 }
 
 /*-------------------------------------------------------------------*/
