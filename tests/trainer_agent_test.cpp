@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 using namespace vesk;
@@ -114,6 +115,24 @@ TEST_F( TrainerFixture, TimeKeepingWhileTheClockStandsStill )
     // one decision per new time
     const std::vector< GameTime > expected = { { 0, 1 }, { 0, 2 }, { 1, 0 }, { 12, 0 } };
     EXPECT_EQ( expected, trainer.M_actions );
+}
+
+TEST_F( TrainerFixture, StoppedClockAtTheEndsOfTheCycleRange )
+{
+    // the largest cycle a message can carry has no successor: leaving it is
+    // a jump like any other (and computes no cycle past it)
+    startRegistered();
+    testing::internal::CaptureStderr();
+    feed( { see_global( LONG_MAX ) } );
+    feed( { see_global( LONG_MAX ) } );
+    EXPECT_EQ( GameTime( LONG_MAX, 1 ), trainer.currentTime() );
+    feed( { see_global( LONG_MIN ) } );
+    EXPECT_EQ( GameTime( LONG_MIN, 0 ), trainer.currentTime() );
+    EXPECT_EQ( "trainer: server cycle stopped mode: previous server time is incorrect?? [0, 0] -> "
+               + std::to_string( LONG_MAX ) + "\n"
+               + "trainer: server cycle stopped mode: previous server time is incorrect?? ["
+               + std::to_string( LONG_MAX ) + ", 1] -> " + std::to_string( LONG_MIN ) + "\n",
+               testing::internal::GetCapturedStderr() );
 }
 
 TEST_F( TrainerFixture, TimeKeepingInPlay )

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <limits>
 
 namespace vesk {
 
@@ -59,7 +60,11 @@ TrainerAgentImpl::updateCurrentTime( const long new_cycle, const bool by_see_glo
 
     if ( new_cycle != current_time.cycle() )
     {
-        if ( new_cycle != current_time.cycle() + 1 )
+        // the successor test must not step past the largest cycle a
+        // message can carry: nothing follows it
+        const bool successor = ( current_time.cycle() < std::numeric_limits< long >::max()
+                                 && new_cycle == current_time.cycle() + 1 );
+        if ( ! successor )
         {
             std::cerr << "trainer: server cycle stopped mode:"
                       << " previous server time is incorrect?? "
