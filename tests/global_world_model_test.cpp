@@ -427,6 +427,17 @@ TEST_F( WorldFixture, FreeformWindowDuringPlayOn )
     EXPECT_FALSE( M_world.canSendFreeform() );
 }
 
+TEST_F( WorldFixture, FreeformWindowAtTheEndsOfTheCycleRange )
+{
+    // cycles far from the play_on start saturate instead of overflowing
+    playMode( "play_on", -5 );
+    seeAt( LONG_MAX );
+    EXPECT_EQ( LONG_MAX % 600 < 20, M_world.canSendFreeform() );
+    playMode( "play_on", 5 );
+    seeAt( LONG_MIN + 1 );
+    EXPECT_FALSE( M_world.canSendFreeform() );
+}
+
 TEST_F( WorldFixture, PlayerNearestTo )
 {
     see( seeGlobal( player( "A", 1, -10 ) + " " + player( "B", 1, 10 ) + " "

@@ -380,7 +380,15 @@ GlobalWorldModel::canSendFreeform() const
         return true;
     }
 
-    const long elapsed = M_time.cycle() - M_play_on_start_cycle;
+    // Cycles come from the server's text and may lie at the ends of the
+    // long range: a difference beyond it saturates instead of overflowing.
+    long elapsed = 0;
+    if ( __builtin_sub_overflow( M_time.cycle(), static_cast< long >( M_play_on_start_cycle ), &elapsed ) )
+    {
+        elapsed = ( M_time.cycle() > M_play_on_start_cycle
+                    ? std::numeric_limits< long >::max()
+                    : std::numeric_limits< long >::min() );
+    }
     const long wait_period = SP.freeformWaitPeriod();
     if ( elapsed <= wait_period )
     {
