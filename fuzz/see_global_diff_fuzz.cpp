@@ -8,6 +8,13 @@
 // of NUL-separated messages read one after the other into one sensor of
 // each kind, so that the ball and team names kept across messages are
 // compared too.
+//
+// Run (from a clang build configured as fuzz/run.sh does):
+//   see_global_diff_fuzz -dict=fuzz/see_global_diff.dict NEW_DIR fuzz/corpus/see_global_diff
+// Every difference found is a fault of the hand-written scanner: fix it,
+// keep the input in the corpus (regress-*) and add a case to
+// tests/global_visual_sensor_test.cpp.  tests/see_global_differential_test
+// replays the corpus and mutations of it without clang.
 
 #include "fuzz_util.h"
 #include "see_global_reference.h"
