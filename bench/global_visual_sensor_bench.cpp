@@ -1,6 +1,8 @@
 // Speed of reading one see_global message with a full field, and of the
 // world model taking it over.
 
+#include "bench_support.h"
+
 #include <vesk/world/global_visual_sensor.h>
 #include <vesk/world/global_world_model.h>
 
@@ -11,34 +13,11 @@
 
 namespace {
 
-std::string
-fullField()
-{
-    std::ostringstream os;
-    os << "(see_global 1234 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 12.3456 -7.8901 1.2345 -0.6789)";
-    for ( int t = 0; t < 2; ++t )
-    {
-        for ( int unum = 1; unum <= 11; ++unum )
-        {
-            os << " ((p \"" << ( t == 0 ? "Lions" : "Rovers" ) << "\" " << unum
-               << ( unum == 1 ? " goalie" : "" ) << ") "
-               << -48.1234 + unum * 4.321 << " " << 30.9876 - unum * 5.4321
-               << " 0.1234 -0.0567 " << unum * 31.45 - 170 << " " << unum * 7.5 - 45;
-            if ( unum == 7 )
-            {
-                os << " 33.2 t";
-            }
-            os << ")";
-        }
-    }
-    os << ")";
-    return os.str();
-}
 
 void
 BM_ParseFullField( benchmark::State & state )
 {
-    const std::string msg = fullField();
+    const std::string msg = vesk_bench::full_field_see_global( 1234 );
     vesk::GlobalVisualSensor sensor;
     long cycle = 0;
     for ( auto _ : state )
@@ -52,7 +31,7 @@ BENCHMARK( BM_ParseFullField );
 void
 BM_ParseAndUpdateWorld( benchmark::State & state )
 {
-    const std::string msg = fullField();
+    const std::string msg = vesk_bench::full_field_see_global( 1234 );
     vesk::GlobalVisualSensor sensor;
     vesk::GlobalWorldModel world;
     long cycle = 0;
