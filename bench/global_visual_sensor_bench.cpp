@@ -13,7 +13,6 @@
 
 namespace {
 
-
 void
 BM_ParseFullField( benchmark::State & state )
 {
