@@ -95,6 +95,13 @@ starts_with( const char * msg, const char ( &prefix )[N] )
     return std::strncmp( msg, prefix, N - 1 ) == 0;
 }
 
+//! "trainer: [cycle, stopped] recv MESSAGE", the log line of a reply
+void
+log_recv( std::ostream & os, const GameTime & time, const char * msg )
+{
+    os << "trainer: " << time << " recv " << msg << std::endl;
+}
+
 } // namespace
 
 TrainerAgent::TrainerAgent()
@@ -548,20 +555,20 @@ TrainerAgent::analyzeOK( const char * msg )
     }
     else if ( starts_with( msg, "(ok team_names " ) )
     {
-        std::cout << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+        log_recv( std::cout, M_impl->current_time, msg );
         analyzeTeamNames( msg );
     }
     else if ( starts_with( msg, "(ok change_player_type " ) )
     {
         // the server's answer to our change_player_type command carries
         // team, number and type: the world model learns the type from it
-        std::cout << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+        log_recv( std::cout, M_impl->current_time, msg );
         analyzeChangePlayerType( msg );
     }
     else
     {
         // eye, ear and every other reply are only logged
-        std::cout << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+        log_recv( std::cout, M_impl->current_time, msg );
     }
 }
 
@@ -586,13 +593,13 @@ TrainerAgent::analyzeTeamNames( const char * msg )
 void
 TrainerAgent::analyzeError( const char * msg )
 {
-    std::cerr << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+    log_recv( std::cerr, M_impl->current_time, msg );
 }
 
 void
 TrainerAgent::analyzeWarning( const char * msg )
 {
-    std::cerr << "trainer: " << M_impl->current_time << " recv " << msg << std::endl;
+    log_recv( std::cerr, M_impl->current_time, msg );
 }
 
 void
