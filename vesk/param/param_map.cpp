@@ -316,9 +316,8 @@ ParamMap::add( ParamMap & other )
     {
         return *this;
     }
-    // copy first: other's entries are shared, not moved
-    const std::vector< ParamPtr > entries = other.M_parameters;
-    for ( const ParamPtr & p : entries )
+    // the entries are shared, not copied
+    for ( const ParamPtr & p : other.M_parameters )
     {
         add( p );
     }
