@@ -342,13 +342,20 @@ TEST_F( PlayerTypeTest, EveryCutOfAMessageIsSafe )
 TEST_F( PlayerTypeTest, ExplicitIdOutOfRangeIsReportedButKept )
 {
     testing::internal::CaptureStderr();
-    const PlayerType t = makeType( 7, 1.2 );
-    EXPECT_EQ( "PlayerType. Invalid player type id 7\n", testing::internal::GetCapturedStderr() );
-    EXPECT_EQ( 7, t.id() );
+    const PlayerType t = makeType( vesk::MAX_PLAYER_TYPES, 1.2 );
+    makeType( -2, 1.2 );
+    EXPECT_EQ( "PlayerType. Invalid player type id 256\n"
+               "PlayerType. Invalid player type id -2\n",
+               testing::internal::GetCapturedStderr() );
+    EXPECT_EQ( vesk::MAX_PLAYER_TYPES, t.id() );
 
+    // the ids of a current server (0 .. 17) and beyond are types
     testing::internal::CaptureStderr();
     makeType( -1, 1.2 );
     makeType( 6, 1.2 );
+    makeType( 7, 1.2 );
+    makeType( 17, 1.2 );
+    makeType( vesk::MAX_PLAYER_TYPES - 1, 1.2 );
     EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
 }
 
@@ -420,25 +427,82 @@ TEST_F( PlayerTypeTest, InsertOverflowAndDummySelection )
     EXPECT_EQ( 7u, set.playerTypeMap().size() );
     EXPECT_EQ( 3, set.get( -1 )->id() );
 
-    // the server announces more types than the set holds: the rest overflow
+    // ids beyond the seven announced types are refused
     testing::internal::CaptureStderr();
-    for ( int id = 7; id < 18; ++id )
-    {
-        set.insert( PlayerType( SP, ( "(player_type (id " + std::to_string( id )
-                                      + ")(player_speed_max 1.5))" ).c_str(), 9.4 ) );
-    }
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ( 11u * std::string( "player types over flow\n" ).size(), err.size() );
-    EXPECT_EQ( 0u, err.find( "player types over flow\n" ) );
+    set.insert( PlayerType( SP, "(player_type (id 7)(player_speed_max 1.5))", 9.4 ) );
+    EXPECT_EQ( "player types over flow: id 7 is beyond the 7 announced types\n",
+               testing::internal::GetCapturedStderr() );
     EXPECT_EQ( 7u, set.playerTypeMap().size() );
-
-    testing::internal::CaptureStderr();
-    EXPECT_EQ( nullptr, set.get( 17 ) );
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ( 3, set.get( -1 )->id() );
 
     std::ostringstream os;
     set.print( os );
     EXPECT_EQ( 0u, os.str().find( "All Player Types: 7player_type id : 0\n" ) );
+}
+
+TEST_F( PlayerTypeTest, EighteenAnnouncedTypesAreAllKeptAndTheDummyWaitsForTheLast )
+{
+    PlayerTypeSet set;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE( set.setTypeCount( 18 ) );
+
+    // as a current server sends them: named messages with ids 0 .. 17;
+    // type 15 is the fastest and has the widest kickable area
+    for ( int id = 0; id < 18; ++id )
+    {
+        std::ostringstream msg;
+        msg << "(player_type (id " << id << ")(player_speed_max "
+            << ( id == 15 ? 1.25 : 1.0 + 0.01 * id ) << ")(kickable_margin "
+            << ( id == 15 ? 0.83 : 0.7 ) << "))";
+        set.insert( PlayerType( SP, msg.str().c_str(), 9.4 ) );
+        // the dummy is chosen once every announced type is in
+        EXPECT_EQ( id < 17 ? -1 : 15, set.get( -1 )->id() ) << id;
+    }
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+
+    EXPECT_EQ( 18u, set.playerTypeMap().size() );
+    ASSERT_NE( nullptr, set.get( 15 ) );
+    EXPECT_NEAR( 1.215, set.get( 15 )->kickableArea(), 1e-9 );
+    ASSERT_NE( nullptr, set.get( 17 ) );
+    EXPECT_TRUE( set.isValidId( 17 ) );
+    EXPECT_FALSE( set.isValidId( 18 ) );
+    EXPECT_FALSE( set.isValidId( -1 ) );
+}
+
+TEST_F( PlayerTypeTest, TypeCountIsBoundedAndShrinkingDropsTheTypesBeyondIt )
+{
+    PlayerTypeSet set;
+    EXPECT_EQ( 7, set.typeCount() );
+
+    // hostile counts never size anything: refused, the count stays
+    for ( const int count : { 0, -1, vesk::MAX_PLAYER_TYPES + 1, INT_MAX, INT_MIN } )
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE( set.setTypeCount( count ) ) << count;
+        EXPECT_EQ( "PlayerTypeSet: ***ERROR*** player_types " + std::to_string( count )
+                   + " is outside 1..256; keeping 7\n",
+                   testing::internal::GetCapturedStderr() );
+        EXPECT_EQ( 7, set.typeCount() );
+    }
+
+    // the largest allowed count holds every id below it
+    ASSERT_TRUE( set.setTypeCount( vesk::MAX_PLAYER_TYPES ) );
+    set.insert( makeType( vesk::MAX_PLAYER_TYPES - 1, 1.0 ) );
+    set.insert( makeType( 2, 1.3 ) );
+    set.insert( makeType( 0, 1.1 ) );
+    EXPECT_EQ( 3u, set.playerTypeMap().size() );
+    EXPECT_EQ( -1, set.get( -1 )->id() );
+
+    // a smaller announcement drops the ids beyond it; when every type of
+    // the new count is held, the dummy is chosen
+    ASSERT_TRUE( set.setTypeCount( 3 ) );
+    EXPECT_EQ( 2u, set.playerTypeMap().size() );
+    set.insert( makeType( 1, 1.0 ) );
+    EXPECT_EQ( 2, set.get( -1 )->id() );
+
+    ASSERT_TRUE( set.setTypeCount( 2 ) );
+    EXPECT_EQ( 2u, set.playerTypeMap().size() );
+    EXPECT_EQ( 0u, set.playerTypeMap().count( 2 ) );
 }
 
 TEST_F( PlayerTypeTest, InsertRefusesAnUnreadableId )

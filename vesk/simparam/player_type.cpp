@@ -190,7 +190,7 @@ PlayerType::PlayerType( const ServerParam & param,
       M_effort_max( effort_max ),
       M_effort_min( effort_min )
 {
-    if ( id < HETERO_UNKNOWN || 6 < id )
+    if ( id < HETERO_UNKNOWN || MAX_PLAYER_TYPES <= id )
     {
         std::cerr << "PlayerType. Invalid player type id " << id << std::endl;
     }
@@ -747,7 +747,8 @@ PlayerTypeSet::PlayerTypeSet()
                     ServerParam::DEFAULT_KICK_RAND,
                     0.0,
                     ServerParam::DEFAULT_EFFORT_INIT,
-                    ServerParam::DEFAULT_EFFORT_MIN )
+                    ServerParam::DEFAULT_EFFORT_MIN ),
+      M_type_count( DEFAULT_PLAYER_TYPE_COUNT )
 {
 }
 
@@ -756,6 +757,34 @@ PlayerTypeSet::instance()
 {
     static PlayerTypeSet S_instance;
     return S_instance;
+}
+
+bool
+PlayerTypeSet::setTypeCount( const int count )
+{
+    if ( count < 1 || MAX_TYPES < count )
+    {
+        std::cerr << "PlayerTypeSet: ***ERROR*** player_types " << count
+                  << " is outside 1.." << MAX_TYPES
+                  << "; keeping " << M_type_count << std::endl;
+        return false;
+    }
+
+    if ( count == M_type_count )
+    {
+        return true;
+    }
+
+    M_type_count = count;
+    // ids beyond a smaller announcement are no longer types of this server
+    M_player_type_map.erase( M_player_type_map.lower_bound( count ),
+                             M_player_type_map.end() );
+
+    if ( static_cast< int >( M_player_type_map.size() ) == M_type_count )
+    {
+        createDummyType();
+    }
+    return true;
 }
 
 void
@@ -771,16 +800,23 @@ PlayerTypeSet::insert( const PlayerType & param )
         return;
     }
 
-    if ( M_player_type_map.size() >= MAX_TYPES )
+    if ( ! isValidId( param.id() ) )
     {
-        std::cerr << "player types over flow" << std::endl;
+        std::cerr << "player types over flow: id " << param.id()
+                  << " is beyond the " << M_type_count
+                  << " announced types" << std::endl;
         return;
     }
 
     // a known id keeps its entry
-    M_player_type_map.emplace( param.id(), param );
+    if ( ! M_player_type_map.emplace( param.id(), param ).second )
+    {
+        return;
+    }
 
-    if ( M_player_type_map.size() == MAX_TYPES )
+    // ids are unique and below the count: the map is complete exactly when
+    // it holds as many types as were announced
+    if ( static_cast< int >( M_player_type_map.size() ) == M_type_count )
     {
         createDummyType();
     }

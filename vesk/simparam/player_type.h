@@ -26,6 +26,18 @@ struct player_type_t;
 }
 
 /*!
+  \brief the most player types a server may announce (ids 0 .. 255).
+
+  The server itself sets no limit on its player_types parameter; this bound
+  keeps a hostile or broken announcement from making the set grow without
+  end.  Real servers announce 7 (before version 12) or 18.
+*/
+constexpr int MAX_PLAYER_TYPES = 256;
+
+//! the number of player types assumed until the player parameters arrive
+constexpr int DEFAULT_PLAYER_TYPE_COUNT = 7;
+
+/*!
   \class PlayerType
   \brief one player type: eleven announced values and the quantities
   derived from them against the server parameters.
@@ -82,7 +94,7 @@ public:
                 const char * msg,
                 const double version );
 
-    //! a type of explicit values; an id outside -1 .. 6 is reported but kept
+    //! a type of explicit values; an id outside -1 .. MAX_PLAYER_TYPES - 1 is reported but kept
     PlayerType( const ServerParam & param,
                 const int id,
                 const double player_speed_max,
@@ -208,34 +220,60 @@ public:
 
 /*!
   \class PlayerTypeSet
-  \brief the announced player types by id, at most seven, and the dummy
-  type that answers for players whose type is unknown.
+  \brief the announced player types by id, and the dummy type that answers
+  for players whose type is unknown.
 
-  instance() is the process-wide set that the message handling fills.
+  The server announces its number of types (player_types of the player
+  parameters, 7 until they arrive) and then one message per type, ids 0 to
+  player_types - 1.  Once every announced type is in, the fastest of them
+  becomes the dummy type.  instance() is the process-wide set that the
+  message handling fills.
 */
 class PlayerTypeSet {
 public:
-    //! most types the set holds
-    static constexpr std::size_t MAX_TYPES = 7;
+    //! most types the set ever holds
+    static constexpr int MAX_TYPES = MAX_PLAYER_TYPES;
 
     typedef std::map< HeteroID, PlayerType > Map;
 
 private:
     Map M_player_type_map;
     PlayerType M_dummy_type;
+    int M_type_count; //!< number of types announced (ids 0 .. count - 1)
 
 public:
-    //! an empty set whose dummy has the default values and id -1
+    //! an empty set of 7 announced types whose dummy has the default values and id -1
     PlayerTypeSet();
 
     //! the process-wide set, built on first use
     static PlayerTypeSet & instance();
 
     /*!
+      \brief takes over the number of types the server announces.
+
+      A count outside 1 .. MAX_TYPES is refused with one line on the
+      standard error stream and the previous count stays.  Types already
+      held whose id lies beyond a smaller count are dropped.  When every
+      announced type is then held, the dummy type is chosen again.
+      \return false when the count was refused
+    */
+    bool setTypeCount( const int count );
+
+    //! the number of announced types
+    int typeCount() const { return M_type_count; }
+
+    //! whether the id names one of the announced types (0 .. typeCount() - 1)
+    bool isValidId( const HeteroID id ) const
+      {
+          return 0 <= id && id < M_type_count;
+      }
+
+    /*!
       \brief adds a copy of the type.
 
-      A full set refuses it with "player types over flow"; a known id keeps
-      its entry; the seventh type makes the fastest type the dummy.
+      An id outside the announced types is refused with "player types over
+      flow" and the reason; a known id keeps its entry; the last announced
+      type to arrive makes the fastest type the dummy.
     */
     void insert( const PlayerType & param );
 
