@@ -32,7 +32,7 @@ struct RefereeCase {
 // every text of the referee table, and the goal texts
 const RefereeCase REFEREE_CASES[] = {
     { "before_kick_off", GameMode::BEFORE_KICK_OFF, NEUTRAL, 1, false, false, true, false, false },
-    { "time_over", GameMode::TIME_OVER, NEUTRAL, 2, false, false, false, false, true },
+    { "time_over", GameMode::TIME_OVER, NEUTRAL, 2, false, false, true, false, true },
     { "play_on", GameMode::PLAY_ON, NEUTRAL, 3, false, false, false, false, false },
     { "kick_off_l", GameMode::KICK_OFF, LEFT, 4, true, false, false, false, false },
     { "kick_off_r", GameMode::KICK_OFF, RIGHT, 5, false, true, false, false, false },
@@ -67,24 +67,64 @@ const RefereeCase REFEREE_CASES[] = {
     { "penalty_score_l", GameMode::PENALTY_SCORE, LEFT, 48, false, false, false, true, false },
     { "penalty_score_r", GameMode::PENALTY_SCORE, RIGHT, 49, false, false, false, true, false },
     { "half_time", GameMode::HALF_TIME, NEUTRAL, 21, false, false, false, false, false },
-    { "time_extended", GameMode::TIME_EXTENDED, NEUTRAL, 50, false, false, false, false, false },
-    { "time_up_without_a_team", GameMode::TIME_OVER, NEUTRAL, 2, false, false, false, false, true },
-    { "time_up", GameMode::TIME_OVER, NEUTRAL, 2, false, false, false, false, true },
+    { "time_extended", GameMode::TIME_EXTENDED, NEUTRAL, 52, false, false, false, false, false },
+    { "time_up_without_a_team", GameMode::TIME_OVER, NEUTRAL, 2, false, false, true, false, true },
+    { "time_up", GameMode::TIME_OVER, NEUTRAL, 2, false, false, true, false, true },
     // the free kick goes to the side that did not foul
     { "foul_l", GameMode::FREE_KICK, RIGHT, 9, false, true, false, false, false },
     { "foul_r", GameMode::FREE_KICK, LEFT, 8, true, false, false, false, false },
-    { "goalie_catch_ball_l", GameMode::GOALIE_CATCH, LEFT, 50, true, false, false, false, false },
-    { "goalie_catch_ball_r", GameMode::GOALIE_CATCH, RIGHT, 50, false, true, false, false, false },
-    { "penalty_onfield_l", GameMode::PENALTY_ONFIELD, LEFT, 50, false, false, false, true, false },
-    { "penalty_onfield_r", GameMode::PENALTY_ONFIELD, RIGHT, 50, false, false, false, true, false },
-    { "penalty_foul_l", GameMode::PENALTY_FOUL, LEFT, 50, false, false, false, true, false },
-    { "penalty_foul_r", GameMode::PENALTY_FOUL, RIGHT, 50, false, false, false, true, false },
-    { "penalty_winner_l", GameMode::TIME_OVER, NEUTRAL, 2, false, false, false, false, true },
-    { "penalty_winner_r", GameMode::TIME_OVER, NEUTRAL, 2, false, false, false, false, true },
-    { "penalty_draw", GameMode::TIME_OVER, NEUTRAL, 2, false, false, false, false, true },
+    { "goalie_catch_ball_l", GameMode::GOALIE_CATCH, LEFT, 52, true, false, false, false, false },
+    { "goalie_catch_ball_r", GameMode::GOALIE_CATCH, RIGHT, 52, false, true, false, false, false },
+    { "penalty_onfield_l", GameMode::PENALTY_ONFIELD, LEFT, 52, false, false, false, true, false },
+    { "penalty_onfield_r", GameMode::PENALTY_ONFIELD, RIGHT, 52, false, false, false, true, false },
+    { "penalty_foul_l", GameMode::PENALTY_FOUL, LEFT, 52, false, false, false, true, false },
+    { "penalty_foul_r", GameMode::PENALTY_FOUL, RIGHT, 52, false, false, false, true, false },
+    { "penalty_winner_l", GameMode::TIME_OVER, NEUTRAL, 2, false, false, true, false, true },
+    { "penalty_winner_r", GameMode::TIME_OVER, NEUTRAL, 2, false, false, true, false, true },
+    { "penalty_draw", GameMode::TIME_OVER, NEUTRAL, 2, false, false, true, false, true },
     { "goal_l_1", GameMode::GOAL, LEFT, 14, false, false, true, false, false },
     { "goal_r_2", GameMode::GOAL, RIGHT, 15, false, false, true, false, false },
+    // the other play modes of the server (referee fouls, illegal defense,
+    // and what a trainer's change_mode may set)
+    { "penalty_kick_l", GameMode::PENALTY_KICK, LEFT, 19, false, false, false, false, false },
+    { "penalty_kick_r", GameMode::PENALTY_KICK, RIGHT, 20, false, false, false, false, false },
+    { "first_half_over", GameMode::HALF_TIME, NEUTRAL, 21, false, false, false, false, false },
+    { "pause", GameMode::PAUSE, NEUTRAL, 22, false, false, false, false, false },
+    { "human_judge", GameMode::HUMAN_JUDGE, NEUTRAL, 23, false, false, false, false, false },
+    { "foul_charge_l", GameMode::FOUL_CHARGE, LEFT, 24, false, true, true, false, false },
+    { "foul_charge_r", GameMode::FOUL_CHARGE, RIGHT, 25, true, false, true, false, false },
+    { "foul_push_l", GameMode::FOUL_PUSH, LEFT, 26, false, true, true, false, false },
+    { "foul_push_r", GameMode::FOUL_PUSH, RIGHT, 27, true, false, true, false, false },
+    { "foul_multiple_attack_l", GameMode::FOUL_MULTIPLE_ATTACK, LEFT, 28, false, false, false, false, false },
+    { "foul_multiple_attack_r", GameMode::FOUL_MULTIPLE_ATTACK, RIGHT, 29, false, false, false, false, false },
+    { "foul_ballout_l", GameMode::FOUL_BALL_OUT, LEFT, 30, false, false, false, false, false },
+    { "foul_ballout_r", GameMode::FOUL_BALL_OUT, RIGHT, 31, false, false, false, false, false },
+    { "illegal_defense_l", GameMode::ILLEGAL_DEFENSE, LEFT, 50, false, true, true, false, false },
+    { "illegal_defense_r", GameMode::ILLEGAL_DEFENSE, RIGHT, 51, true, false, true, false, false },
 };
+
+// The play modes in which the real server's clock stands still: its step
+// advances the cycle only outside before_kick_off, time_over, the goal
+// modes, offside, illegal defense, charge and push fouls, back pass,
+// free-kick fault and catch fault.
+bool
+serverClockStands( const int pm )
+{
+    switch ( pm ) {
+    case vesk::PM_BeforeKickOff: case vesk::PM_TimeOver:
+    case vesk::PM_AfterGoal_Left: case vesk::PM_AfterGoal_Right:
+    case vesk::PM_OffSide_Left: case vesk::PM_OffSide_Right:
+    case vesk::PM_Illegal_Defense_Left: case vesk::PM_Illegal_Defense_Right:
+    case vesk::PM_Foul_Charge_Left: case vesk::PM_Foul_Charge_Right:
+    case vesk::PM_Foul_Push_Left: case vesk::PM_Foul_Push_Right:
+    case vesk::PM_Back_Pass_Left: case vesk::PM_Back_Pass_Right:
+    case vesk::PM_Free_Kick_Fault_Left: case vesk::PM_Free_Kick_Fault_Right:
+    case vesk::PM_CatchFault_Left: case vesk::PM_CatchFault_Right:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string
 printed( const GameMode & mode )
@@ -116,6 +156,61 @@ TEST( GameModeTest, EveryRefereeText )
         EXPECT_EQ( mode.isPenaltyKickMode(), c.penalty );
         EXPECT_EQ( mode.isGameEndMode(), c.end );
     }
+}
+
+TEST( GameModeTest, EveryServerPlayModeIsKnownKeepsItsValueAndItsClock )
+{
+    for ( int pm = vesk::PM_BeforeKickOff; pm < vesk::PM_MAX; ++pm )
+    {
+        const char * text = vesk::playModeText( pm );
+        SCOPED_TRACE( text );
+        GameMode mode;
+        ASSERT_TRUE( mode.update( text, GameTime( 1, 0 ) ) );
+        // drop_ball is over at once: the server goes on in play_on
+        EXPECT_EQ( mode.getServerPlayMode(), pm == vesk::PM_Drop_Ball ? vesk::PM_PlayOn : pm );
+        EXPECT_EQ( mode.isServerCycleStoppedMode(), serverClockStands( pm ) );
+    }
+}
+
+TEST( GameModeTest, CardsAndNotices )
+{
+    const struct {
+        const char * text;
+        bool card;
+        SideID side;
+        int unum;
+        bool red;
+    } cases[] = {
+        { "yellow_card_l_5", true, LEFT, 5, false },
+        { "red_card_r_3", true, RIGHT, 3, true },
+        { "yellow_card_r_11", true, RIGHT, 11, false },
+        { "red_card_l_1", true, LEFT, 1, true },
+        { "yellow_card_l_0", false, NEUTRAL, 0, false },
+        { "yellow_card_l_12", false, NEUTRAL, 0, false },
+        { "yellow_card_l_", false, NEUTRAL, 0, false },
+        { "yellow_card_l5", false, NEUTRAL, 0, false },
+        { "yellow_card_n_5", false, NEUTRAL, 0, false },
+        { "red_card_r_3x", false, NEUTRAL, 0, false },
+        { "red_card_r_-3", false, NEUTRAL, 0, false },
+        { "red_card_r_123", false, NEUTRAL, 0, false },
+        { "blue_card_l_5", false, NEUTRAL, 0, false },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.text );
+        vesk::RefereeCard card;
+        ASSERT_EQ( vesk::parseRefereeCard( c.text, &card ), c.card );
+        EXPECT_EQ( card.side, c.side );
+        EXPECT_EQ( card.unum, c.unum );
+        EXPECT_EQ( card.red, c.red );
+        // a card is no play mode
+        GameMode mode;
+        EXPECT_FALSE( mode.update( c.text, GameTime( 1, 0 ) ) );
+    }
+
+    EXPECT_TRUE( vesk::isRefereeNotice( "training Keepaway 1" ) );
+    EXPECT_FALSE( vesk::isRefereeNotice( "training" ) );
+    EXPECT_FALSE( vesk::isRefereeNotice( "play_on" ) );
 }
 
 TEST( GameModeTest, GoalScores )
@@ -220,6 +315,8 @@ TEST( GameModeTest, Print )
         { "time_extended", "[10, 2] time_extend Neutral\n" },
         { "goalie_catch_ball_r", "[10, 2] goalie_catch Right\n" },
         { "half_time", "[10, 2] half_time Neutral\n" },
+        { "illegal_defense_r", "[10, 2] illegal_defense Right\n" },
+        { "foul_charge_l", "[10, 2] Unexpected playmode Left\n" },
     };
     for ( const auto & c : cases )
     {
@@ -244,12 +341,14 @@ TEST( PlayModeTest, ServerTexts )
         { 0, "" }, { 1, "before_kick_off" }, { 3, "play_on" }, { 14, "goal_l" },
         { 16, "drop_ball" }, { 21, "first_half_over" }, { 28, "foul_multiple_attack_l" },
         { 31, "foul_ballout_r" }, { 49, "penalty_score_r" },
-        { 50, "" }, { 54, "" },
+        { 50, "illegal_defense_l" }, { 51, "illegal_defense_r" },
         // outside the table: empty, never a read past it
-        { 55, "" }, { -1, "" },
+        { 52, "" }, { 55, "" }, { -1, "" },
     };
     for ( const auto & c : cases )
     {
         EXPECT_STREQ( vesk::playModeText( c.value ), c.text ) << c.value;
+        // exactly the values with a text are play modes the server accepts
+        EXPECT_EQ( vesk::isValidPlayMode( c.value ), *c.text != '\0' ) << c.value;
     }
 }

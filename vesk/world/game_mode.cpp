@@ -17,7 +17,7 @@ namespace vesk {
 
 namespace {
 
-// server texts of the PlayMode values 0 .. 54
+// server texts of the PlayMode values 0 .. 51
 const char * const PLAY_MODE_TEXTS[PLAY_MODE_TEXT_COUNT] = {
     "",
     "before_kick_off",
@@ -69,7 +69,8 @@ const char * const PLAY_MODE_TEXTS[PLAY_MODE_TEXT_COUNT] = {
     "penalty_miss_r",
     "penalty_score_l",
     "penalty_score_r",
-    "", "", "", "", "",
+    "illegal_defense_l",
+    "illegal_defense_r",
 };
 
 // print texts of the kinds 0 .. 30, written exactly as they stand
@@ -105,10 +106,12 @@ const char * const PRINT_TEXTS[] = {
     "penalty_foul_l",
     " goalie_catch",
     " time_extend",
+    " Unexpected playmode", // MODE_UNRECOGNISED is never stored
+    " illegal_defense",
 };
 constexpr int PRINT_TEXT_COUNT = sizeof( PRINT_TEXTS ) / sizeof( PRINT_TEXTS[0] );
-static_assert( PRINT_TEXT_COUNT == GameMode::TIME_EXTENDED + 1,
-               "one print text for each stored kind" );
+static_assert( PRINT_TEXT_COUNT == GameMode::ILLEGAL_DEFENSE + 1,
+               "one print text for each kind" );
 
 /*!
   \class MapHolder
@@ -152,6 +155,18 @@ public:
           add( "penalty_winner_l", GameMode::TIME_OVER, NEUTRAL );
           add( "penalty_winner_r", GameMode::TIME_OVER, NEUTRAL );
           add( "penalty_draw", GameMode::TIME_OVER, NEUTRAL );
+
+          // the rest of the server's play modes: set by the referee (fouls,
+          // illegal defense) or by a trainer's change_mode
+          addPair( "penalty_kick", GameMode::PENALTY_KICK );
+          add( "first_half_over", GameMode::HALF_TIME, NEUTRAL );
+          add( "pause", GameMode::PAUSE, NEUTRAL );
+          add( "human_judge", GameMode::HUMAN_JUDGE, NEUTRAL );
+          addPair( "foul_charge", GameMode::FOUL_CHARGE );
+          addPair( "foul_push", GameMode::FOUL_PUSH );
+          addPair( "foul_multiple_attack", GameMode::FOUL_MULTIPLE_ATTACK );
+          addPair( "foul_ballout", GameMode::FOUL_BALL_OUT );
+          addPair( "illegal_defense", GameMode::ILLEGAL_DEFENSE );
       }
 
 private:
@@ -203,6 +218,12 @@ playModeText( const int pmode )
         return "";
     }
     return PLAY_MODE_TEXTS[pmode];
+}
+
+bool
+isValidPlayMode( const int pmode )
+{
+    return PM_BeforeKickOff <= pmode && pmode < PM_MAX;
 }
 
 GameMode::GameMode()
@@ -304,6 +325,11 @@ GameMode::getServerPlayMode() const
     {
         return static_cast< PlayMode >( PM_PenaltySetup_Left + 2 * ( kind - PENALTY_SETUP ) + right );
     }
+    if ( kind == ILLEGAL_DEFENSE )
+    {
+        return static_cast< PlayMode >( PM_Illegal_Defense_Left + right );
+    }
+    // no server play mode of its own (goalie catch, penalty on field ...)
     return PM_MAX;
 }
 
@@ -323,6 +349,9 @@ GameMode::isOurSetPlay( const SideID our_side ) const
     case BACK_PASS:
     case FREE_KICK_FAULT:
     case CATCH_FAULT:
+    case FOUL_CHARGE:
+    case FOUL_PUSH:
+    case ILLEGAL_DEFENSE:
         // the mode names the offending side
         return our_side != M_side;
     default:
@@ -334,10 +363,15 @@ GameMode::isOurSetPlay( const SideID our_side ) const
 bool
 GameMode::isServerCycleStoppedMode() const
 {
+    // the server steps its clock only outside these modes
     switch ( M_type ) {
     case BEFORE_KICK_OFF:
+    case TIME_OVER:
     case GOAL:
     case OFFSIDE:
+    case ILLEGAL_DEFENSE:
+    case FOUL_CHARGE:
+    case FOUL_PUSH:
     case BACK_PASS:
     case FREE_KICK_FAULT:
     case CATCH_FAULT:
@@ -381,6 +415,67 @@ printSide( std::ostream & os,
     if ( s > 0 ) return os << " Left";
     if ( s == -1 ) return os << " Right";
     return os << " Unknown Side";
+}
+
+bool
+parseRefereeCard( const std::string & text,
+                  RefereeCard * card )
+{
+    static const std::string yellow = "yellow_card_";
+    static const std::string red = "red_card_";
+
+    bool is_red = false;
+    std::string::size_type pos = 0;
+    if ( text.compare( 0, yellow.size(), yellow ) == 0 )
+    {
+        pos = yellow.size();
+    }
+    else if ( text.compare( 0, red.size(), red ) == 0 )
+    {
+        pos = red.size();
+        is_red = true;
+    }
+    else
+    {
+        return false;
+    }
+
+    // "l" or "r", "_", then 1 .. 11 in one or two digits and nothing more
+    if ( text.size() < pos + 3 || text.size() > pos + 4
+         || ( text[pos] != 'l' && text[pos] != 'r' )
+         || text[pos + 1] != '_' )
+    {
+        return false;
+    }
+
+    int unum = 0;
+    for ( std::string::size_type i = pos + 2; i < text.size(); ++i )
+    {
+        if ( text[i] < '0' || '9' < text[i] )
+        {
+            return false;
+        }
+        unum = unum * 10 + ( text[i] - '0' );
+    }
+    if ( unum < 1 || 11 < unum )
+    {
+        return false;
+    }
+
+    if ( card )
+    {
+        card->side = ( text[pos] == 'l' ? LEFT : RIGHT );
+        card->unum = unum;
+        card->red = is_red;
+    }
+    return true;
+}
+
+bool
+isRefereeNotice( const std::string & text )
+{
+    // the keepaway referee announces the end of each episode with this
+    return text == "training Keepaway 1";
 }
 
 } // namespace vesk

@@ -76,18 +76,23 @@ enum PlayMode : int {
     PM_PenaltyMiss_Right = 47,
     PM_PenaltyScore_Left = 48,
     PM_PenaltyScore_Right = 49,
-    PM_MAX = 50, //!< end marker; 50 to 54 have the empty text
+    PM_Illegal_Defense_Left = 50,
+    PM_Illegal_Defense_Right = 51,
+    PM_MAX = 52, //!< end marker: no play mode of the server
 };
 
-//! number of entries of the server text table (values 0 to 54)
-constexpr int PLAY_MODE_TEXT_COUNT = 55;
+//! number of entries of the server text table (values 0 to 51)
+constexpr int PLAY_MODE_TEXT_COUNT = PM_MAX;
 
 /*!
   \brief the server text of a play mode value.
-  \return the text for 0..54 (empty for 0 and 50..54); an empty text for
-  any other value, so that a bad value never reads outside the table.
+  \return the text for 0..51 (empty for 0); an empty text for any other
+  value, so that a bad value never reads outside the table.
 */
 const char * playModeText( const int pmode );
+
+//! whether the value is a play mode the server accepts (1 .. 51)
+bool isValidPlayMode( const int pmode );
 
 /*!
   \class GameMode
@@ -129,6 +134,7 @@ public:
         GOALIE_CATCH = 29,
         TIME_EXTENDED = 30,
         MODE_UNRECOGNISED = 31,
+        ILLEGAL_DEFENSE = 32, //!< the side that defended illegally; free kick of the other
     };
 
     typedef std::pair< Type, SideID > Pair;
@@ -176,7 +182,14 @@ public:
     //! whether the set play belongs to the given side
     bool isOurSetPlay( const SideID our_side ) const;
 
-    //! whether the server stops its cycle counter in this mode
+    /*!
+      \brief whether the server's cycle counter stands still in this mode.
+
+      As the server steps its clock: before kick-off, after a goal, at an
+      offside, an illegal defense, a charge or push foul, a back pass, a
+      free-kick fault or a catch fault, and once time is over.  Every other
+      mode (set plays, play on, penalties, pause ...) runs the clock.
+    */
     bool isServerCycleStoppedMode() const;
 
     //! penalty_setup .. penalty_foul
@@ -194,6 +207,31 @@ public:
   " Neutral" (0) or " Unknown Side" (any other negative value).
 */
 std::ostream & printSide( std::ostream & os, const SideID side );
+
+/*!
+  \struct RefereeCard
+  \brief a card the referee shows: "yellow_card_l_5" or "red_card_r_3".
+*/
+struct RefereeCard {
+    SideID side = NEUTRAL; //!< team of the player
+    int unum = 0;          //!< the player's uniform number (1 .. 11)
+    bool red = false;      //!< red card (else yellow)
+};
+
+/*!
+  \brief reads a card text: "yellow_card_" or "red_card_", "l" or "r", "_"
+  and a uniform number 1 .. 11, nothing else.
+  \return false (card untouched) for any other text
+*/
+bool parseRefereeCard( const std::string & text,
+                       RefereeCard * card );
+
+/*!
+  \brief whether the text is a referee notice that is no play mode and
+  carries nothing the trainer keeps (the keepaway referee's episode end,
+  "training Keepaway 1").
+*/
+bool isRefereeNotice( const std::string & text );
 
 } // namespace vesk
 

@@ -83,6 +83,10 @@ GlobalWorldModel::GlobalWorldModel()
 {
     M_player_types_left.fill( HETERO_DEFAULT );
     M_player_types_right.fill( HETERO_DEFAULT );
+    M_yellow_cards_left.fill( 0 );
+    M_yellow_cards_right.fill( 0 );
+    M_red_cards_left.fill( 0 );
+    M_red_cards_right.fill( 0 );
     M_players_left.reserve( 11 );
     M_players_right.reserve( 11 );
 }
@@ -275,6 +279,49 @@ GlobalWorldModel::getPlayerType( const SideID side,
              : M_player_types_right[unum - 1] );
 }
 
+void
+GlobalWorldModel::addCard( const RefereeCard & card )
+{
+    if ( card.side != LEFT && card.side != RIGHT )
+    {
+        VESK_WORLD_POSITION( std::cerr )
+            << " ***ERROR*** Invalid side = " << static_cast< int >( card.side ) << std::endl;
+        return;
+    }
+
+    if ( card.unum < 1 || 11 < card.unum )
+    {
+        VESK_WORLD_POSITION( std::cerr )
+            << " ***ERROR*** Invalid unum " << card.unum << std::endl;
+        return;
+    }
+
+    CardArray & cards = ( card.red
+                          ? ( card.side == LEFT ? M_red_cards_left : M_red_cards_right )
+                          : ( card.side == LEFT ? M_yellow_cards_left : M_yellow_cards_right ) );
+    cards[card.unum - 1] = saturated_add( cards[card.unum - 1], 1 );
+}
+
+std::int32_t
+GlobalWorldModel::yellowCards( const SideID side,
+                               const int unum ) const
+{
+    if ( unum < 1 || 11 < unum ) return 0;
+    if ( side == LEFT ) return M_yellow_cards_left[unum - 1];
+    if ( side == RIGHT ) return M_yellow_cards_right[unum - 1];
+    return 0;
+}
+
+std::int32_t
+GlobalWorldModel::redCards( const SideID side,
+                            const int unum ) const
+{
+    if ( unum < 1 || 11 < unum ) return 0;
+    if ( side == LEFT ) return M_red_cards_left[unum - 1];
+    if ( side == RIGHT ) return M_red_cards_right[unum - 1];
+    return 0;
+}
+
 bool
 GlobalWorldModel::existKickablePlayer() const
 {
@@ -283,11 +330,24 @@ GlobalWorldModel::existKickablePlayer() const
 
     for ( const GlobalPlayerObject & p : M_players )
     {
-        // A type the set does not hold (the server announces more types
-        // than the set keeps) falls back to the server's kickable area,
-        // which is that of the default type.
-        const PlayerType * type = types.get( getPlayerType( p.side(), p.unum() ) );
-        const double kickable = ( type ? type->kickableArea() : SP.kickableArea() );
+        // Each player by its own type.  A type the set does not hold (its
+        // message has not arrived, or never comes, as below protocol 7)
+        // counts as the server's kickable area, that of the default type;
+        // this is asked every cycle, so it is not reported here.
+        const HeteroID id = getPlayerType( p.side(), p.unum() );
+        double kickable = SP.kickableArea();
+        if ( id == HETERO_UNKNOWN )
+        {
+            kickable = types.dummyType().kickableArea();
+        }
+        else
+        {
+            const PlayerTypeSet::Map::const_iterator it = types.playerTypeMap().find( id );
+            if ( it != types.playerTypeMap().end() )
+            {
+                kickable = it->second.kickableArea();
+            }
+        }
 
         if ( kickable > p.pos().distance( M_ball_pos ) )
         {

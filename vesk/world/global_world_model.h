@@ -43,6 +43,7 @@ public:
     typedef std::list< GlobalPlayerObject > PlayerList;
     typedef std::vector< const GlobalPlayerObject * > PlayerPtrCont;
     typedef std::array< HeteroID, 11 > PlayerTypeArray;
+    typedef std::array< std::int32_t, 11 > CardArray;
 
 private:
     GameTime M_time;                        //!< time of the last update
@@ -59,6 +60,10 @@ private:
     std::int32_t M_player_type_changed_right;
     PlayerTypeArray M_player_types_left;    //!< type of uniform number i at index i - 1
     PlayerTypeArray M_player_types_right;
+    CardArray M_yellow_cards_left;          //!< yellow cards of uniform number i at index i - 1
+    CardArray M_yellow_cards_right;
+    CardArray M_red_cards_left;             //!< red cards of uniform number i at index i - 1
+    CardArray M_red_cards_right;
     std::int32_t M_play_on_start_cycle;     //!< cycle at which play_on last began
     std::int32_t M_freeform_allowed_count;  //!< negative: unlimited
     std::int32_t M_freeform_send_count;
@@ -135,7 +140,26 @@ public:
     HeteroID getPlayerType( const SideID side,
                             const int unum ) const;
 
-    //! whether some player's kickable area reaches the ball (strictly)
+    /*!
+      \brief counts a card the referee showed.  A NEUTRAL side or a
+      uniform number outside 1..11 is reported and changes nothing.
+    */
+    void addCard( const RefereeCard & card );
+
+    //! yellow cards shown to the player (0 for a NEUTRAL side or a bad number)
+    std::int32_t yellowCards( const SideID side,
+                              const int unum ) const;
+
+    //! red cards shown to the player (0 for a NEUTRAL side or a bad number)
+    std::int32_t redCards( const SideID side,
+                           const int unum ) const;
+
+    /*!
+      \brief whether some player's kickable area reaches the ball
+      (strictly).  Each player is judged by the kickable area of its own
+      type (getPlayerType()); a type the set does not hold counts as the
+      server's default kickable area.
+    */
     bool existKickablePlayer() const;
 
     //! where the ball is: in a goal, in the field or out of it
