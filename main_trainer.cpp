@@ -84,5 +84,6 @@ main( int argc, char ** argv )
         return exit_on_signal();
     }
 
-    return 0;
+    // the reason was written when the trainer gave up
+    return agent.isRegistered() ? 0 : 2;
 }

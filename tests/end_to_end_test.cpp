@@ -133,12 +133,13 @@ TEST( EndToEndTest, DrillCyclesWithExactCommandTexts )
     ASSERT_GE( sent.size(), 2u );
     EXPECT_EQ( "(init (version 9.4))", sent[0] );
     EXPECT_EQ( "(eye on)", sent[1] );
+    EXPECT_EQ( "(ear on)", sent[2] );
 
     // every reset is the same five commands in this order, and every
     // launch a ball move from the centre with a velocity
     int resets = 0;
     int launches = 0;
-    for ( std::size_t i = 2; i < sent.size(); ++i )
+    for ( std::size_t i = 3; i < sent.size(); ++i )
     {
         if ( sent[i] == "(recover)" )
         {
@@ -162,6 +163,30 @@ TEST( EndToEndTest, DrillCyclesWithExactCommandTexts )
     EXPECT_EQ( launches, summary_value( s.out, "launches" ) );
     EXPECT_EQ( resets, count_of( t.out, "trainer: actionImpl set ball center\n" ) );
     EXPECT_EQ( launches, count_of( t.out, "trainer: actionImpl start ball\n" ) );
+}
+
+TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
+{
+    // a long silence limit: only the referee's time_over ends the trainer in time
+    Match m( { "--step", "5", "--game-length", "150" }, { "--server_wait_seconds", "60" } );
+    ASSERT_TRUE( m.trainer->waitFor( "OK send command [(ear on)]", 10.0 ) );
+
+    // the server already has its trainer: the second one gives up at once
+    // with the server's refusal and a failure status
+    const ProcessResult second = vesk_test::run_process(
+        { ZUNO_TRAINER_BIN, "--port", std::to_string( m.port ), "--server_wait_seconds", "60" }, 10.0 );
+    EXPECT_FALSE( second.timed_out );
+    EXPECT_EQ( 2, second.status );
+    EXPECT_TRUE( ends_with( second.err, "trainer: send init\n"
+                                        "trainer: ***ERROR*** the server refused the trainer: "
+                                        "(error already_have_offline_coach)\n"
+                                        "trainer: finished.\n" ) ) << second.err;
+
+    const ProcessResult t = m.trainer->finish( 20.0 );
+    EXPECT_FALSE( t.timed_out );
+    EXPECT_EQ( 0, t.status );
+    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << t.err;
+    m.server->finish( 10.0 );
 }
 
 TEST( EndToEndTest, SynchronousModeSendsOneDonePerThink )

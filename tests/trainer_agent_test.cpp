@@ -25,15 +25,27 @@ see_global( long cycle )
 
 TEST_F( TrainerFixture, InitThenRequestsGoToTheServersOwnPort )
 {
-    start( { "--use_ear", "on", "-v", "8" } );
+    // the ear is on by default: the referee's play modes keep the clock right
+    start( { "-v", "8" } );
+    EXPECT_FALSE( trainer.isRegistered() );
     testing::internal::CaptureStdout();
     feed( { "(init ok)" } );
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE( trainer.isRegistered() );
     EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(ear on)" } ), sent() );
     EXPECT_EQ( "OK send command [(eye on)]\nOK send command [(ear on)]\n", out );
     EXPECT_EQ( ServerParam::instance().simulatorStep(), client.intervalMSec() );
     Datagram nothing;
     EXPECT_FALSE( init_port.receive( &nothing, 50 ) );
+}
+
+TEST_F( TrainerFixture, EarTurnedOffAsksOnlyForTheEye )
+{
+    start( { "--use_ear", "off" } );
+    testing::internal::CaptureStdout();
+    feed( { "(init ok)" } );
+    EXPECT_EQ( "OK send command [(eye on)]\n", testing::internal::GetCapturedStdout() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(eye on)" } ), sent() );
 }
 
 TEST( TrainerInitTest, InitTextAndNulOnTheWire )
@@ -89,6 +101,23 @@ TEST_F( TrainerFixture, ServerWaitLimit )
     trainer.handleTimeout( 51, 5100 );
     EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
     EXPECT_FALSE( client.isServerAlive() );
+    // a registered trainer that meets a silent server has done its work
+    EXPECT_TRUE( trainer.isRegistered() );
+    EXPECT_EQ( "", trainer.registrationFailure() );
+}
+
+TEST_F( TrainerFixture, NoInitReplyWithinTheWaitIsAFailure )
+{
+    start( { "--server_wait_seconds", "2" } );
+    trainer.handleTimeout( 20, 2000 );
+    EXPECT_TRUE( client.isServerAlive() );
+    testing::internal::CaptureStderr();
+    trainer.handleTimeout( 21, 2100 );
+    const std::string reason = "no reply from localhost:" + std::to_string( init_port.port() ) + " within 2 s";
+    EXPECT_EQ( "trainer: ***ERROR*** " + reason + "\n", testing::internal::GetCapturedStderr() );
+    EXPECT_FALSE( client.isServerAlive() );
+    EXPECT_FALSE( trainer.isRegistered() );
+    EXPECT_EQ( reason, trainer.registrationFailure() );
 }
 
 TEST_F( TrainerFixture, TimeKeepingWhileTheClockStandsStill )
@@ -190,6 +219,8 @@ TEST_F( TrainerFixture, SynchronousModeAnswersEachThinkOnce )
 TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
 {
     startRegistered();
+    // the server announces 18 player types, as a current one does
+    feed( { "(player_param (player_types 18))" } );
     struct Case {
         std::function< bool() > send;
         const char * text; // nullptr: refused, nothing sent and nothing printed on stdout
@@ -210,7 +241,9 @@ TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
         { [&] { return trainer.doMoveBall( Vector2D( -0.0, 0 ), Vector2D( 1.5, Vector2D::ERROR_VALUE ) ); },
           "(move (ball) -0 0)", "" },
         { [&] { return trainer.doChangeMode( PM_PlayOn ); }, "(change_mode play_on)", "" },
-        { [&] { return trainer.doChangeMode( static_cast< PlayMode >( 50 ) ); }, "(change_mode )", "" },
+        { [&] { return trainer.doChangeMode( static_cast< PlayMode >( 50 ) ); }, "(change_mode illegal_defense_l)", "" },
+        { [&] { return trainer.doChangeMode( PM_Null ); }, nullptr, "TrainerChangeModeCommand: illegal play mode 0\n" },
+        { [&] { return trainer.doChangeMode( PM_MAX ); }, nullptr, "TrainerChangeModeCommand: illegal play mode 52\n" },
         { [&] { return trainer.doRecover(); }, "(recover)", "" },
         { [&] { return trainer.doKickOff(); }, "(start)", "" },
         { [&] { return trainer.doEar( true ); }, "(ear on)", "" },
@@ -219,9 +252,10 @@ TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
         { [&] { return trainer.doLook(); }, "(look)", "" },
         { [&] { return trainer.doCheckBall(); }, "(check_ball)", "" },
         { [&] { return trainer.doSay( "move player" ); }, "(say move player)", "" },
-        { [&] { return trainer.doChangePlayerType( "alpha", 3, 8 ); }, "(change_player_type alpha 3 8)", "" },
-        { [&] { return trainer.doChangePlayerType( "alpha", 3, 7 ); },
-          nullptr, "TranierChangePlayerTypeCommand: illegal type Id7\n" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, 7 ); }, "(change_player_type alpha 3 7)", "" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, 17 ); }, "(change_player_type alpha 3 17)", "" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, 18 ); },
+          nullptr, "TranierChangePlayerTypeCommand: illegal type Id18\n" },
         { [&] { return trainer.doChangePlayerType( "alpha", 3, -1 ); },
           nullptr, "TranierChangePlayerTypeCommand: illegal type Id-1\n" },
     };

@@ -43,11 +43,14 @@ TEST( TrainerCommandTest, KindKeywordAndText )
         { make< TrainerEyeCommand >( false ), TrainerCommand::EYE, "eye", "(eye off)" },
         { make< TrainerKickOffCommand >(), TrainerCommand::START, "start", "(start)" },
         { make< TrainerChangeModeCommand >( PM_PlayOn ), TrainerCommand::CHANGE_MODE, "change_mode", "(change_mode play_on)" },
-        { make< TrainerChangeModeCommand >( PM_MAX ), TrainerCommand::CHANGE_MODE, "change_mode", "(change_mode )" },
-        { make< TrainerChangeModeCommand >( PM_Null ), TrainerCommand::CHANGE_MODE, "change_mode", "(change_mode )" },
+        { make< TrainerChangeModeCommand >( PM_Illegal_Defense_Right ), TrainerCommand::CHANGE_MODE, "change_mode",
+          "(change_mode illegal_defense_r)" },
         { make< TrainerRecoverCommand >(), TrainerCommand::RECOVER, "recover", "(recover)" },
-        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, 8 ), TrainerCommand::CHANGE_PLAYER_TYPE,
+        // every announced type: 18 on a current server
+        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, 8, 18 ), TrainerCommand::CHANGE_PLAYER_TYPE,
           "change_player_type", "(change_player_type alpha 3 8)" },
+        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, 17, 18 ), TrainerCommand::CHANGE_PLAYER_TYPE,
+          "change_player_type", "(change_player_type alpha 3 17)" },
         // uniform numbers are not checked here; the server judges them
         { make< TrainerChangePlayerTypeCommand >( "alpha", 99, 0 ), TrainerCommand::CHANGE_PLAYER_TYPE,
           "change_player_type", "(change_player_type alpha 99 0)" },
@@ -132,11 +135,21 @@ TEST( TrainerCommandTest, RefusedValuesGiveNoTextAndOneErrorLine )
           "TranierMovePlayerCommand: illegal uniform number\n" },
         { make< TrainerMovePlayerCommand >( "alpha", -1, 1.0, 2.0, 3.0, 4.0, 5.0 ),
           "TranierMovePlayerCommand: illegal uniform number\n" },
+        // ids outside the announced types (7 until the server says otherwise)
         { make< TrainerChangePlayerTypeCommand >( "alpha", 3, 7 ),
           "TranierChangePlayerTypeCommand: illegal type Id7\n" },
-        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, HETERO_UNKNOWN ),
+        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, 18, 18 ),
+          "TranierChangePlayerTypeCommand: illegal type Id18\n" },
+        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, HETERO_UNKNOWN, 18 ),
           "TranierChangePlayerTypeCommand: illegal type Id-1\n" },
-        // no table entry: refused rather than read outside the table
+        { make< TrainerChangePlayerTypeCommand >( "alpha", 3, -2147483647 - 1, 18 ),
+          "TranierChangePlayerTypeCommand: illegal type Id-2147483648\n" },
+        // no play mode of the server: refused rather than answered with
+        // illegal_mode, and never read outside the table
+        { make< TrainerChangeModeCommand >( PM_Null ),
+          "TrainerChangeModeCommand: illegal play mode 0\n" },
+        { make< TrainerChangeModeCommand >( PM_MAX ),
+          "TrainerChangeModeCommand: illegal play mode 52\n" },
         { make< TrainerChangeModeCommand >( static_cast< PlayMode >( 55 ) ),
           "TrainerChangeModeCommand: illegal play mode 55\n" },
         { make< TrainerChangeModeCommand >( static_cast< PlayMode >( -1 ) ),
@@ -165,7 +178,7 @@ TEST( TrainerCommandTest, RefusedValuesGiveNoTextAndOneErrorLine )
 
 TEST( TrainerCommandTest, ChangeModeWritesEveryServerText )
 {
-    for ( int pm = 0; pm < PLAY_MODE_TEXT_COUNT; ++pm )
+    for ( int pm = PM_BeforeKickOff; pm < PM_MAX; ++pm )
     {
         EXPECT_EQ( TrainerChangeModeCommand( static_cast< PlayMode >( pm ) ).str(),
                    std::string( "(change_mode " ) + playModeText( pm ) + ")" ) << pm;

@@ -61,7 +61,14 @@ TEST_F( DispatchTest, LogLinesOfEachKind )
         { "(hear referee)", "", "trainer: time parse error msg=[(hear referee)]\n" },
         { "(change_player_type 3 5)", "", "trainer: [0, 0] ***ERROR*** parse error. (change_player_type 3 5)\n" },
         { "(hear 0 referee )", "", "trainer: [0, 0] playmode scan error. (hear 0 referee )\n" },
-        { "(hear 0 referee no_such_mode)", "", "" },
+        // a text that is no play mode, card or notice may hide a change of
+        // the server's clock: one warning line
+        { "(hear 0 referee no_such_mode)", "",
+          "trainer: [0, 0] ***WARNING*** unknown referee message [no_such_mode]\n" },
+        { "(hear 0 referee yellow_card_l_5)", "", "" },
+        { "(hear 0 referee red_card_r_12)", "",
+          "trainer: [0, 0] ***WARNING*** unknown referee message [red_card_r_12]\n" },
+        { "(hear 0 referee training Keepaway 1)", "", "" },
         { "(hear 0 (p \"B\" 2) 10 hello)", "", "" },
         { "(hear 0 self hello)", "", "" },
     };
@@ -100,6 +107,45 @@ TEST_F( DispatchTest, RefereeInBothHearForms )
     EXPECT_FALSE( client.isServerAlive() );
 }
 
+TEST_F( DispatchTest, CardsAreCountedPerPlayerAndTheClockFollowsEveryMode )
+{
+    startRegistered();
+    const auto see = []( const int cycle ) {
+        return "(see_global " + std::to_string( cycle ) + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))";
+    };
+
+    // as the real server announces a charge foul with a yellow card: the
+    // foul stops its clock, see_global messages of the same cycle follow
+    // until the free kick runs it again
+    feed( { "(hear 0 referee kick_off_l)", "(hear 1 referee play_on)" } );
+    testing::internal::CaptureStderr();
+    feed( { see( 10 ) } );
+    EXPECT_EQ( GameTime( 10, 0 ), trainer.currentTime() );
+    feed( { see( 11 ), "(hear 11 referee foul_charge_l)", "(hear 11 referee yellow_card_l_5)" } );
+    feed( { see( 11 ) } );
+    EXPECT_EQ( GameTime( 11, 1 ), trainer.currentTime() );
+    feed( { see( 11 ) } );
+    EXPECT_EQ( GameTime( 11, 2 ), trainer.currentTime() );
+    feed( { see( 12 ), "(hear 12 referee free_kick_r)" } );
+    feed( { see( 13 ) } );
+    EXPECT_EQ( GameTime( 13, 0 ), trainer.currentTime() );
+
+    // illegal defense stops the clock as well; a second yellow card is
+    // followed by the red one
+    feed( { "(hear 13 referee illegal_defense_r)", see( 13 ), "(hear 13 referee yellow_card_l_5)",
+            "(hear 13 referee red_card_l_5)", "(hear 13 referee red_card_r_11)" } );
+    EXPECT_EQ( GameTime( 13, 1 ), trainer.currentTime() );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+
+    EXPECT_EQ( 2, trainer.world().yellowCards( LEFT, 5 ) );
+    EXPECT_EQ( 1, trainer.world().redCards( LEFT, 5 ) );
+    EXPECT_EQ( 0, trainer.world().yellowCards( RIGHT, 5 ) );
+    EXPECT_EQ( 1, trainer.world().redCards( RIGHT, 11 ) );
+    EXPECT_EQ( 0, trainer.world().redCards( NEUTRAL, 11 ) );
+    EXPECT_EQ( 0, trainer.world().yellowCards( LEFT, 12 ) );
+    EXPECT_EQ( GameMode::ILLEGAL_DEFENSE, trainer.gameMode().type() );
+}
+
 TEST_F( DispatchTest, InitFailuresEndTheTrainer )
 {
     for ( const char * msg : { "(init error)", "(reconnect 3)", "(init no_more_team_or_player_or_goalie)" } )
@@ -114,7 +160,41 @@ TEST_F( DispatchTest, InitFailuresEndTheTrainer )
         EXPECT_EQ( std::string( "trainer: Failed to init trainer.. init reply message=[" ) + msg + "]\n",
                    testing::internal::GetCapturedStderr() );
         EXPECT_FALSE( c.isServerAlive() );
+        EXPECT_FALSE( t.isRegistered() );
+        EXPECT_EQ( msg, t.registrationFailure() );
     }
+}
+
+TEST_F( DispatchTest, AnErrorBeforeTheInitReplyIsARefusal )
+{
+    // every refusal the real server sends to a trainer's init
+    for ( const char * msg : { "(error already_have_offline_coach)",
+                               "(error connected_offline_coach_without_coach_mode)",
+                               "(error illegal_command_form)", "(error illegal_client_version)",
+                               "(error socket_open_failed)", "(error connection_failed)" } )
+    {
+        BasicClient c;
+        vesk_test::RecordingTrainer t;
+        const char * argv[] = { "trainer" };
+        ASSERT_TRUE( t.init( &c, 1, argv ) );
+        c.setServerAlive( true );
+        testing::internal::CaptureStderr();
+        t.parse( msg );
+        EXPECT_EQ( std::string( "trainer: ***ERROR*** the server refused the trainer: " ) + msg + "\n",
+                   testing::internal::GetCapturedStderr() );
+        EXPECT_FALSE( c.isServerAlive() );
+        EXPECT_FALSE( t.isRegistered() );
+        EXPECT_EQ( std::string( "the server refused the trainer: " ) + msg, t.registrationFailure() );
+    }
+
+    // once registered, an error is a reply to a command: logged only
+    startRegistered();
+    EXPECT_TRUE( trainer.isRegistered() );
+    EXPECT_EQ( "", trainer.registrationFailure() );
+    const Output o = parse( "(error already_have_offline_coach)" );
+    EXPECT_EQ( "trainer: [0, 0] recv (error already_have_offline_coach)\n", o.err );
+    EXPECT_TRUE( client.isServerAlive() );
+    EXPECT_TRUE( trainer.isRegistered() );
 }
 
 TEST_F( DispatchTest, ServerParamSlowDownFactorSetsTheInterval )

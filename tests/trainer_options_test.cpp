@@ -27,7 +27,7 @@ const char * const HELP_TEXT =
     "    --host [ -h ] <Value> : (DefaultValue=\"localhost\")\n"
     "    --port <Value> : (DefaultValue=\"6001\")\n"
     "    --use_eye <Value> : (DefaultValue=\"true\")\n"
-    "    --use_ear <Value> : (DefaultValue=\"false\")\n";
+    "    --use_ear <Value> : (DefaultValue=\"true\")\n";
 
 struct InitRun {
     bool result;
@@ -95,20 +95,22 @@ TEST( TrainerOptionsTest, DefaultsAndCommandLine )
         EXPECT_EQ( "localhost", trainer.config().host() );
         EXPECT_EQ( 6001, trainer.config().port() );
         EXPECT_TRUE( trainer.config().useEye() );
-        EXPECT_FALSE( trainer.config().useEar() );
+        // the referee's play modes come only with the ear on
+        EXPECT_TRUE( trainer.config().useEar() );
     }
     {
         zunoTrainer trainer;
         vesk::BasicClient client;
         const InitRun r = init_trainer( trainer, client,
                                         { "-h", "server1", "-t", "alpha", "-v", "6", "--use_eye", "off",
-                                          "--server_wait_seconds", "2", "--port", "6100" } );
+                                          "--server_wait_seconds", "2", "--port", "6100", "--use_ear", "off" } );
         EXPECT_TRUE( r.result );
         EXPECT_EQ( "", r.err );
         EXPECT_EQ( "server1", trainer.config().host() );
         EXPECT_EQ( "alpha", trainer.config().teamName() );
         EXPECT_DOUBLE_EQ( 6.0, trainer.config().version() );
         EXPECT_FALSE( trainer.config().useEye() );
+        EXPECT_FALSE( trainer.config().useEar() );
         EXPECT_EQ( 2, trainer.config().serverWaitSeconds() );
         EXPECT_EQ( 6100, trainer.config().port() );
     }
@@ -118,7 +120,7 @@ TEST( TrainerOptionsTest, FileThenCommandLine )
 {
     const std::string path = write_temp_file( "# trainer\n"
                                               "port: 6000\n"
-                                              "use_ear: on\n"
+                                              "use_ear: off\n"
                                               "team_name = FILETEAM\n"
                                               "help on\n"
                                               "trainer-config other.conf\n" );
@@ -129,7 +131,7 @@ TEST( TrainerOptionsTest, FileThenCommandLine )
     EXPECT_TRUE( r.result );
     EXPECT_EQ( "", r.err );
     EXPECT_EQ( 6200, trainer.config().port() );
-    EXPECT_TRUE( trainer.config().useEar() );
+    EXPECT_FALSE( trainer.config().useEar() );
     EXPECT_EQ( "FILETEAM", trainer.config().teamName() );
 }
 

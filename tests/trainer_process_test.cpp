@@ -31,6 +31,8 @@ register_trainer( UdpPeer & init_port, UdpPeer & server )
     server.sendText( d.from_port, "(init ok)" );
     ASSERT_TRUE( server.receive( &d, 5000 ) );
     EXPECT_EQ( "(eye on)", d.text() );
+    ASSERT_TRUE( server.receive( &d, 5000 ) );
+    EXPECT_EQ( "(ear on)", d.text() );
 }
 
 } // namespace
@@ -51,14 +53,51 @@ TEST( TrainerProcessTest, SilentServerEndsTheTrainerWithStatusZero )
     EXPECT_NE( std::string::npos, r.out.find( "OK send command [(eye on)]\n" ) );
 }
 
-TEST( TrainerProcessTest, UnknownHostStillExitsWithZero )
+TEST( TrainerProcessTest, UnknownHostExitsWithTwo )
 {
     const ProcessResult r = vesk_test::run_process( { ZUNO_TRAINER_BIN, "--host", "no-such-host.invalid" }, 10.0 );
-    EXPECT_EQ( 0, r.status );
+    EXPECT_EQ( 2, r.status );
     EXPECT_NE( std::string::npos, r.err.find( "UDPSocket::connect() failed to find host [no-such-host.invalid]\n" ) );
     EXPECT_TRUE( ends_with( r.err, "BasicClinet::connectTo() Failed to create connection.\n"
                                    "trainer: ***ERROR*** failed to connect.\n"
                                    "trainer: finished.\n" ) ) << r.err;
+}
+
+TEST( TrainerProcessTest, ATrainerThatNeverRegisteredSaysWhyAndExitsWithTwo )
+{
+    struct Case {
+        const char * reply;  // from the init port; nullptr: never answered
+        std::string line;
+    };
+    const Case cases[] = {
+        { nullptr, "trainer: ***ERROR*** no reply from 127.0.0.1:PORT within 1 s\n" },
+        { "(error already_have_offline_coach)",
+          "trainer: ***ERROR*** the server refused the trainer: (error already_have_offline_coach)\n" },
+        { "(error connected_offline_coach_without_coach_mode)",
+          "trainer: ***ERROR*** the server refused the trainer: (error connected_offline_coach_without_coach_mode)\n" },
+        { "(init error)", "trainer: Failed to init trainer.. init reply message=[(init error)]\n" },
+    };
+    for ( const Case & c : cases )
+    {
+        UdpPeer init_port;
+        const std::string port = std::to_string( init_port.port() );
+        ChildProcess child( { ZUNO_TRAINER_BIN, "--host", "127.0.0.1", "--port", port,
+                              "--server_wait_seconds", "1" } );
+        Datagram d;
+        ASSERT_TRUE( init_port.receive( &d, 5000 ) );
+        if ( c.reply )
+        {
+            // the real server refuses from the port the init went to
+            init_port.sendText( d.from_port, c.reply );
+        }
+        const ProcessResult r = child.finish( 10.0 );
+        std::string line = c.line;
+        const std::string::size_type p = line.find( "PORT" );
+        if ( p != std::string::npos ) line.replace( p, 4, port );
+        EXPECT_EQ( 2, r.status ) << line;
+        EXPECT_EQ( "trainer: send init\n" + line + "trainer: finished.\n", r.err );
+        EXPECT_EQ( "OK send command [(init (version 9.4))]\n", r.out );
+    }
 }
 
 TEST( TrainerProcessTest, SignalsEndTheLoopWithStatusOne )
@@ -69,12 +108,13 @@ TEST( TrainerProcessTest, SignalsEndTheLoopWithStatusOne )
         ChildProcess child( { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ),
                               "--server_wait_seconds", "30" } );
         register_trainer( init_port, server );
-        ASSERT_TRUE( child.waitFor( "OK send command [(eye on)]", 5.0 ) );
+        ASSERT_TRUE( child.waitFor( "OK send command [(ear on)]", 5.0 ) );
         child.signal( sig );
         const ProcessResult r = child.finish( 10.0 );
         EXPECT_EQ( 1, r.status ) << "signal " << sig;
         EXPECT_TRUE( ends_with( r.err, "trainer: send init\nKilled. Exiting trainer...\ntrainer: finished.\n" ) )
             << r.err;
-        EXPECT_EQ( "OK send command [(init (version 9.4))]\nOK send command [(eye on)]\n", r.out );
+        EXPECT_EQ( "OK send command [(init (version 9.4))]\nOK send command [(eye on)]\n"
+                   "OK send command [(ear on)]\n", r.out );
     }
 }

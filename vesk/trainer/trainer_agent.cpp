@@ -33,6 +33,8 @@ class TrainerAgentImpl {
 public:
     bool think_received;
     bool server_cycle_stopped;
+    bool registered;              //!< "(init ok)" has arrived
+    std::string registration_failure; //!< why registration failed, if it did
     GameTime last_decision_time;
     GameTime current_time;
     GameMode game_mode;
@@ -41,6 +43,7 @@ public:
     TrainerAgentImpl()
         : think_received( false ),
           server_cycle_stopped( true ),
+          registered( false ),
           last_decision_time( -1, 0 ),
           current_time( 0, 0 )
       { }
@@ -137,6 +140,29 @@ TrainerAgent::gameMode() const
 }
 
 bool
+TrainerAgent::isRegistered() const
+{
+    return M_impl->registered;
+}
+
+const std::string &
+TrainerAgent::registrationFailure() const
+{
+    return M_impl->registration_failure;
+}
+
+void
+TrainerAgent::giveUpRegistration( const std::string & reason )
+{
+    M_impl->registration_failure = reason;
+    std::cerr << "trainer: ***ERROR*** " << reason << std::endl;
+    if ( M_client )
+    {
+        M_client->setServerAlive( false );
+    }
+}
+
+bool
 TrainerAgent::initImpl( CmdLineParser & cmd_parser )
 {
     bool help = false;
@@ -183,6 +209,7 @@ TrainerAgent::handleStart()
 
     if ( M_config.host().empty() )
     {
+        M_impl->registration_failure = "server host name is empty";
         std::cerr << "trainer: ***ERROR*** server host name is empty" << std::endl;
         M_client->setServerAlive( false );
         return false;
@@ -191,6 +218,7 @@ TrainerAgent::handleStart()
     const long interval = ServerParam::instance().simulatorStep();
     if ( ! M_client->connectTo( M_config.host().c_str(), M_config.port(), interval ) )
     {
+        M_impl->registration_failure = "failed to connect.";
         std::cerr << "trainer: ***ERROR*** failed to connect." << std::endl;
         M_client->setServerAlive( false );
         return false;
@@ -215,6 +243,7 @@ TrainerAgent::sendInitCommand()
     }
     else
     {
+        M_impl->registration_failure = "failed to send the init command";
         std::cerr << "trainer: Failed to init...\nExit." << std::endl;
         M_client->setServerAlive( false );
     }
@@ -279,6 +308,15 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
 
     if ( waited_msec > M_config.serverWaitSeconds() * 1000L )
     {
+        if ( ! M_impl->registered
+             && M_impl->registration_failure.empty()
+             && M_client->isServerAlive() )
+        {
+            // nobody ever answered the init command
+            giveUpRegistration( "no reply from " + M_config.host() + ":"
+                                + std::to_string( M_config.port() ) + " within "
+                                + std::to_string( M_config.serverWaitSeconds() ) + " s" );
+        }
         M_client->setServerAlive( false );
     }
 }
@@ -449,6 +487,19 @@ TrainerAgent::analyzeHearReferee( const char * msg )
 
     if ( ! M_impl->game_mode.update( mode, M_impl->current_time ) )
     {
+        // not a play mode: a card, a notice, or a text this trainer does
+        // not know (then it may be missing a change of the server's clock,
+        // so it says so)
+        RefereeCard card;
+        if ( parseRefereeCard( mode, &card ) )
+        {
+            M_world.addCard( card );
+        }
+        else if ( ! isRefereeNotice( mode ) )
+        {
+            std::cerr << "trainer: " << M_impl->current_time
+                      << " ***WARNING*** unknown referee message [" << mode << "]" << std::endl;
+        }
         return;
     }
 
@@ -513,6 +564,8 @@ void
 TrainerAgent::analyzePlayerParam( const char * msg )
 {
     PlayerParam::instance().parse( msg, M_config.version() );
+    // the player types that follow are those the server announces here
+    PlayerTypeSet::instance().setTypeCount( PlayerParam::instance().playerTypes() );
 }
 
 void
@@ -593,6 +646,16 @@ TrainerAgent::analyzeTeamNames( const char * msg )
 void
 TrainerAgent::analyzeError( const char * msg )
 {
+    if ( ! M_impl->registered
+         && M_impl->registration_failure.empty() )
+    {
+        // the only command sent so far is init: the server refuses this
+        // trainer ("(error already_have_offline_coach)",
+        // "(error connected_offline_coach_without_coach_mode)",
+        // "(error illegal_client_version)" ...)
+        giveUpRegistration( "the server refused the trainer: " + std::string( msg ) );
+        return;
+    }
     log_recv( std::cerr, M_impl->current_time, msg );
 }
 
@@ -607,6 +670,8 @@ TrainerAgent::analyzeInit( const char * msg )
 {
     if ( starts_with( msg, "(init ok)" ) )
     {
+        M_impl->registered = true;
+        M_impl->registration_failure.clear();
         if ( M_config.useEye() )
         {
             doEye( true );
@@ -623,6 +688,10 @@ TrainerAgent::analyzeInit( const char * msg )
     }
 
     std::cerr << "trainer: Failed to init trainer.. init reply message=[" << msg << "]" << std::endl;
+    if ( ! M_impl->registered )
+    {
+        M_impl->registration_failure = msg;
+    }
     if ( M_client )
     {
         M_client->setServerAlive( false );

@@ -56,6 +56,23 @@ public:
     //! the current play mode
     const GameMode & gameMode() const;
 
+    /*!
+      \brief whether the server accepted this trainer ("(init ok)").
+
+      A trainer that never became the server's trainer (refused, no reply,
+      no connection) should end with a failure status; one that did and
+      later met a silent server or the game's end has done its work.
+    */
+    bool isRegistered() const;
+
+    /*!
+      \brief why the trainer gave up before it was registered: the
+      server's refusal or init reply, "no reply from HOST:PORT within N s",
+      or the connection failure.  Empty while registered or still waiting.
+      The same text was written, in one line, to the standard error stream.
+    */
+    const std::string & registrationFailure() const;
+
     bool handleStart() override;
     void handleMessage() override;
     void handleTimeout( const int timeout_count, const int waited_msec ) override;
@@ -118,6 +135,8 @@ private:
     void analyzeError( const char * msg );
     void analyzeWarning( const char * msg );
     void analyzeInit( const char * msg );
+    //! records why registration failed, writes it in one line and ends the loop
+    void giveUpRegistration( const std::string & reason );
 };
 
 } // namespace vesk

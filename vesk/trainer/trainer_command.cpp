@@ -7,6 +7,8 @@
 
 #include <vesk/trainer/trainer_command.h>
 
+#include <vesk/simparam/player_type.h>
+
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -104,9 +106,9 @@ std::ostream &
 TrainerChangeModeCommand::toStr( std::ostream & to ) const
 {
     const int index = static_cast< int >( M_playmode );
-    if ( index < 0 || PLAY_MODE_TEXT_COUNT <= index )
+    if ( ! isValidPlayMode( index ) )
     {
-        // no entry to read: refuse instead of reading outside the table
+        // no play mode of the server (it would answer illegal_mode)
         std::cerr << "TrainerChangeModeCommand: illegal play mode " << index << std::endl;
         return to;
     }
@@ -335,7 +337,20 @@ TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::strin
                                                                 const HeteroID type )
     : M_team_name( team_name ),
       M_unum( unum ),
-      M_type( type )
+      M_type( type ),
+      M_type_count( PlayerTypeSet::instance().typeCount() )
+{
+
+}
+
+TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::string & team_name,
+                                                                const int unum,
+                                                                const HeteroID type,
+                                                                const int type_count )
+    : M_team_name( team_name ),
+      M_unum( unum ),
+      M_type( type ),
+      M_type_count( type_count )
 {
 
 }
@@ -343,7 +358,9 @@ TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::strin
 std::ostream &
 TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
 {
-    if ( M_type == HETERO_UNKNOWN || M_type == 7 )
+    // only the announced types exist on the server (it would answer
+    // out_of_range_player_type)
+    if ( M_type < 0 || M_type_count <= M_type )
     {
         std::cerr << "TranierChangePlayerTypeCommand: illegal type Id" << M_type << std::endl;
         return to;

@@ -161,9 +161,10 @@ public:
   \class TrainerChangeModeCommand
   \brief "(change_mode " play-mode text ")".
 
-  The values 0 and 50 to 54 have the empty text.  A value outside 0 to 54
-  has no text at all: the command refuses it (one error line, no text)
-  instead of reading outside its table.
+  Every play mode of the server, 1 to 51, is written with its text.  Any
+  other value (0, PM_MAX and beyond, negative) is no play mode the server
+  accepts: the command refuses it with "TrainerChangeModeCommand: illegal
+  play mode" and the value, and writes no text.
 */
 class TrainerChangeModeCommand
     : public TrainerCommand {
@@ -326,8 +327,12 @@ public:
   \class TrainerChangePlayerTypeCommand
   \brief "(change_player_type " team " " unum " " type ")".
 
-  The type ids -1 and 7 are refused; every other id and every uniform
-  number is written unchanged (the server judges them).
+  Only the ids of the announced player types, 0 .. count - 1, are written;
+  any other id is refused with "TranierChangePlayerTypeCommand: illegal type
+  Id" and the id.  The count is that of the process-wide PlayerTypeSet when
+  not given: the player_types the server announced in its player
+  parameters, or 7 before they arrive.  Every uniform number is written
+  unchanged (the server judges it).
 */
 class TrainerChangePlayerTypeCommand
     : public TrainerCommand {
@@ -335,11 +340,19 @@ private:
     std::string M_team_name;
     int M_unum;
     HeteroID M_type;
+    int M_type_count; //!< the announced types are 0 .. M_type_count - 1
 
 public:
+    //! a command checked against the announced types of PlayerTypeSet::instance()
     TrainerChangePlayerTypeCommand( const std::string & team_name,
                                     const int unum,
                                     const HeteroID type );
+
+    //! a command checked against type_count announced types
+    TrainerChangePlayerTypeCommand( const std::string & team_name,
+                                    const int unum,
+                                    const HeteroID type,
+                                    const int type_count );
 
     Type type() const override { return CHANGE_PLAYER_TYPE; }
     std::ostream & toStr( std::ostream & to ) const override;

@@ -25,7 +25,7 @@ TrainerConfig::setDefaultParam()
     M_host = "localhost";
     M_port = 6001;
     M_use_eye = true;
-    M_use_ear = false;
+    M_use_ear = true;
 }
 
 void
