@@ -859,6 +859,16 @@ PlayerTypeSet::createDummyType()
             return a > b;
         };
 
+    // The dummy is one of the announced types: the search starts from the
+    // lowest id, not from the previous dummy, whose default values may be
+    // faster than every type of the server (a current server announces
+    // player_speed_max 1.05 for all its types, the old default was 1.2).
+    if ( M_player_type_map.empty() )
+    {
+        return;
+    }
+    M_dummy_type = M_player_type_map.begin()->second;
+
     for ( const Map::value_type & v : M_player_type_map )
     {
         const PlayerType & t = v.second;

@@ -283,7 +283,12 @@ public:
     //! inserts the default type of the server parameters and makes it the dummy
     void resetDefaultType( const ServerParam & param );
 
-    //! makes the fastest known type the dummy
+    /*!
+      \brief makes the fastest held type the dummy: the highest
+      player_speed_max, and among speeds within 0.01 of each other the type
+      that reaches its speed in fewer dashes; on a full tie the lower id.
+      An empty set keeps its dummy.
+    */
     void createDummyType();
 
     //! "All Player Types: n" and then every type, in ascending id
