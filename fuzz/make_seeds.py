@@ -120,6 +120,18 @@ def main():
         [b'(server_param (synch_mode 1)(slow_down_factor 2))', see_global(5, True), b'(think)',
          see_global(6, True), b'(think)']))
 
+    # what the real server sent a trainer of protocol 9.4 and 6
+    real = os.path.join(FIXTURES, 'rcssserver19')
+    real_v94 = sample('trainer_v9.4.txt', real).split(b'\n')
+    real_v6 = sample('trainer_v6.txt', real).split(b'\n')
+    write(d, 'rcssserver19_v9.4', NEW + b'\0'.join(real_v94))
+    write(d, 'rcssserver19_v6', OLD + b'\0'.join(real_v6))
+    write(d, 'referee_current', NEW + b'\0'.join([b'(hear referee %d %s)' % (c, m) for c, m in [
+        (0, b'play_on'), (5, b'foul_charge_l'), (5, b'yellow_card_l_5'), (5, b'red_card_l_5'),
+        (6, b'free_kick_r'), (9, b'illegal_defense_r'), (12, b'foul_push_r'), (12, b'first_half_over'),
+        (13, b'pause'), (14, b'human_judge'), (15, b'penalty_kick_l'), (16, b'training Keepaway 1'),
+        (17, b'no_such_mode'), (18, b'red_card_r_12')]]))
+
     # --- see_global: first byte = version, then NUL-separated messages
     d = 'see_global'
     write(d, 'full_v7', NEW + see_global(100, True))
@@ -130,6 +142,8 @@ def main():
     write(d, 'ok_look_v7', NEW + b'(ok look 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1 2 0.5 0) '
           b'((p "Alpha" 1 g) -50 0 0 0 0 0) ((p "Beta" 9) 0.5 1.9 0 0 90 0 45 t))')
     write(d, 'one_team_v7', NEW + see_global(7, True, teams=('Solo',), n=5))
+    real_see_v6 = [m for m in real_v6 if m.startswith(b'(see ')]
+    write(d, 'rcssserver19_see_v6', OLD + b'\0'.join(real_see_v6[-3:]))
     write(d, 'kickable_v7', NEW + b'(see_global 3 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0) '
           b'((p "A" 10) 0.5 0.2 0 0 0 0) ((p "B" 2) 52.6 0 0 0 180 -90 t))')
 
@@ -149,6 +163,8 @@ def main():
     write(d, 'seven_named', NEW + b'\0'.join(player_types_v8))
     write(d, 'seven_positional', OLD + b'\0'.join(player_types_v7))
     write(d, 'eight_named', NEW + b'\0'.join(player_types_v8 + [player_types_v8[2].replace(b'(id 2)', b'(id 9)')]))
+    real_types = [m for m in real_v94 if m.startswith(b'(player_param ') or m.startswith(b'(player_type ')]
+    write(d, 'rcssserver19_eighteen_named', NEW + b'\0'.join(real_types))
     write(d, 'odd_values', NEW + b'(player_type (id 3)(player_decay 1)(dash_power_rate 0)'
           b'(player_speed_max 0)(effort_max 0))')
 
@@ -171,6 +187,10 @@ def main():
     write(d, 'goals', b'\0'.join([b'goal_l_1', b'goal_r_2', b'goal_l', b'goal_r_-5', b'goal_l_99999999999']))
     write(d, 'stopped', b'\0'.join([b'free_kick_l', b'goalie_catch_ball_l', b'\x01free_kick_l', b'play_on']))
     write(d, 'unknown', b'\0'.join([b'no_such_mode', b'', b'kick_off', b'offside_l', b'back_pass_r']))
+    write(d, 'current_server', b'\0'.join([
+        b'foul_charge_l', b'foul_push_r', b'foul_multiple_attack_l', b'foul_ballout_r', b'illegal_defense_l',
+        b'illegal_defense_r', b'first_half_over', b'pause', b'human_judge', b'penalty_kick_r',
+        b'yellow_card_l_5', b'red_card_r_11', b'training Keepaway 1']))
 
     # --- conf_file: the file content
     d = 'conf_file'

@@ -3,12 +3,15 @@
 //
 // Input: first byte selects the protocol version (even: 9.4, the named
 // format; odd: 6, the positional format), the rest is a sequence of
-// NUL-separated player_type messages inserted into one set.
+// NUL-separated player_type messages inserted into one set.  A
+// player_param message among them announces the number of types, as the
+// server's does before its player_type messages.
 
 #include "fuzz_util.h"
 
 #include <vesk/geometry/angle_deg.h>
 #include <vesk/geometry/vector_2d.h>
+#include <vesk/simparam/player_param.h>
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/simparam/util.h>
@@ -34,6 +37,12 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     for ( const std::string & m : messages )
     {
         const vesk_fuzz::Text text( m.data(), m.size() );
+        if ( m.compare( 0, 14, "(player_param " ) == 0 )
+        {
+            pp.parse( text.c_str(), version );
+            set.setTypeCount( pp.playerTypes() );
+            continue;
+        }
         const vesk::PlayerType type( sp, text.c_str(), version );
 
         // the derived quantities of whatever was read
@@ -55,6 +64,13 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
         set.insert( type );
     }
 
+    for ( int id = -1; id <= set.typeCount(); ++id )
+    {
+        if ( id < 0 || set.playerTypeMap().count( id ) )
+        {
+            set.get( id );
+        }
+    }
     set.print( vesk_fuzz::null_stream() );
     return 0;
 }

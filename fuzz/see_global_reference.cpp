@@ -55,18 +55,22 @@ Sensor::parse( const char * message,
             std::cerr << "***ERROR*** invalide message(1) " << message << std::endl;
             return;
         }
-        parseBody( start, true );
+        parseBody( start, true, false );
     }
     else
     {
+        // "(see T" (and the reply to look) carry body and neck before the
+        // velocity; only the see_global spelling has the velocity first
+        const bool angles_first = ( std::strncmp( message, "(see_global ", 12 ) != 0 );
         // the sixth character; choice: a shorter text starts at its end
-        parseBody( message + std::min< std::size_t >( 5, std::strlen( message ) ), false );
+        parseBody( message + std::min< std::size_t >( 5, std::strlen( message ) ), false, angles_first );
     }
 }
 
 void
 Sensor::parseBody( const char * start,
-                   const bool new_format )
+                   const bool new_format,
+                   const bool angles_first )
 {
     // goal entries: from the first blank, past four ')'.
     // choice: a text ending before them is error 2, shown from the blank
@@ -182,12 +186,15 @@ Sensor::parseBody( const char * start,
         }
         q += m;
 
+        // x y vx vy body neck, or x y body neck vx vy
+        const double * vel = ( angles_first ? v + 4 : v + 2 );
+        const double * angles = ( angles_first ? v + 2 : v + 4 );
         player.pos_x = v[0];
         player.pos_y = v[1];
-        player.vel_x = v[2];
-        player.vel_y = v[3];
-        player.body = vesk::AngleDeg( v[4] ).degree();
-        player.face = vesk::AngleDeg( v[4] + v[5] ).degree();
+        player.vel_x = vel[0];
+        player.vel_y = vel[1];
+        player.body = vesk::AngleDeg( angles[0] ).degree();
+        player.face = vesk::AngleDeg( angles[0] + angles[1] ).degree();
 
         if ( new_format )
         {

@@ -63,7 +63,8 @@ public:
 
 private:
     void parseBody( const char * start,
-                    const bool new_format );
+                    const bool new_format,
+                    const bool angles_first );
 };
 
 /*!

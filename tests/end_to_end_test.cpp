@@ -189,6 +189,20 @@ TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
     m.server->finish( 10.0 );
 }
 
+TEST( EndToEndTest, ProtocolSixDrillOnTheOldView )
+{
+    // below 7 the server sends "(see T ...)" and no parameter messages
+    Match m( { "--step", "5", "--game-length", "300" }, { "-v", "6" } );
+    const ProcessResult t = m.trainer->finish( 30.0 );
+    const ProcessResult s = m.server->finish( 10.0 );
+    EXPECT_EQ( 0, t.status );
+    EXPECT_EQ( std::string::npos, t.err.find( "unsupported" ) ) << t.err;
+    EXPECT_EQ( std::string::npos, t.err.find( "invalide message" ) ) << t.err;
+    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << t.err;
+    EXPECT_GE( summary_value( s.out, "resets" ), 2 ) << s.out;
+    EXPECT_GE( summary_value( s.out, "launches" ), 2 ) << s.out;
+}
+
 TEST( EndToEndTest, SynchronousModeSendsOneDonePerThink )
 {
     Match m( { "--sync", "--step", "5", "--game-length", "200" } );

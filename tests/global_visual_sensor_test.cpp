@@ -381,6 +381,41 @@ TEST( GlobalVisualSensorTest, LongTeamNameIsRefusedAsError3 )
     EXPECT_EQ( "", huge.teamNameLeft() );
 }
 
+TEST( GlobalVisualSensorTest, OldViewAsTheServerSendsItBelowSeven )
+{
+    // the server writes "(see T" with each player's body and neck before
+    // its velocity (so does its reply to look); the see_global spelling of
+    // the old format keeps the velocity first
+    const struct { const char * msg; } cases[] = {
+        { "(see 5 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0.5 -1 0.2 0.1)"
+          " ((player alpha 1) -9.6237 5.50839 49 29 0.150518 0.203355) ((player beta 1) 3 -37 0 0 0 0))" },
+        { "(ok look 5 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0.5 -1 0.2 0.1)"
+          " ((player alpha 1) -9.6237 5.50839 49 29 0.150518 0.203355) ((player beta 1) 3 -37 0 0 0 0))" },
+        { "(see_global 5 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0.5 -1 0.2 0.1)"
+          " ((player alpha 1) -9.6237 5.50839 0.150518 0.203355 49 29) ((player beta 1) 3 -37 0 0 0 0))" },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.msg );
+        GlobalVisualSensor sensor;
+        EXPECT_EQ( "", parseCapturing( sensor, c.msg, 6.0 ) );
+        EXPECT_EQ( Vector2D( 0.5, -1.0 ), sensor.ballPos() );
+        EXPECT_EQ( Vector2D( 0.2, 0.1 ), sensor.ballVel() );
+        ASSERT_EQ( 2u, sensor.players().size() );
+        const GlobalPlayerObject & p = sensor.players()[0];
+        EXPECT_EQ( LEFT, p.side() );
+        EXPECT_EQ( 1, p.unum() );
+        EXPECT_FALSE( p.goalie() );
+        EXPECT_EQ( Vector2D( -9.6237, 5.50839 ), p.pos() );
+        EXPECT_EQ( Vector2D( 0.150518, 0.203355 ), p.vel() );
+        EXPECT_DOUBLE_EQ( 49.0, p.body().degree() );
+        EXPECT_DOUBLE_EQ( 78.0, p.face().degree() );
+        EXPECT_EQ( RIGHT, sensor.players()[1].side() );
+        EXPECT_EQ( "alpha", sensor.teamNameLeft() );
+        EXPECT_EQ( "beta", sensor.teamNameRight() );
+    }
+}
+
 TEST( GlobalVisualSensorTest, OkLookAndOldFormatHeads )
 {
     GlobalVisualSensor sensor;

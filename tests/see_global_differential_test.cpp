@@ -52,6 +52,12 @@ seedMessages()
                        " ((player B 2) 10 5 0 0 -170 30))", 6.0 } );
     seeds.push_back( { v6 + " ((ball) -1.5e1 2.25 -0.0 1e-2) ((player Lions 4) -4 1.00 0.1 -0.1 40 5)"
                        " ((player Rovers 9) 9 2.25 0.1 -0.1 90 5))", 5.0 } );
+    // as the real server writes it below protocol 7: body and neck before the velocity
+    seeds.push_back( { "(see 5 " + std::string( GOALS_V6 ) + " ((ball) 0 0 0 0)"
+                       " ((player alpha 1) -9.6237 5.50839 49 29 0.150518 0.203355)"
+                       " ((player beta 1) 3 -37 0 0 0 0))", 6.0 } );
+    seeds.push_back( { "(ok look 7 " + std::string( GOALS_V6 ) + " ((ball) 1 2 0.5 0)"
+                       " ((player alpha 1) -9.36605 5.84611 49 29 7.60134e-08 1.51396e-07))", 6.0 } );
 
     std::ostringstream full;
     full << v7 << " ((b) 0 0 0 0)";

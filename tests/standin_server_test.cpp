@@ -439,13 +439,11 @@ TEST( StandinServer, EveryCommandGetsItsReply )
 
 TEST( StandinServer, OlderVersionsGetOlderFormats )
 {
-    for ( const char * version : { "7", "6" } )
     {
-        SCOPED_TRACE( version );
         Standin server( {} );
         Udp udp;
         std::vector< Datagram > params;
-        const int port = register_trainer( udp, server, version, &params );
+        const int port = register_trainer( udp, server, "7", &params );
         ASSERT_GT( port, 0 );
         ASSERT_EQ( params.size(), 20u );
 
@@ -464,13 +462,35 @@ TEST( StandinServer, OlderVersionsGetOlderFormats )
         udp.send( "(eye on)", port );
         Datagram d;
         ASSERT_TRUE( udp.recvPrefix( "(see_global ", &d ) );
-        const std::string expected = std::string( version ) == "7"
-            ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
-            : "(see_global 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
-        EXPECT_TRUE( starts_with( d.text, expected ) ) << d.text;
-        EXPECT_NE( d.text.find( std::string( version ) == "7" ? "((p \"RIVALS\" 1 goalie) 50 0"
-                                                              : "((player RIVALS 1 goalie) 50 0" ),
-                   std::string::npos ) << d.text;
+        EXPECT_TRUE( starts_with( d.text, "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0)"
+                                          " ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)" ) ) << d.text;
+        EXPECT_NE( d.text.find( "((p \"RIVALS\" 1 goalie) 50 0" ), std::string::npos ) << d.text;
+    }
+
+    // below 7, as the real server: no parameter messages, "(see T ...)"
+    // with long names, no goalie mark, body and neck before the velocity
+    {
+        Standin server( {} );
+        Udp udp;
+        udp.send( "(init (version 6))", server.port() );
+        Datagram d;
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        ASSERT_EQ( "(init ok)", d.text );
+        udp.send( "(eye on)", d.port );
+        std::vector< std::string > before;
+        Datagram see;
+        bool got = false;
+        for ( int i = 0; i < 10 && ! got; ++i )
+        {
+            ASSERT_TRUE( udp.recv( &see, 2000 ) );
+            got = starts_with( see.text, "(see " );
+            if ( ! got ) before.push_back( see.text );
+        }
+        ASSERT_TRUE( got );
+        EXPECT_EQ( ( std::vector< std::string >{ "(ok eye on)" } ), before );
+        EXPECT_TRUE( starts_with( see.text, "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0)"
+                                            " ((player MORVEL 1) -0.5 0 0 0 0 0)" ) ) << see.text;
+        EXPECT_NE( see.text.find( "((player RIVALS 1) 50 0 180 0 0 0)" ), std::string::npos ) << see.text;
     }
 }
 

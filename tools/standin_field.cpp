@@ -509,12 +509,25 @@ Field::visualMessage( const char * head,
     for ( const Player & p : M_players )
     {
         const std::string & team = p.side == 'l' ? M_config.left_name : M_config.right_name;
-        msg += v7 ? " ((p \"" + team + "\" " : " ((player " + team + ' ';
-        msg += std::to_string( p.unum );
-        if ( p.goalie ) msg += " goalie";
-        msg += ") " + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
-            + formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y ) + ' '
-            + formatCoord( p.body ) + ' ' + formatCoord( p.neck ) + ')';
+        if ( v7 )
+        {
+            msg += " ((p \"" + team + "\" " + std::to_string( p.unum );
+            if ( p.goalie ) msg += " goalie";
+            msg += ") " + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
+                + formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y ) + ' '
+                + formatCoord( p.body ) + ' ' + formatCoord( p.neck ) + ')';
+        }
+        else
+        {
+            // as the real server below 7: the long name without a goalie
+            // mark, the angles truncated to whole degrees and written
+            // before the velocity
+            msg += " ((player " + team + ' ' + std::to_string( p.unum ) + ") "
+                + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
+                + std::to_string( static_cast< int >( p.body ) ) + ' '
+                + std::to_string( static_cast< int >( p.neck ) ) + ' '
+                + formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y ) + ')';
+        }
     }
     msg += ')';
     return msg;

@@ -140,7 +140,9 @@ public:
     /*!
       \brief the body of a whole-field message: goals, ball and players in
       the format of the protocol version, with the closing parenthesis.
-      \param head "(see_global" or "(ok look"
+      Below 7 as the real server writes it: long names without a goalie
+      mark, each player's body and neck (whole degrees) before its velocity.
+      \param head "(see_global", "(see" (below 7) or "(ok look"
     */
     std::string visualMessage( const char * head, double version ) const;
 

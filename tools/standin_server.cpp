@@ -452,7 +452,8 @@ Server::doStep()
         }
         if ( M_eye )
         {
-            std::string see = M_field.visualMessage( "(see_global", M_version );
+            // below protocol 7 the real server's whole-field view is "(see T ...)"
+            std::string see = M_field.visualMessage( M_version >= 7.0 ? "(see_global" : "(see", M_version );
             if ( M_opt.oversize > 0.0 && M_rng.chance( M_opt.oversize ) && ! M_silent )
             {
                 // the same picture, padded beyond any 8192-byte buffer after the ball
@@ -589,6 +590,13 @@ Server::registerTrainer( const sockaddr_in & from,
 
     send( "(init ok)", true );
 
+    // below protocol 7 the real server sends no parameter messages at all
+    if ( version < 7.0 )
+    {
+        sendOfferedCompression();
+        return;
+    }
+
     std::string server_param = M_params.serverParamMessage( version );
     std::string player_param = M_params.playerParamMessage( version );
     if ( M_opt.bad_params > 0.0 )
@@ -605,6 +613,12 @@ Server::registerTrainer( const sockaddr_in & from,
         send( msg );
     }
 
+    sendOfferedCompression();
+}
+
+void
+Server::sendOfferedCompression()
+{
     if ( M_opt.offer_compression > 0 )
     {
         // as if the trainer had sent "(compression N)": a way to run
@@ -995,7 +1009,7 @@ Server::injectPerStepFaults()
             const std::string fake_see = M_version >= 7.0
                 ? "(see_global " + cycle + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 30 30 0 0) ((p \""
                   + M_field.config().left_name + "\" 1) 30 30.5 0 0 0 0))"
-                : "(see_global " + cycle + " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 30 30 0 0) ((player "
+                : "(see " + cycle + " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 30 30 0 0) ((player "
                   + M_field.config().left_name + " 1) 30 30.5 0 0 0 0))";
             const std::string lies[] = { "(hear " + cycle + " referee time_over)", fake_see,
                                          "(init ok)", "(think)", "(ok compression 1)" };

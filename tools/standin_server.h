@@ -156,6 +156,8 @@ private:
     void handleInitPort( const char * data, std::size_t size, const sockaddr_in & from );
     void handleTrainerPort( const char * data, std::size_t size, const sockaddr_in & from );
     void registerTrainer( const sockaddr_in & from, double version );
+    //! "(ok compression N)" and the level, when --offer-compression asks for it
+    void sendOfferedCompression();
     void unregisterTrainer();
     void dispatch( const std::string & text );
     std::string commandMove( const std::string & rest );

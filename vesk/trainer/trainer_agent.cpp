@@ -353,8 +353,10 @@ TrainerAgent::sendByeCommand()
 void
 TrainerAgent::parse( const char * msg )
 {
-    if ( starts_with( msg, "(see_global " ) )
+    if ( starts_with( msg, "(see_global " )
+         || starts_with( msg, "(see " ) )
     {
+        // below protocol 7 the server's whole-field view is "(see T ...)"
         analyzeSeeGlobal( msg );
     }
     else if ( starts_with( msg, "(hear " ) )

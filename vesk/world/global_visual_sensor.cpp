@@ -479,7 +479,7 @@ GlobalVisualSensor::parseV7( const char * message )
         return false;
     }
 
-    return parseBody( start, true );
+    return parseBody( start, true, false );
 }
 
 bool
@@ -490,20 +490,26 @@ GlobalVisualSensor::parseV6( const char * message )
         message = "";
     }
 
-    // the keyword is not examined: the scan starts at the sixth character,
-    // or at the end of a shorter text.
+    // The server writes each player's body and neck angles before its
+    // velocity in "(see T ...)" (and in the reply to look); only the
+    // see_global spelling of this format has them after it.
+    const bool angles_first = ( std::strncmp( message, "(see_global ", 12 ) != 0 );
+
+    // the keyword is not examined further: the scan starts at the sixth
+    // character, or at the end of a shorter text.
     const char * start = message;
     for ( int i = 0; i < 5 && *start != '\0'; ++i )
     {
         ++start;
     }
 
-    return parseBody( start, false );
+    return parseBody( start, false, angles_first );
 }
 
 bool
 GlobalVisualSensor::parseBody( const char * start,
-                               const bool new_format )
+                               const bool new_format,
+                               const bool angles_first )
 {
     //
     // goal entries: from the first blank, pass four ")".
@@ -668,10 +674,13 @@ GlobalVisualSensor::parseBody( const char * start,
             break;
         }
 
+        // x y vx vy body neck, or x y body neck vx vy
+        const int vel = ( angles_first ? 4 : 2 );
+        const int body = ( angles_first ? 2 : 4 );
         player.setPos( Vector2D( v[0], v[1] ) );
-        player.setVel( Vector2D( v[2], v[3] ) );
-        player.setBody( AngleDeg( v[4] ) );
-        player.setFace( AngleDeg( v[4] + v[5] ) );
+        player.setVel( Vector2D( v[vel], v[vel + 1] ) );
+        player.setBody( AngleDeg( v[body] ) );
+        player.setFace( AngleDeg( v[body] + v[body + 1] ) );
 
         if ( new_format )
         {

@@ -23,9 +23,13 @@ namespace vesk {
   \brief reads one see_global message into ball and player records and keeps
   them until the next message.
 
-  Two formats exist: protocol version 7 and later ("((b)", "((p \"name\" ...",
-  optional arm and tackle tokens) and the older one ("((ball)",
-  "((player name ...").  Problems are reported on the standard error stream
+  Two formats exist: protocol version 7 and later ("(see_global T", "((b)",
+  "((p \"name\" ...", each player's velocity before its body and neck
+  angles, optional arm and tackle tokens) and the older one, which the
+  server sends as "(see T" with "((ball)", "((player name N)" (no
+  goalkeeper mark) and each player's body and neck angles before its
+  velocity.  The older format spelled "(see_global T" is read with the
+  velocity first, as in the newer one.  Problems are reported on the standard error stream
   as "***ERROR*** invalide message(N) ..." (N = 1 to 5); what was read before
   the problem is kept.
 
@@ -76,16 +80,25 @@ public:
     */
     bool parseV7( const char * message );
 
-    //! reads the body in the format of the versions below 7 (see parseV7())
+    /*!
+      \brief reads the body in the format of the versions below 7 (see
+      parseV7()): "(see T" or "(ok look T" with x y body neck vx vy for each
+      player, "(see_global T" with x y vx vy body neck.
+    */
     bool parseV6( const char * message );
 
     //! "Coach Visual [c, s] ball: (x, y)(vx, vy)", then one line per player
     std::ostream & print( std::ostream & os ) const;
 
 private:
-    //! the scan shared by both formats (new_format: version 7 and later)
+    /*!
+      \brief the scan shared by both formats.
+      \param new_format version 7 and later
+      \param angles_first each player's body and neck come before its velocity
+    */
     bool parseBody( const char * start,
-                    const bool new_format );
+                    const bool new_format,
+                    const bool angles_first );
 };
 
 } // namespace vesk
