@@ -31,6 +31,8 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     const double version = vesk_fuzz::version_from_byte( data[0] );
     const vesk::ServerParam & sp = vesk::ServerParam::instance();
     vesk::PlayerTypeSet set;
+    vesk::PlayerParam & pp = vesk::PlayerParam::instance();
+    pp.setDefaultParam();
 
     const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
                                                      size - 1 );
