@@ -69,6 +69,8 @@ TEST_F( DispatchTest, LogLinesOfEachKind )
         { "(hear 0 referee red_card_r_12)", "",
           "trainer: [0, 0] ***WARNING*** unknown referee message [red_card_r_12]\n" },
         { "(hear 0 referee training Keepaway 1)", "", "" },
+        // what a trainer says comes back quoted, as heard from the referee
+        { "(hear 0 referee \"move player\")", "", "" },
         { "(hear 0 (p \"B\" 2) 10 hello)", "", "" },
         { "(hear 0 self hello)", "", "" },
     };
@@ -144,6 +146,22 @@ TEST_F( DispatchTest, CardsAreCountedPerPlayerAndTheClockFollowsEveryMode )
     EXPECT_EQ( 0, trainer.world().redCards( NEUTRAL, 11 ) );
     EXPECT_EQ( 0, trainer.world().yellowCards( LEFT, 12 ) );
     EXPECT_EQ( GameMode::ILLEGAL_DEFENSE, trainer.gameMode().type() );
+}
+
+TEST_F( DispatchTest, OwnSayEchoIsNoRefereeAnnouncement )
+{
+    // below protocol 7 the echo of the trainer's say is not quoted
+    startRegistered( { "-v", "6" } );
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE( trainer.doSay( "move player" ) );
+    testing::internal::GetCapturedStdout();
+    parse( "(hear referee 0 kick_off_l)" );
+    const Output o = parse( "(hear referee 0 move player)" );
+    EXPECT_EQ( "", o.err );
+    EXPECT_EQ( GameMode::KICK_OFF, trainer.gameMode().type() );
+    // a text it did not say is still unknown
+    EXPECT_EQ( "trainer: [0, 0] ***WARNING*** unknown referee message [move players]\n",
+               parse( "(hear referee 0 move players)" ).err );
 }
 
 TEST_F( DispatchTest, InitFailuresEndTheTrainer )

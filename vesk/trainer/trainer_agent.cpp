@@ -18,8 +18,10 @@
 #include <vesk/simparam/server_param.h>
 #include <vesk/world/global_visual_sensor.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <limits>
 
@@ -35,6 +37,10 @@ public:
     bool server_cycle_stopped;
     bool registered;              //!< "(init ok)" has arrived
     std::string registration_failure; //!< why registration failed, if it did
+    std::deque< std::string > said; //!< the last texts this trainer said
+
+    //! the most recent said texts remembered (the drill says one text)
+    static constexpr std::size_t MAX_SAID = 16;
     GameTime last_decision_time;
     GameTime current_time;
     GameMode game_mode;
@@ -487,6 +493,15 @@ TrainerAgent::analyzeHearReferee( const char * msg )
         return;
     }
 
+    // The server sends what a trainer says to the trainers that listen, as
+    // heard from the referee: quoted from protocol 7 on, bare below it.
+    // Such an echo is no announcement of the referee.
+    if ( mode[0] == '"'
+         || std::find( M_impl->said.begin(), M_impl->said.end(), mode ) != M_impl->said.end() )
+    {
+        return;
+    }
+
     if ( ! M_impl->game_mode.update( mode, M_impl->current_time ) )
     {
         // not a play mode: a card, a notice, or a text this trainer does
@@ -799,6 +814,16 @@ TrainerAgent::doCheckBall()
 bool
 TrainerAgent::doSay( const std::string & msg )
 {
+    // remembered, so that its echo from the server is not taken for the
+    // referee's announcement
+    if ( std::find( M_impl->said.begin(), M_impl->said.end(), msg ) == M_impl->said.end() )
+    {
+        if ( M_impl->said.size() >= TrainerAgentImpl::MAX_SAID )
+        {
+            M_impl->said.pop_front();
+        }
+        M_impl->said.push_back( msg );
+    }
     return sendCommand( TrainerSayCommand( msg ) );
 }
 
