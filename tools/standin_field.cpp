@@ -351,8 +351,10 @@ Field::moveBall( const double x,
         M_ball_vel = Vec();
     }
     M_ball_accel = Vec();
-    // a goalie lets go of a ball the trainer takes away
+    // a goalie lets go of a ball the trainer takes away, and everybody
+    // may run after it
     M_catcher = -1;
+    M_own_kick = -1;
     // a ball put somewhere at rest waits for the trainer; a launched ball is chased
     M_ball_live = ( M_ball_vel.x != 0.0 || M_ball_vel.y != 0.0 );
 }

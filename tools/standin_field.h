@@ -117,6 +117,7 @@ private:
     long M_stuck_steps = 0;
 
     int M_catcher = -1;         //!< index of the goalie holding the ball
+    int M_own_kick = -1;        //!< the player whose kick is rolling; it does not run after it
     int M_last_kicker = -1;     //!< the last two kickers, as the back-pass rule sees them
     int M_before_last_kicker = -1;
     int M_last_toucher = -1;    //!< index of the player who touched the ball last

@@ -96,6 +96,7 @@ Field::playerCommands( Said & said )
         ++M_kicks;
         touch( static_cast< int >( i ), length( a ), now );
         kicked = true;
+        M_own_kick = static_cast< int >( i );
         ( p.side == 'l' ? kicked_l : kicked_r ) = true;
         if ( M_last_kicker != static_cast< int >( i ) )
         {
@@ -314,7 +315,8 @@ Field::movePlayers()
         Player & p = M_players[i];
         p.vel = Vec();
         if ( ! M_ball_live || behaviourOf( p ) == Behaviour::STILL ) continue;
-        if ( static_cast< int >( i ) == M_catcher ) continue;
+        // a goalie holding the ball stays; a kicker leaves its kick to the others
+        if ( static_cast< int >( i ) == M_catcher || static_cast< int >( i ) == M_own_kick ) continue;
         // a goalie leaves its place only for a ball in its own penalty area
         if ( p.goalie && ! in_penalty_area( p.side, M_ball_pos, M_ball_size ) ) continue;
 

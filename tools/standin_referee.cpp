@@ -116,6 +116,7 @@ Field::setMode( const std::string & mode,
     if ( mode != "play_on" )
     {
         M_last_toucher = -1;
+        M_own_kick = -1;
         M_last_kicker = -1;
         M_before_last_kicker = -1;
     }
@@ -403,6 +404,8 @@ Field::touch( const int index,
               const double accel,
               const long cycle )
 {
+    // somebody else at the ball: the last kicker runs after it again
+    if ( index != M_own_kick ) M_own_kick = -1;
     // touches beyond a goal line do not count; of two touches in one
     // cycle the stronger one does
     if ( std::fabs( M_ball_pos.x ) > HALF_LENGTH + M_ball_size ) return;
