@@ -425,7 +425,7 @@ TEST( StandinServer, EveryCommandGetsItsReply )
     // a play-mode change is announced by the referee before the reply, in
     // the real server's form for a trainer, and only to a trainer whose ear is on
     Datagram d;
-    udp.send( "(change_mode play_on)", port );
+    udp.send( "(change_mode before_kick_off)", port ); // the clock keeps standing
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok change_mode)" );
     udp.send( "(ear on)", port );

@@ -142,6 +142,11 @@ Field::Field( const ParamSet & params,
             {
                 p.pos = { -0.5, 0.0 };
             }
+            else if ( unum == 1 )
+            {
+                // a right number 1 that does not keep goal
+                p.pos = { sign * 10.0, 6.0 };
+            }
             else
             {
                 // rows of three at 10 m, 18 m, 26 m, ... from the centre line
