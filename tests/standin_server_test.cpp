@@ -422,11 +422,17 @@ TEST( StandinServer, EveryCommandGetsItsReply )
         EXPECT_EQ( d.text, c.reply ) << c.command;
     }
 
-    // a play-mode change is announced by the referee before the reply
-    udp.send( "(change_mode play_on)", port );
+    // a play-mode change is announced by the referee before the reply, in
+    // the real server's form for a trainer, and only to a trainer whose ear is on
     Datagram d;
+    udp.send( "(change_mode before_kick_off)", port ); // the clock keeps standing
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
-    EXPECT_EQ( d.text, "(hear 0 referee play_on)" );
+    EXPECT_EQ( d.text, "(ok change_mode)" );
+    udp.send( "(ear on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    udp.send( "(change_mode play_on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(hear referee 0 play_on)" );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok change_mode)" );
 
@@ -574,6 +580,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     ASSERT_GT( port, 0 );
 
     udp.send( "(eye on)", port );
+    udp.send( "(ear on)", port );
     Datagram d;
     ASSERT_TRUE( udp.recvPrefix( "(see_global 0 ", &d ) );
     udp.send( "(move (ball) 0 0 0 0 0)", port );   // a reset
@@ -595,7 +602,12 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
                 if ( std::hypot( p.x - ball.x, p.y - ball.y ) < 1.085 ) first_kickable = cycle;
             }
         }
-        over = ( d.text == "(hear 12 referee time_over)" );
+        // the end of the game comes as time_up, then time_over
+        if ( d.text == "(hear referee 12 time_up)" )
+        {
+            ASSERT_TRUE( udp.recv( &d, 2000 ) );
+            over = ( d.text == "(hear referee 12 time_over)" );
+        }
     }
     ASSERT_TRUE( over );
     ASSERT_GT( first_kickable, 0 );
@@ -742,4 +754,217 @@ TEST( StandinServer, SurvivesHostileDatagrams )
     other.send( "(init (version 9.4))", server.port() );
     ASSERT_TRUE( other.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(error already_have_offline_coach)" );
+}
+
+namespace {
+
+//! what a trainer sees of one player in a v7 see_global
+struct Seen {
+    std::string name;  //!< "TEAM UNUM"
+    double x;
+    double y;
+};
+
+//! cycle, ball and players of a v7 see_global
+bool
+read_picture( const std::string & text, long * cycle, Ball * ball, Ball * ball_vel,
+              std::vector< Seen > * players )
+{
+    std::smatch m;
+    static const std::regex head( "^\\(see_global (\\d+) .*\\(\\(b\\) (\\S+) (\\S+) (\\S+) (\\S+)\\)" );
+    if ( ! std::regex_search( text, m, head ) ) return false;
+    *cycle = std::stol( m[1] );
+    *ball = { std::stod( m[2] ), std::stod( m[3] ) };
+    *ball_vel = { std::stod( m[4] ), std::stod( m[5] ) };
+    static const std::regex player( "\\(\\(p \"([^\"]+)\" (\\d+)(?: goalie)?\\) (\\S+) (\\S+) " );
+    players->clear();
+    for ( auto it = std::sregex_iterator( text.begin(), text.end(), player );
+          it != std::sregex_iterator(); ++it )
+    {
+        players->push_back( { ( *it )[1].str() + ' ' + ( *it )[2].str(),
+                              std::stod( ( *it )[3] ), std::stod( ( *it )[4] ) } );
+    }
+    return true;
+}
+
+/*!
+  A scripted game as a trainer plays it: the stand-in's options, the
+  trainer's set-up commands (the last one starts play), and how far to
+  watch.
+*/
+struct Script {
+    const char * name;
+    std::vector< std::string > args;
+    std::vector< std::string > commands;
+    long cycles;
+};
+
+//! how a scripted game ended, as a trainer sees it
+struct Outcome {
+    std::string referee;  //!< the first referee text after play_on, "" for none
+    std::string reached;  //!< the first player to reach the ball after the start, "" for none
+    double ball_speed = -1.0;
+};
+
+/*!
+  Plays a script against a stand-in, in synchronous mode or with a short
+  step, until the first referee message after play_on or the cycle limit.
+*/
+Outcome
+play_script( const Script & script, const bool sync )
+{
+    std::vector< std::string > args = script.args;
+    if ( sync ) args.insert( args.end(), { "--sync", "--think-timeout", "60000" } );
+    else args.insert( args.end(), { "--step", "5" } );
+    Standin server( args );
+    Udp udp;
+    Outcome out;
+    const int port = register_trainer( udp, server );
+    if ( port <= 0 ) return out;
+
+    Datagram d;
+    // in synchronous mode the game waits for the trainer from its first think on
+    if ( sync && ! udp.recvPrefix( "(think)", &d ) ) return out;
+    udp.send( "(eye on)", port );
+    udp.send( "(ear on)", port );
+    for ( const std::string & c : script.commands ) udp.send( c, port );
+    if ( sync ) udp.send( "(done)", port );
+
+    bool started = false;     // a picture of play on has come
+    bool anybody_at_ball = true;
+    while ( udp.recv( &d, 2000 ) )
+    {
+        if ( d.text == "(think)" )
+        {
+            udp.send( "(done)", port );
+            continue;
+        }
+        if ( starts_with( d.text, "(hear referee " ) )
+        {
+            const std::string text = d.text.substr( d.text.find( ' ', 14 ) + 1 );
+            if ( text == "play_on)" )
+            {
+                started = true;
+                continue;
+            }
+            if ( started )
+            {
+                out.referee = text.substr( 0, text.size() - 1 );
+                break;
+            }
+            continue;
+        }
+        long cycle = 0;
+        Ball ball;
+        Ball vel;
+        std::vector< Seen > players;
+        if ( ! started || ! read_picture( d.text, &cycle, &ball, &vel, &players ) ) continue;
+        out.ball_speed = std::hypot( vel.x, vel.y );
+        std::string at_ball;
+        for ( const Seen & p : players )
+        {
+            if ( at_ball.empty() && std::hypot( p.x - ball.x, p.y - ball.y ) < 1.085 ) at_ball = p.name;
+        }
+        // the first player at the ball once nobody was
+        if ( out.reached.empty() && ! anybody_at_ball && ! at_ball.empty() ) out.reached = at_ball;
+        anybody_at_ball = ! at_ball.empty();
+        if ( cycle >= script.cycles ) break;
+    }
+    return out;
+}
+
+}
+
+TEST( StandinServer, ScriptedGamesEndAsScriptedInBothClockModes )
+{
+    const std::vector< std::string > penalty = {
+        "--players", "kick", "--left-size", "1", "--right-size", "1", "--right-goalie", "1",
+        "--place", "l,1,40,0" };
+    const std::vector< std::string > pass = {
+        "--players", "kick", "--left-size", "2", "--right-size", "2", "--right-goalie", "1",
+        "--place", "l,1,-20,0", "--place", "l,2,0,0" };
+    auto with = []( std::vector< std::string > base, const std::vector< std::string > & more ) {
+        base.insert( base.end(), more.begin(), more.end() );
+        return base;
+    };
+    const struct {
+        Script script;
+        const char * referee;
+        const char * reached;   // nullptr: not checked
+    } cases[] = {
+        // a shot from 12 m past a goalie who does not move
+        { { "goal", with( penalty, { "--right-players", "still", "--place", "r,1,52,3" } ),
+            { "(move (ball) 40.4 0)", "(change_mode play_on)" }, 40 },
+          "goal_l_1", "" },
+        // the same shot at a goalie on its line
+        { { "save", with( penalty, { "--right-players", "chase", "--place", "r,1,52,0" } ),
+            { "(move (ball) 40.4 0)", "(change_mode play_on)" }, 40 },
+          "goalie_catch_ball_r", nullptr },
+        // a launched ball over the goal line beside the goal, nobody near
+        { { "out", { "--players", "still" },
+            { "(change_mode play_on)", "(move (ball) 40 20 0 2.5 0)" }, 40 },
+          "goal_kick_r", "" },
+        // a slow ball that nobody reaches
+        { { "time-out", { "--players", "still" },
+            { "(change_mode play_on)", "(move (ball) 0 20 0 0.8 0)" }, 70 },
+          "", "" },
+        // a pass to the teammate ahead, the opponents standing
+        { { "pass", with( pass, { "--right-players", "still" } ),
+            { "(move (ball) -19.6 0)", "(change_mode play_on)" }, 25 },
+          "", "MORVEL 2" },
+        // the same pass, an opponent in its way running for it
+        { { "interception", with( pass, { "--right-players", "chase", "--place", "r,2,-10,0.5" } ),
+            { "(move (ball) -19.6 0)", "(change_mode play_on)" }, 25 },
+          "", "RIVALS 2" },
+    };
+    for ( const auto & c : cases )
+    {
+        for ( const bool sync : { false, true } )
+        {
+            SCOPED_TRACE( std::string( c.script.name ) + ( sync ? " (synchronous)" : " (normal)" ) );
+            const Outcome o = play_script( c.script, sync );
+            EXPECT_EQ( o.referee, c.referee );
+            if ( c.reached )
+            {
+                EXPECT_EQ( o.reached, c.reached );
+            }
+            if ( std::string( c.script.name ) == "time-out" )
+            {
+                EXPECT_LT( o.ball_speed, 0.05 );
+            }
+        }
+    }
+}
+
+TEST( StandinServer, SameSeedSynchronousGamesAreIdentical )
+{
+    // everything the trainer receives in a game of kicking teams with shots
+    // spread over the goal: the kick noise, the aims and the catches all
+    // come from the seed
+    auto game = []( const char * seed ) {
+        Standin server( { "--sync", "--think-timeout", "60000", "--players", "kick",
+                          "--shot-spread", "10", "--left-size", "3", "--right-size", "3",
+                          "--game-length", "250", "--seed", seed } );
+        Udp udp;
+        std::string transcript;
+        const int port = register_trainer( udp, server );
+        Datagram d;
+        if ( port <= 0 || ! udp.recvPrefix( "(think)", &d ) ) return transcript;
+        udp.send( "(eye on)", port );
+        udp.send( "(ear on)", port );
+        udp.send( "(start)", port );
+        udp.send( "(done)", port );
+        while ( udp.recv( &d, 2000 ) )
+        {
+            if ( d.text == "(think)" ) udp.send( "(done)", port );
+            transcript += d.text + '\n';
+            if ( d.text == "(hear referee 250 time_over)" ) break;
+        }
+        return transcript;
+    };
+    const std::string first = game( "5" );
+    EXPECT_NE( first.find( "(hear referee 250 time_over)" ), std::string::npos ) << first.substr( 0, 2000 );
+    EXPECT_NE( first.find( "(hear referee 0 play_on)" ), std::string::npos ); // the kick-off was taken
+    EXPECT_EQ( game( "5" ), first );
+    EXPECT_NE( game( "6" ), first );
 }
