@@ -260,12 +260,16 @@ TEST( EndToEndTest, SilentServerEndsTheTrainer )
 
 TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
 {
+    // Corrupted parameter values are a fault of their own below: a huge
+    // player_size, say, is announced physics that makes every player
+    // kickable, so the drill then rightly resets at every step and never
+    // launches.  Here the datagrams are damaged, not the physics.
     for ( const char * seed : { "1", "2", "3" } )
     {
         Match m( { "--step", "5", "--game-length", "600", "--seed", seed,
                    "--drop", "0.2", "--duplicate", "0.2", "--reorder", "0.2",
                    "--garbage", "0.2", "--truncate", "0.2", "--oversize", "0.1",
-                   "--bad-numbers", "0.1", "--bad-params", "0.1", "--spoof", "0.3" } );
+                   "--bad-numbers", "0.1", "--spoof", "0.3" } );
         const ProcessResult t = m.trainer->finish( 60.0 );
         const ProcessResult s = m.server->finish( 10.0 );
         EXPECT_EQ( 0, t.status ) << "seed " << seed << "\n" << t.err.substr( t.err.size() > 2000 ? t.err.size() - 2000 : 0 );
@@ -276,6 +280,24 @@ TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
         // end the trainer before the real one
         EXPECT_GE( summary_value( s.out, "resets" ), 3 ) << s.out;
         EXPECT_GE( summary_value( s.out, "launches" ), 3 ) << s.out;
+        long last_cycle = 0;
+        for ( const RecordLine & r : read_record( m.record ) ) last_cycle = std::max( last_cycle, r.cycle );
+        EXPECT_GT( last_cycle, 400 ) << "seed " << seed;
+    }
+
+    // all faults at once, corrupted parameters included: the trainer follows
+    // the game to its end and leaves cleanly, whatever the drill can do
+    for ( const char * seed : { "1", "2" } )
+    {
+        Match m( { "--step", "5", "--game-length", "600", "--seed", seed,
+                   "--drop", "0.2", "--duplicate", "0.2", "--reorder", "0.2",
+                   "--garbage", "0.2", "--truncate", "0.2", "--oversize", "0.1",
+                   "--bad-numbers", "0.1", "--bad-params", "0.1", "--spoof", "0.3" } );
+        const ProcessResult t = m.trainer->finish( 60.0 );
+        m.server->finish( 10.0 );
+        EXPECT_EQ( 0, t.status ) << "seed " << seed;
+        EXPECT_EQ( 0, t.signal ) << "seed " << seed;
+        EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << "seed " << seed;
         long last_cycle = 0;
         for ( const RecordLine & r : read_record( m.record ) ) last_cycle = std::max( last_cycle, r.cycle );
         EXPECT_GT( last_cycle, 400 ) << "seed " << seed;
