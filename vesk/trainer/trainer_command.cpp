@@ -7,11 +7,66 @@
 
 #include <vesk/trainer/trainer_command.h>
 
+#include <charconv>
 #include <iostream>
 #include <locale>
 #include <sstream>
 
 namespace vesk {
+
+namespace {
+
+/*!
+  Writes numbers exactly as the stream would.  When the stream is in the
+  protocol's format (flags, precision, width and locale of a fresh stream)
+  the text is made by std::to_chars: with 6 significant digits in general
+  notation it is printf's "%.6g" in the "C" locale, which is what such a
+  stream writes, without the stream's locale and printf machinery.  In any
+  other format the stream writes the number itself.
+*/
+class NumberWriter {
+private:
+    std::ostream & M_os;
+    const bool M_plain;
+
+public:
+    explicit NumberWriter( std::ostream & os )
+        : M_os( os ),
+          M_plain( os.flags() == ( std::ios_base::dec | std::ios_base::skipws )
+                   && os.precision() == 6
+                   && os.width() == 0
+                   && os.getloc() == std::locale::classic() )
+      { }
+
+    NumberWriter & operator()( const double value )
+      {
+          if ( ! M_plain )
+          {
+              M_os << value;
+              return *this;
+          }
+          char buf[32];
+          const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value,
+                                                        std::chars_format::general, 6 );
+          M_os.write( buf, r.ptr - buf );
+          return *this;
+      }
+
+    NumberWriter & operator()( const int value )
+      {
+          if ( ! M_plain )
+          {
+              M_os << value;
+              return *this;
+          }
+          char buf[16];
+          const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
+          M_os.write( buf, r.ptr - buf );
+          return *this;
+      }
+};
+
+} // namespace
 
 std::string
 TrainerCommand::str() const
@@ -34,7 +89,10 @@ TrainerInitCommand::TrainerInitCommand( const double version )
 std::ostream &
 TrainerInitCommand::toStr( std::ostream & to ) const
 {
-    return to << "(init (version " << M_version << "))";
+    NumberWriter number( to );
+    to << "(init (version ";
+    number( M_version );
+    return to << "))";
 }
 
 /*-------------------------------------------------------------------*/
@@ -144,13 +202,20 @@ TrainerMoveBallCommand::TrainerMoveBallCommand( const Vector2D & pos,
 std::ostream &
 TrainerMoveBallCommand::toStr( std::ostream & to ) const
 {
-    to << "(move (ball) " << M_pos.x << " " << M_pos.y;
+    NumberWriter number( to );
+    to << "(move (ball) ";
+    number( M_pos.x );
+    to << ' ';
+    number( M_pos.y );
     if ( M_vel.isValid() )
     {
         // the 0 stands where a direction would be
-        to << " 0 " << M_vel.x << " " << M_vel.y;
+        to << " 0 ";
+        number( M_vel.x );
+        to << ' ';
+        number( M_vel.y );
     }
-    return to << ")";
+    return to << ')';
 }
 
 /*-------------------------------------------------------------------*/
@@ -306,18 +371,27 @@ TrainerMovePlayerCommand::toStr( std::ostream & to ) const
         return to;
     }
 
-    to << "(move (player " << M_team_name << " " << M_unum << ") "
-       << M_pos.x << " " << M_pos.y;
+    NumberWriter number( to );
+    to << "(move (player " << M_team_name << ' ';
+    number( M_unum );
+    to << ") ";
+    number( M_pos.x );
+    to << ' ';
+    number( M_pos.y );
     if ( M_angle != NO_ANGLE )
     {
-        to << " " << M_angle;
+        to << ' ';
+        number( M_angle );
         // a velocity is only written after an angle
         if ( M_vel.isValid() )
         {
-            to << " " << M_vel.x << " " << M_vel.y;
+            to << ' ';
+            number( M_vel.x );
+            to << ' ';
+            number( M_vel.y );
         }
     }
-    return to << ")";
+    return to << ')';
 }
 
 /*-------------------------------------------------------------------*/
@@ -349,8 +423,12 @@ TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
         return to;
     }
 
-    return to << "(change_player_type " << M_team_name << " " << M_unum
-              << " " << M_type << ")";
+    NumberWriter number( to );
+    to << "(change_player_type " << M_team_name << ' ';
+    number( M_unum );
+    to << ' ';
+    number( M_type );
+    return to << ')';
 }
 
 /*-------------------------------------------------------------------*/
@@ -378,7 +456,10 @@ TrainerCompressionCommand::TrainerCompressionCommand( const int level )
 std::ostream &
 TrainerCompressionCommand::toStr( std::ostream & to ) const
 {
-    return to << "(compression " << M_level << ")";
+    NumberWriter number( to );
+    to << "(compression ";
+    number( M_level );
+    return to << ')';
 }
 
 /*-------------------------------------------------------------------*/
@@ -387,6 +468,12 @@ std::ostream &
 TrainerDoneCommand::toStr( std::ostream & to ) const
 {
     return to << "(done)";
+}
+
+std::ostream &
+TrainerByeCommand::toStr( std::ostream & to ) const
+{
+    return to << "(bye)";
 }
 
 } // namespace vesk
