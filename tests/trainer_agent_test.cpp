@@ -46,7 +46,12 @@ protected:
       }
 };
 
-//! a command that leaves the stream it writes to in another format
+//! a decimal comma
+struct CommaNumpunct : std::numpunct< char > {
+    char do_decimal_point() const override { return ','; }
+};
+
+//! a command that leaves the stream it writes to in another format and locale
 class MessyCommand : public TrainerCommand {
 public:
     Type type() const override { return SAY; }
@@ -57,6 +62,7 @@ public:
           to.precision( 2 );
           to.width( 9 );
           to.fill( '*' );
+          to.imbue( std::locale( std::locale::classic(), new CommaNumpunct ) );
           return to << "(say " << 1.5 << ")";
       }
 };
@@ -350,9 +356,9 @@ TEST_F( TrainerFixture, EachCommandIsWrittenInTheProtocolsFormat )
     EXPECT_TRUE( trainer.doMoveBall( Vector2D( 0.1234567, -3.0 ), Vector2D( 1e-7, 2.5 ) ) );
     EXPECT_TRUE( trainer.sendCommand( MessyCommand() ) );
     EXPECT_TRUE( trainer.doMovePlayer( "alpha", 3, Vector2D( 100.0, -0.0 ), AngleDeg( 45.5 ) ) );
-    const std::vector< std::string > expected = { "****(say +1.50)",
+    const std::vector< std::string > expected = { "****(say +1,50)",
                                                   "(move (ball) 0.123457 -3 0 1e-07 2.5)",
-                                                  "****(say +1.50)",
+                                                  "****(say +1,50)",
                                                   "(move (player alpha 3) 100 -0 45.5)" };
     EXPECT_EQ( expected, sent() );
     std::string lines;

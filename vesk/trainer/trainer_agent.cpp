@@ -37,13 +37,16 @@ class CommandText : private std::streambuf {
 private:
     std::string M_text;
     std::ostream M_stream;
+    bool M_imbued; //!< a command gave the stream another locale
 
 public:
     CommandText()
-        : M_stream( this )
+        : M_stream( this ),
+          M_imbued( false )
       {
           M_text.reserve( 256 );
           M_stream.imbue( std::locale::classic() );
+          M_stream.register_callback( &CommandText::onEvent, 0 );
       }
 
     /*!
@@ -58,9 +61,10 @@ public:
           M_stream.precision( 6 );
           M_stream.width( 0 );
           M_stream.fill( ' ' );
-          if ( ! ( M_stream.getloc() == std::locale::classic() ) )
+          if ( M_imbued )
           {
               M_stream.imbue( std::locale::classic() );
+              M_imbued = false;
           }
           return M_stream;
       }
@@ -68,6 +72,16 @@ public:
     const std::string & text() const { return M_text; }
 
 private:
+    //! notes a change of locale, so that start() need not compare locales
+    static void onEvent( std::ios_base::event ev, std::ios_base & ios, int )
+      {
+          if ( ev == std::ios_base::imbue_event )
+          {
+              std::streambuf * buf = static_cast< std::ios & >( ios ).rdbuf();
+              static_cast< CommandText * >( buf )->M_imbued = true;
+          }
+      }
+
     int_type overflow( int_type c ) override
       {
           if ( ! traits_type::eq_int_type( c, traits_type::eof() ) )
@@ -153,6 +167,30 @@ bool
 starts_with( const char * msg, const char ( &prefix )[N] )
 {
     return std::strncmp( msg, prefix, N - 1 ) == 0;
+}
+
+/*!
+  os.write( text, n ), straight into the stream's buffer when the stream
+  has nothing else to do first (a good state, no tied stream to flush, no
+  unit buffering): the command log writes three pieces per command.
+*/
+void
+put( std::ostream & os, const char * text, const std::size_t n )
+{
+    const std::streamsize len = static_cast< std::streamsize >( n );
+    if ( os.good()
+         && ! os.tie()
+         && ! ( os.flags() & std::ios_base::unitbuf ) )
+    {
+        if ( os.rdbuf()->sputn( text, len ) != len )
+        {
+            os.setstate( std::ios_base::badbit );
+        }
+    }
+    else
+    {
+        os.write( text, len );
+    }
 }
 
 //! "trainer: [cycle, stopped] recv MESSAGE", the log line of a reply
@@ -775,9 +813,18 @@ TrainerAgent::sendCommand( const TrainerCommand & com )
     if ( M_command_log )
     {
         std::ostream & os = *M_command_log;
-        os << ( sent ? "OK send command [" : "failed to send command [" );
-        os.write( text.data(), static_cast< std::streamsize >( text.size() ) );
-        os << "]\n";
+        static const char ok[] = "OK send command [";
+        static const char failed[] = "failed to send command [";
+        if ( sent )
+        {
+            put( os, ok, sizeof( ok ) - 1 );
+        }
+        else
+        {
+            put( os, failed, sizeof( failed ) - 1 );
+        }
+        put( os, text.data(), text.size() );
+        put( os, "]\n", 2 );
     }
     return sent;
 }

@@ -17,28 +17,43 @@ namespace vesk {
 namespace {
 
 /*!
-  Writes numbers exactly as the stream would.  When the stream is in the
-  protocol's format (flags, precision, width and locale of a fresh stream)
-  the text is made by std::to_chars: with 6 significant digits in general
-  notation it is printf's "%.6g" in the "C" locale, which is what such a
-  stream writes, without the stream's locale and printf machinery.  In any
-  other format the stream writes the number itself.
+  Writes the pieces of a command text exactly as the stream would.
+
+  When the stream is in the protocol's format (flags, precision, width and
+  locale of a fresh stream), in a good state, with no tied stream, the
+  pieces go straight to its buffer: texts as they are, numbers made by
+  std::to_chars, which with 6 significant digits in general notation is
+  printf's "%.6g" in the "C" locale, what such a stream writes.  That saves
+  the stream's per-insertion work and its locale and printf machinery.  In
+  any other state the stream writes every piece itself.
 */
-class NumberWriter {
+class TextWriter {
 private:
     std::ostream & M_os;
     const bool M_plain;
 
 public:
-    explicit NumberWriter( std::ostream & os )
+    explicit TextWriter( std::ostream & os )
         : M_os( os ),
-          M_plain( os.flags() == ( std::ios_base::dec | std::ios_base::skipws )
+          M_plain( os.good()
+                   && ! os.tie()
+                   && os.flags() == ( std::ios_base::dec | std::ios_base::skipws )
                    && os.precision() == 6
                    && os.width() == 0
                    && os.getloc() == std::locale::classic() )
       { }
 
-    NumberWriter & operator()( const double value )
+    TextWriter & operator()( const char * text )
+      {
+          return raw( text, std::char_traits< char >::length( text ) );
+      }
+
+    TextWriter & operator()( const std::string & text )
+      {
+          return raw( text.data(), text.size() );
+      }
+
+    TextWriter & operator()( const double value )
       {
           if ( ! M_plain )
           {
@@ -48,11 +63,10 @@ public:
           char buf[32];
           const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value,
                                                         std::chars_format::general, 6 );
-          M_os.write( buf, r.ptr - buf );
-          return *this;
+          return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
       }
 
-    NumberWriter & operator()( const int value )
+    TextWriter & operator()( const int value )
       {
           if ( ! M_plain )
           {
@@ -61,7 +75,21 @@ public:
           }
           char buf[16];
           const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
-          M_os.write( buf, r.ptr - buf );
+          return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
+      }
+
+private:
+    TextWriter & raw( const char * text, const std::size_t n )
+      {
+          if ( ! M_plain )
+          {
+              M_os.write( text, static_cast< std::streamsize >( n ) );
+          }
+          else if ( M_os.rdbuf()->sputn( text, static_cast< std::streamsize >( n ) )
+                    != static_cast< std::streamsize >( n ) )
+          {
+              M_os.setstate( std::ios_base::badbit );
+          }
           return *this;
       }
 };
@@ -89,10 +117,11 @@ TrainerInitCommand::TrainerInitCommand( const double version )
 std::ostream &
 TrainerInitCommand::toStr( std::ostream & to ) const
 {
-    NumberWriter number( to );
-    to << "(init (version ";
-    number( M_version );
-    return to << "))";
+    TextWriter write( to );
+    write( "(init (version " );
+    write( M_version );
+    write( "))" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -168,7 +197,9 @@ TrainerChangeModeCommand::toStr( std::ostream & to ) const
         std::cerr << "TrainerChangeModeCommand: illegal play mode " << index << std::endl;
         return to;
     }
-    return to << "(change_mode " << playModeText( index ) << ")";
+    TextWriter write( to );
+    write( "(change_mode " )( playModeText( index ) )( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -202,20 +233,21 @@ TrainerMoveBallCommand::TrainerMoveBallCommand( const Vector2D & pos,
 std::ostream &
 TrainerMoveBallCommand::toStr( std::ostream & to ) const
 {
-    NumberWriter number( to );
-    to << "(move (ball) ";
-    number( M_pos.x );
-    to << ' ';
-    number( M_pos.y );
+    TextWriter write( to );
+    write( "(move (ball) " );
+    write( M_pos.x );
+    write( " " );
+    write( M_pos.y );
     if ( M_vel.isValid() )
     {
         // the 0 stands where a direction would be
-        to << " 0 ";
-        number( M_vel.x );
-        to << ' ';
-        number( M_vel.y );
+        write( " 0 " );
+        write( M_vel.x );
+        write( " " );
+        write( M_vel.y );
     }
-    return to << ')';
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -371,27 +403,28 @@ TrainerMovePlayerCommand::toStr( std::ostream & to ) const
         return to;
     }
 
-    NumberWriter number( to );
-    to << "(move (player " << M_team_name << ' ';
-    number( M_unum );
-    to << ") ";
-    number( M_pos.x );
-    to << ' ';
-    number( M_pos.y );
+    TextWriter write( to );
+    write( "(move (player " )( M_team_name )( " " );
+    write( M_unum );
+    write( ") " );
+    write( M_pos.x );
+    write( " " );
+    write( M_pos.y );
     if ( M_angle != NO_ANGLE )
     {
-        to << ' ';
-        number( M_angle );
+        write( " " );
+        write( M_angle );
         // a velocity is only written after an angle
         if ( M_vel.isValid() )
         {
-            to << ' ';
-            number( M_vel.x );
-            to << ' ';
-            number( M_vel.y );
+            write( " " );
+            write( M_vel.x );
+            write( " " );
+            write( M_vel.y );
         }
     }
-    return to << ')';
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -423,12 +456,13 @@ TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
         return to;
     }
 
-    NumberWriter number( to );
-    to << "(change_player_type " << M_team_name << ' ';
-    number( M_unum );
-    to << ' ';
-    number( M_type );
-    return to << ')';
+    TextWriter write( to );
+    write( "(change_player_type " )( M_team_name )( " " );
+    write( M_unum );
+    write( " " );
+    write( M_type );
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -442,7 +476,9 @@ TrainerSayCommand::TrainerSayCommand( const std::string & message )
 std::ostream &
 TrainerSayCommand::toStr( std::ostream & to ) const
 {
-    return to << "(say " << M_message << ")";
+    TextWriter write( to );
+    write( "(say " )( M_message )( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -456,10 +492,11 @@ TrainerCompressionCommand::TrainerCompressionCommand( const int level )
 std::ostream &
 TrainerCompressionCommand::toStr( std::ostream & to ) const
 {
-    NumberWriter number( to );
-    to << "(compression ";
-    number( M_level );
-    return to << ')';
+    TextWriter write( to );
+    write( "(compression " );
+    write( M_level );
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
