@@ -71,13 +71,7 @@ zunoTrainer::initImpl( vesk::CmdLineParser & cmd_parser )
         return false;
     }
 
-    if ( cmd_parser.remainingArguments().size() != cmd_parser.positionalArguments().size() )
-    {
-        std::cerr << "trainer: ***WARNING*** detected invalid options: ";
-        cmd_parser.print( std::cerr );
-        std::cerr << std::endl;
-    }
-
+    // options that no group consumed were reported by the base
     return true;
 }
 

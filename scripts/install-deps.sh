@@ -7,6 +7,6 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-    g++ make cmake zlib1g-dev libboost-dev \
+    g++ make cmake zlib1g-dev libboost-dev pkg-config git \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
     clang libclang-rt-dev >/dev/null

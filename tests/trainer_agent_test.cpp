@@ -2,12 +2,17 @@
 
 #include "support/trainer_fixture.h"
 
+#include <vesk/client/basic_client.h>
 #include <vesk/simparam/server_param.h>
+#include <vesk/trainer/trainer_command.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <functional>
+#include <locale>
+#include <sstream>
+#include <thread>
 
 using namespace vesk;
 using vesk_test::Datagram;
@@ -20,6 +25,47 @@ see_global( long cycle )
 {
     return "(see_global " + std::to_string( cycle ) + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))";
 }
+
+//! a string stream that counts its flushes
+class CountingBuffer : public std::stringbuf {
+public:
+    int M_syncs = 0;
+protected:
+    int sync() override { ++M_syncs; return std::stringbuf::sync(); }
+};
+
+//! leaves the session at its first decision
+class LeavingTrainer : public vesk_test::RecordingTrainer {
+public:
+    bool M_bye_sent = false;
+protected:
+    void actionImpl() override
+      {
+          RecordingTrainer::actionImpl();
+          M_bye_sent = doBye();
+      }
+};
+
+//! a decimal comma
+struct CommaNumpunct : std::numpunct< char > {
+    char do_decimal_point() const override { return ','; }
+};
+
+//! a command that leaves the stream it writes to in another format and locale
+class MessyCommand : public TrainerCommand {
+public:
+    Type type() const override { return SAY; }
+    std::string name() const override { return "say"; }
+    std::ostream & toStr( std::ostream & to ) const override
+      {
+          to.setf( std::ios::fixed | std::ios::showpos );
+          to.precision( 2 );
+          to.width( 9 );
+          to.fill( '*' );
+          to.imbue( std::locale( std::locale::classic(), new CommaNumpunct ) );
+          return to << "(say " << 1.5 << ")";
+      }
+};
 
 } // namespace
 
@@ -292,4 +338,123 @@ TEST( TrainerCommandFailureTest, UnsentCommandIsReported )
     testing::internal::CaptureStdout();
     EXPECT_FALSE( trainer.doLook() );
     EXPECT_EQ( "failed to send command [(look)]\n", testing::internal::GetCapturedStdout() );
+}
+
+TEST_F( TrainerFixture, CommandAndReplyLogsGoWhereTheyAreSet )
+{
+    startRegistered();
+    CountingBuffer command_buf;
+    CountingBuffer reply_buf;
+    std::ostream command_log( &command_buf );
+    std::ostream reply_log( &reply_buf );
+    EXPECT_EQ( &std::cout, trainer.commandLog() );
+    EXPECT_EQ( &std::cout, trainer.replyLog() );
+    trainer.setCommandLog( &command_log );
+    trainer.setReplyLog( &reply_log );
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE( trainer.doLook() );
+    feed( { "(ok look 0 ((b) 0 0))", "(ok team_names (team l A) (team r B))", "(error unknown_command)" } );
+    EXPECT_EQ( "", testing::internal::GetCapturedStdout() );
+    // an error reply is a diagnostic, whatever the logs
+    EXPECT_EQ( "trainer: [0, 0] recv (error unknown_command)\n", testing::internal::GetCapturedStderr() );
+    EXPECT_EQ( "OK send command [(look)]\n", command_buf.str() );
+    EXPECT_EQ( "trainer: [0, 0] recv (ok look ...\n"
+               "trainer: [0, 0] recv (ok team_names (team l A) (team r B))\n", reply_buf.str() );
+    // written per line, flushed at the end of the batch
+    EXPECT_GE( command_buf.M_syncs, 1 );
+    EXPECT_GE( reply_buf.M_syncs, 1 );
+    EXPECT_EQ( "B", trainer.world().teamNameRight() );
+
+    // no log at all: the commands still go out, the replies are still read
+    trainer.setCommandLog( nullptr );
+    trainer.setReplyLog( nullptr );
+    sent();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE( trainer.doRecover() );
+    feed( { "(ok recover)", "(ok team_names (team l C) (team r D))" } );
+    EXPECT_EQ( "", testing::internal::GetCapturedStdout() );
+    EXPECT_EQ( std::vector< std::string >{ "(recover)" }, sent() );
+    EXPECT_EQ( "D", trainer.world().teamNameRight() );
+}
+
+TEST_F( TrainerFixture, EachCommandIsWrittenInTheProtocolsFormat )
+{
+    startRegistered();
+    std::ostringstream log;
+    trainer.setCommandLog( &log );
+    // whatever a command does to the stream it is given, the next one
+    // starts from a fresh stream's format
+    EXPECT_TRUE( trainer.sendCommand( MessyCommand() ) );
+    EXPECT_TRUE( trainer.doMoveBall( Vector2D( 0.1234567, -3.0 ), Vector2D( 1e-7, 2.5 ) ) );
+    EXPECT_TRUE( trainer.sendCommand( MessyCommand() ) );
+    EXPECT_TRUE( trainer.doMovePlayer( "alpha", 3, Vector2D( 100.0, -0.0 ), AngleDeg( 45.5 ) ) );
+    const std::vector< std::string > expected = { "****(say +1,50)",
+                                                  "(move (ball) 0.123457 -3 0 1e-07 2.5)",
+                                                  "****(say +1,50)",
+                                                  "(move (player alpha 3) 100 -0 45.5)" };
+    EXPECT_EQ( expected, sent() );
+    std::string lines;
+    for ( const std::string & t : expected ) lines += "OK send command [" + t + "]\n";
+    EXPECT_EQ( lines, log.str() );
+}
+
+typedef vesk_test::TrainerFixtureT< LeavingTrainer > LeavingTrainerTest;
+
+TEST_F( LeavingTrainerTest, ByeEndsTheSession )
+{
+    startRegistered();
+    std::ostringstream log;
+    trainer.setCommandLog( &log );
+    ASSERT_TRUE( client.isServerAlive() );
+    feed( { see_global( 0 ) } );
+    EXPECT_TRUE( trainer.M_bye_sent );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_EQ( "OK send command [(bye)]\n", log.str() );
+    EXPECT_FALSE( client.isServerAlive() );
+
+    // the loop's end: finalize sends nothing more
+    testing::internal::CaptureStderr();
+    trainer.handleExit();
+    EXPECT_EQ( "trainer: finished.\n", testing::internal::GetCapturedStderr() );
+    EXPECT_TRUE( sent().empty() );
+}
+
+TEST_F( LeavingTrainerTest, ByeAnswersAPendingThinkFirst )
+{
+    startRegistered();
+    trainer.setCommandLog( nullptr );
+    testing::internal::CaptureStderr();
+    feed( { "(server_param (synch_mode 1))" } );
+    testing::internal::GetCapturedStderr();
+    feed( { see_global( 0 ), "(think)" } );
+    ServerParam::instance().parse( "(server_param (synch_mode 0))", 9.4 );
+    EXPECT_EQ( 1u, trainer.M_actions.size() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(done)", "(bye)" } ), sent() );
+    EXPECT_FALSE( client.isServerAlive() );
+}
+
+TEST( TrainerByeTest, LoopEndsAfterTheBatchAndFinalizeRuns )
+{
+    // the whole loop: run() returns by itself once the trainer has left
+    vesk_test::UdpPeer init_port;
+    vesk_test::UdpPeer server;
+    BasicClient client;
+    LeavingTrainer trainer;
+    trainer.setCommandLog( nullptr );
+    const std::string port = std::to_string( init_port.port() );
+    const char * argv[] = { "trainer", "--port", port.c_str(), "--server_wait_seconds", "30" };
+    ASSERT_TRUE( trainer.init( &client, 5, argv ) );
+    testing::internal::CaptureStderr();
+    std::thread loop( [&] { client.run( &trainer ); } );
+    Datagram d;
+    ASSERT_TRUE( init_port.receive( &d, 5000 ) );
+    server.sendText( d.from_port, "(init ok)" );
+    server.sendText( d.from_port, see_global( 0 ) );
+    loop.join();
+    EXPECT_EQ( "trainer: send init\ntrainer: finished.\n", testing::internal::GetCapturedStderr() );
+    std::vector< std::string > texts;
+    while ( server.receive( &d, 200 ) ) texts.push_back( d.text() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(bye)" } ), texts );
 }

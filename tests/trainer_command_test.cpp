@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <locale>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -59,6 +65,7 @@ TEST( TrainerCommandTest, KindKeywordAndText )
         { make< TrainerCompressionCommand >( 0 ), TrainerCommand::COMPRESSION, "compression", "(compression 0)" },
         { make< TrainerCompressionCommand >( 9 ), TrainerCommand::COMPRESSION, "compression", "(compression 9)" },
         { make< TrainerDoneCommand >(), TrainerCommand::DONE, "done", "(done)" },
+        { make< TrainerByeCommand >(), TrainerCommand::BYE, "bye", "(bye)" },
 
         // ball: the velocity is written after a 0 when it is given
         { make< TrainerMoveBallCommand >( 0.0, 0.0 ), TrainerCommand::MOVE, "move", "(move (ball) 0 0)" },
@@ -195,4 +202,72 @@ TEST( TrainerCommandTest, StrIgnoresTheCallersStreamState )
     cmd.toStr( os );
     EXPECT_EQ( os.str(), "(move (ball) 100.00 0.12)" );
     EXPECT_EQ( cmd.str(), "(move (ball) 100 0.123457)" );
+}
+
+namespace {
+
+//! what a fresh stream writes for the ball move with these numbers
+std::string
+stream_text( const double x, const double y, const double vx, const double vy )
+{
+    std::ostringstream os;
+    os.imbue( std::locale::classic() );
+    os << "(move (ball) " << x << " " << y << " 0 " << vx << " " << vy << ")";
+    return os.str();
+}
+
+//! a decimal comma and digit groups of three
+struct CommaNumpunct : std::numpunct< char > {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+} // namespace
+
+TEST( TrainerCommandTest, NumbersAreWrittenAsAFreshStreamWritesThem )
+{
+    const double inf = std::numeric_limits< double >::infinity();
+    const double nan = std::numeric_limits< double >::quiet_NaN();
+    const double values[] = {
+        0.0, -0.0, 1.0, -1.0, 9.4, 100.0, 0.1234567, 1234567.0, 123456.0, 999999.5, 9999995.0,
+        0.5, 2.5, 0.0001, 0.00001, 1e-5 * 1.2345678, 1e21, 1e-300, 4.9e-324, 1.7976931348623157e308,
+        -2.2250738585072014e-308, 0.30000000000000004, 1.0 / 3.0, -2.0 / 3.0, 123.4565, 0.0000995,
+        inf, -inf, nan, -nan,
+    };
+    for ( const double v : values )
+    {
+        EXPECT_EQ( stream_text( v, -v, v * 3.0, v / 7.0 ),
+                   TrainerMoveBallCommand( v, -v, v * 3.0, v / 7.0 ).str() ) << v;
+    }
+
+    // any bit pattern
+    std::mt19937_64 rng( 20260101 );
+    for ( int i = 0; i < 20000; ++i )
+    {
+        double v[4];
+        for ( double & d : v )
+        {
+            const std::uint64_t bits = rng();
+            std::memcpy( &d, &bits, sizeof( d ) );
+        }
+        ASSERT_EQ( stream_text( v[0], v[1], v[2], v[3] ),
+                   TrainerMoveBallCommand( v[0], v[1], v[2], v[3] ).str() ) << i;
+    }
+
+    // integers too
+    EXPECT_EQ( "(change_player_type a -2147483648 2147483647)",
+               TrainerChangePlayerTypeCommand( "a", std::numeric_limits< int >::min(),
+                                               std::numeric_limits< int >::max() ).str() );
+}
+
+TEST( TrainerCommandTest, ToStrFollowsTheLocaleOfItsStream )
+{
+    std::ostringstream os;
+    os.imbue( std::locale( std::locale::classic(), new CommaNumpunct ) );
+    TrainerMovePlayerCommand( "a", 2, Vector2D( 1234.5, -0.25 ), 90.0 ).toStr( os );
+    TrainerCompressionCommand( 12345 ).toStr( os );
+    EXPECT_EQ( "(move (player a 2) 1.234,5 -0,25 90)(compression 12.345)", os.str() );
+    EXPECT_EQ( "(move (player a 2) 1234.5 -0.25 90)",
+               TrainerMovePlayerCommand( "a", 2, Vector2D( 1234.5, -0.25 ), 90.0 ).str() );
 }

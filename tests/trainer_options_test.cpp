@@ -5,6 +5,7 @@
 #include "zuno_trainer.h"
 
 #include <vesk/client/basic_client.h>
+#include <vesk/param/param_map.h>
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,34 @@ struct InitRun {
     std::string err;
 };
 
+//! a trainer of the library's users: options of its own, no other code
+class DrillWithOptions : public vesk::TrainerAgent {
+public:
+    int M_launches = 3;
+    std::string M_target = "left";
+    vesk::ParamMap M_options;
+
+    DrillWithOptions()
+        : M_options( "Drill options" )
+      {
+          M_options.registrar()
+              ( "launches", "n", &M_launches, "launches per run." )
+              ( "target", "", &M_target );
+      }
+
+protected:
+    vesk::ParamMap * scenarioOptions() override { return &M_options; }
+    void actionImpl() override { }
+};
+
+//! a trainer without options of its own
+class PlainTrainer : public vesk::TrainerAgent {
+protected:
+    void actionImpl() override { }
+};
+
 InitRun
-init_trainer( zunoTrainer & trainer, vesk::BasicClient & client, std::vector< const char * > args )
+init_trainer( vesk::TrainerAgent & trainer, vesk::BasicClient & client, std::vector< const char * > args )
 {
     args.insert( args.begin(), "zuno_trainer" );
     testing::internal::CaptureStdout();
@@ -159,5 +186,69 @@ TEST( TrainerOptionsTest, InvalidOptionsAreWarnedAboutButAccepted )
         EXPECT_TRUE( r.result );
         EXPECT_EQ( c.err, r.err );
         EXPECT_EQ( "", r.out );
+    }
+}
+
+TEST( TrainerOptionsTest, EveryTrainerReportsOptionsThatNoGroupKnows )
+{
+    // the library reports them, whatever the trainer adds of its own
+    {
+        PlainTrainer trainer;
+        vesk::BasicClient client;
+        const InitRun r = init_trainer( trainer, client, { "--port", "7000", "--launches", "4" } );
+        EXPECT_TRUE( r.result );
+        EXPECT_EQ( "trainer: ***WARNING*** detected invalid options: --launches 4 \n", r.err );
+        EXPECT_EQ( 7000, trainer.config().port() );
+    }
+    {
+        DrillWithOptions trainer;
+        vesk::BasicClient client;
+        const InitRun r = init_trainer( trainer, client,
+                                        { "--launches", "4", "--bogus", "-t", "alpha", "--target", "right", "pos" } );
+        EXPECT_TRUE( r.result );
+        EXPECT_EQ( "trainer: ***WARNING*** detected invalid options: --bogus pos \n", r.err );
+        EXPECT_EQ( 4, trainer.M_launches );
+        EXPECT_EQ( "right", trainer.M_target );
+        EXPECT_EQ( "alpha", trainer.config().teamName() );
+    }
+    {
+        DrillWithOptions trainer;
+        vesk::BasicClient client;
+        const InitRun r = init_trainer( trainer, client, { "-n", "9" } );
+        EXPECT_TRUE( r.result );
+        EXPECT_EQ( "", r.err );
+        EXPECT_EQ( 9, trainer.M_launches );
+    }
+}
+
+TEST( TrainerOptionsTest, ScenarioOptionsInHelpAndConfigurationFile )
+{
+    {
+        DrillWithOptions trainer;
+        vesk::BasicClient client;
+        const InitRun r = init_trainer( trainer, client, { "--launches", "5", "--help" } );
+        EXPECT_FALSE( r.result );
+        // the scenario's group follows the two groups of every trainer;
+        // like the trainer group, it is not parsed before the help
+        EXPECT_EQ( std::string( HELP_TEXT )
+                   + "Drill options:\n"
+                     "    --launches [ -n ] <Value> : (DefaultValue=\"3\")\n"
+                     "        launches per run.\n"
+                     "    --target <Value> : (DefaultValue=\"left\")\n",
+                   r.out );
+    }
+    {
+        const std::string path = write_temp_file( "port: 6000\n"
+                                                  "launches = 7\n"
+                                                  "target far\n" );
+        DrillWithOptions trainer;
+        vesk::BasicClient client;
+        const InitRun r = init_trainer( trainer, client, { "--trainer-config", path.c_str(), "--target", "near" } );
+        std::remove( path.c_str() );
+        EXPECT_TRUE( r.result );
+        EXPECT_EQ( "", r.err );
+        EXPECT_EQ( 6000, trainer.config().port() );
+        EXPECT_EQ( 7, trainer.M_launches );
+        EXPECT_EQ( "near", trainer.M_target ); // the command line wins
     }
 }

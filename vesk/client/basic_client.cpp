@@ -176,7 +176,10 @@ BasicClient::run( SoccerAgent * agent )
 
         if ( ret < 0 )
         {
-            std::perror( "select" );
+            // perror's line, through std::cerr so that pending standard
+            // output is written first
+            const int err = errno;
+            std::cerr << "select: " << std::strerror( err ) << std::endl;
             break;
         }
         else if ( ret == 0 )

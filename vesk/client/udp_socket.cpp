@@ -38,6 +38,17 @@ struct AddrImpl {
 
 namespace {
 
+/*!
+  perror's line ("what: system text"), written through std::cerr: a write
+  there first flushes the standard output stream, so the two streams stay
+  in order.
+*/
+void
+report_error( const char * what, const int err )
+{
+    std::cerr << what << ": " << std::strerror( err ) << std::endl;
+}
+
 //! datagrams from foreign senders dropped within one receive call before
 //! giving control back; the rest wait for the next readable moment
 constexpr int MAX_FOREIGN_DROPS = 1024;
@@ -84,8 +95,7 @@ UDPSocket::open()
     {
         const int err = errno;
         std::cerr << "UDPSocket::connect() failed to open a socket." << std::endl;
-        errno = err;
-        std::perror( "socket" );
+        report_error( "socket", err );
         std::cerr << err << std::endl;
         return false;
     }
@@ -173,7 +183,7 @@ UDPSocket::receive( char * buf, const unsigned int capacity )
             {
                 return 0;
             }
-            std::perror( "receive" );
+            report_error( "receive", errno );
             return -1;
         }
 

@@ -24,8 +24,81 @@
 #include <deque>
 #include <iostream>
 #include <limits>
+#include <locale>
+#include <streambuf>
 
 namespace vesk {
+
+/*!
+  \class CommandText
+  \brief the text of the command being sent: one stream and one buffer,
+  reused for every command.  The buffer keeps its capacity, so after the
+  first commands formatting allocates nothing.
+*/
+class CommandText : private std::streambuf {
+private:
+    std::string M_text;
+    std::ostream M_stream;
+    bool M_imbued; //!< a command gave the stream another locale
+
+public:
+    CommandText()
+        : M_stream( this ),
+          M_imbued( false )
+      {
+          M_text.reserve( 256 );
+          M_stream.imbue( std::locale::classic() );
+          M_stream.register_callback( &CommandText::onEvent, 0 );
+      }
+
+    /*!
+      \brief empties the text and gives the stream the state of a fresh
+      one in the classic locale, whatever the last command did to it.
+    */
+    std::ostream & start()
+      {
+          M_text.clear();
+          M_stream.clear();
+          M_stream.flags( std::ios_base::dec | std::ios_base::skipws );
+          M_stream.precision( 6 );
+          M_stream.width( 0 );
+          M_stream.fill( ' ' );
+          if ( M_imbued )
+          {
+              M_stream.imbue( std::locale::classic() );
+              M_imbued = false;
+          }
+          return M_stream;
+      }
+
+    const std::string & text() const { return M_text; }
+
+private:
+    //! notes a change of locale, so that start() need not compare locales
+    static void onEvent( std::ios_base::event ev, std::ios_base & ios, int )
+      {
+          if ( ev == std::ios_base::imbue_event )
+          {
+              std::streambuf * buf = static_cast< std::ios & >( ios ).rdbuf();
+              static_cast< CommandText * >( buf )->M_imbued = true;
+          }
+      }
+
+    int_type overflow( int_type c ) override
+      {
+          if ( ! traits_type::eq_int_type( c, traits_type::eof() ) )
+          {
+              M_text.push_back( traits_type::to_char_type( c ) );
+          }
+          return traits_type::not_eof( c );
+      }
+
+    std::streamsize xsputn( const char * s, std::streamsize n ) override
+      {
+          M_text.append( s, static_cast< std::size_t >( n ) );
+          return n;
+      }
+};
 
 /*!
   \class TrainerAgentImpl
@@ -45,6 +118,7 @@ public:
     GameTime current_time;
     GameMode game_mode;
     GlobalVisualSensor visual_sensor;
+    CommandText command_text;
 
     TrainerAgentImpl()
         : think_received( false ),
@@ -104,17 +178,43 @@ starts_with( const char * msg, const char ( &prefix )[N] )
     return std::strncmp( msg, prefix, N - 1 ) == 0;
 }
 
+/*!
+  os.write( text, n ), straight into the stream's buffer when the stream
+  has nothing else to do first (a good state, no tied stream to flush, no
+  unit buffering): the command log writes three pieces per command.
+*/
+void
+put( std::ostream & os, const char * text, const std::size_t n )
+{
+    const std::streamsize len = static_cast< std::streamsize >( n );
+    if ( os.good()
+         && ! os.tie()
+         && ! ( os.flags() & std::ios_base::unitbuf ) )
+    {
+        if ( os.rdbuf()->sputn( text, len ) != len )
+        {
+            os.setstate( std::ios_base::badbit );
+        }
+    }
+    else
+    {
+        os.write( text, len );
+    }
+}
+
 //! "trainer: [cycle, stopped] recv MESSAGE", the log line of a reply
 void
 log_recv( std::ostream & os, const GameTime & time, const char * msg )
 {
-    os << "trainer: " << time << " recv " << msg << std::endl;
+    os << "trainer: " << time << " recv " << msg << '\n';
 }
 
 } // namespace
 
 TrainerAgent::TrainerAgent()
-    : M_impl( new TrainerAgentImpl )
+    : M_impl( new TrainerAgentImpl ),
+      M_command_log( &std::cout ),
+      M_reply_log( &std::cout )
 {
     M_world.init( NEUTRAL );
 }
@@ -182,12 +282,18 @@ TrainerAgent::initImpl( CmdLineParser & cmd_parser )
     ParamMap trainer_param_map( "Trainer options" );
     M_config.createParamMap( trainer_param_map );
 
+    ParamMap * const scenario_param_map = scenarioOptions();
+
     cmd_parser.parse( system_param_map );
 
     if ( help )
     {
         system_param_map.printHelp( std::cout );
         trainer_param_map.printHelp( std::cout );
+        if ( scenario_param_map )
+        {
+            scenario_param_map->printHelp( std::cout );
+        }
         if ( M_client )
         {
             M_client->setServerAlive( false );
@@ -198,10 +304,34 @@ TrainerAgent::initImpl( CmdLineParser & cmd_parser )
     if ( ! trainer_config_file.empty() )
     {
         ConfFileParser conf_parser( trainer_config_file, ":=" );
-        conf_parser.parse( trainer_param_map );
+        if ( scenario_param_map )
+        {
+            // one reading of the file for both groups
+            ParamMap file_param_map;
+            file_param_map.add( trainer_param_map ).add( *scenario_param_map );
+            conf_parser.parse( file_param_map );
+        }
+        else
+        {
+            conf_parser.parse( trainer_param_map );
+        }
     }
 
     cmd_parser.parse( trainer_param_map );
+    if ( scenario_param_map )
+    {
+        cmd_parser.parse( *scenario_param_map );
+    }
+
+    // every group has had its turn: what is left (apart from positional
+    // arguments) nobody knows
+    if ( cmd_parser.remainingArguments().size() != cmd_parser.positionalArguments().size() )
+    {
+        std::cerr << "trainer: ***WARNING*** detected invalid options: ";
+        cmd_parser.print( std::cerr );
+        std::cerr << std::endl;
+    }
+
     return true;
 }
 
@@ -231,6 +361,7 @@ TrainerAgent::handleStart()
     }
 
     sendInitCommand();
+    flushLogs();
     return true;
 }
 
@@ -285,6 +416,8 @@ TrainerAgent::handleMessage()
     {
         action();
     }
+
+    flushLogs();
 }
 
 void
@@ -340,7 +473,21 @@ TrainerAgent::finalize()
     {
         sendByeCommand();
     }
+    flushLogs();
     std::cerr << "trainer: finished." << std::endl;
+}
+
+void
+TrainerAgent::flushLogs()
+{
+    if ( M_command_log )
+    {
+        M_command_log->flush();
+    }
+    if ( M_reply_log && M_reply_log != M_command_log )
+    {
+        M_reply_log->flush();
+    }
 }
 
 void
@@ -604,11 +751,17 @@ TrainerAgent::analyzeOK( const char * msg )
 {
     if ( starts_with( msg, "(ok look " ) )
     {
-        std::cout << "trainer: " << M_impl->current_time << " recv (ok look ..." << std::endl;
+        if ( M_reply_log )
+        {
+            log_recv( *M_reply_log, M_impl->current_time, "(ok look ..." );
+        }
     }
     else if ( starts_with( msg, "(ok check_ball " ) )
     {
-        std::cout << "trainer: " << M_impl->current_time << " recv (ok check_ball ..." << std::endl;
+        if ( M_reply_log )
+        {
+            log_recv( *M_reply_log, M_impl->current_time, "(ok check_ball ..." );
+        }
     }
     else if ( starts_with( msg, "(ok compression " ) )
     {
@@ -625,20 +778,20 @@ TrainerAgent::analyzeOK( const char * msg )
     }
     else if ( starts_with( msg, "(ok team_names " ) )
     {
-        log_recv( std::cout, M_impl->current_time, msg );
+        logReply( msg );
         analyzeTeamNames( msg );
     }
     else if ( starts_with( msg, "(ok change_player_type " ) )
     {
         // the server's answer to our change_player_type command carries
         // team, number and type: the world model learns the type from it
-        log_recv( std::cout, M_impl->current_time, msg );
+        logReply( msg );
         analyzeChangePlayerType( msg );
     }
     else
     {
         // eye, ear and every other reply are only logged
-        log_recv( std::cout, M_impl->current_time, msg );
+        logReply( msg );
     }
 }
 
@@ -657,6 +810,15 @@ TrainerAgent::analyzeTeamNames( const char * msg )
     else if ( n == 1 )
     {
         M_world.setTeamName( LEFT, left );
+    }
+}
+
+void
+TrainerAgent::logReply( const char * msg )
+{
+    if ( M_reply_log )
+    {
+        log_recv( *M_reply_log, M_impl->current_time, msg );
     }
 }
 
@@ -722,21 +884,35 @@ TrainerAgent::analyzeInit( const char * msg )
 bool
 TrainerAgent::sendCommand( const TrainerCommand & com )
 {
-    const std::string text = com.str();
+    CommandText & command_text = M_impl->command_text;
+    com.toStr( command_text.start() );
+    const std::string & text = command_text.text();
     if ( text.empty() )
     {
         return false;
     }
 
-    if ( M_client
-         && M_client->sendMessage( text.c_str() ) > 0 )
-    {
-        std::cout << "OK send command [" << text << "]" << std::endl;
-        return true;
-    }
+    const bool sent = ( M_client
+                        && M_client->sendMessage( text.c_str() ) > 0 );
 
-    std::cout << "failed to send command [" << text << "]" << std::endl;
-    return false;
+    // flushed once per batch (flushLogs), not per line
+    if ( M_command_log )
+    {
+        std::ostream & os = *M_command_log;
+        static const char ok[] = "OK send command [";
+        static const char failed[] = "failed to send command [";
+        if ( sent )
+        {
+            put( os, ok, sizeof( ok ) - 1 );
+        }
+        else
+        {
+            put( os, failed, sizeof( failed ) - 1 );
+        }
+        put( os, text.data(), text.size() );
+        put( os, "]\n", 2 );
+    }
+    return sent;
 }
 
 bool
@@ -825,6 +1001,25 @@ TrainerAgent::doSay( const std::string & msg )
         M_impl->said.push_back( msg );
     }
     return sendCommand( TrainerSayCommand( msg ) );
+}
+
+bool
+TrainerAgent::doBye()
+{
+    // a pending think request is answered first, so that a synchronous
+    // server is not left waiting for this trainer
+    if ( M_impl->think_received )
+    {
+        sendCommand( TrainerDoneCommand() );
+        M_impl->think_received = false;
+    }
+
+    const bool sent = sendCommand( TrainerByeCommand() );
+    if ( M_client )
+    {
+        M_client->setServerAlive( false );
+    }
+    return sent;
 }
 
 bool

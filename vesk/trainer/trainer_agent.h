@@ -16,12 +16,14 @@
 #include <vesk/world/game_mode.h>
 #include <vesk/world/global_world_model.h>
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 
 namespace vesk {
 
 class GlobalVisualSensor;
+class ParamMap;
 class TrainerAgentImpl;
 class TrainerCommand;
 
@@ -31,11 +33,23 @@ class TrainerCommand;
   calls actionImpl() once per simulation time.
 
   Every received message goes through parse(); the scenario (a subclass)
-  acts in actionImpl() through the do* command operations.
+  acts in actionImpl() through the do* command operations, and may end
+  the session itself with doBye().
+
+  Output: the outcome of every sent command ("OK send command [...]" /
+  "failed to send command [...]") goes to the command log, the log of the
+  server's ok replies ("trainer: [cycle, stopped] recv ...") to the reply
+  log; both are the standard output stream unless set otherwise, and a
+  null log keeps them quiet.  The logs are flushed once per batch of
+  messages (and when the trainer starts and finishes), not per line.
+  Diagnostics always go to the standard error stream, whose writes flush
+  the standard output stream first, so the two stay in order.
 */
 class TrainerAgent : public SoccerAgent {
 private:
     std::unique_ptr< TrainerAgentImpl > M_impl;
+    std::ostream * M_command_log; //!< not owned; null: no command log
+    std::ostream * M_reply_log;   //!< not owned; null: no reply log
 
 protected:
     TrainerConfig M_config;
@@ -73,6 +87,23 @@ public:
     */
     const std::string & registrationFailure() const;
 
+    /*!
+      \brief where the outcome of every sent command is written; null
+      writes nothing.  The stream is not owned and must outlive its use.
+      Default: the standard output stream.
+    */
+    void setCommandLog( std::ostream * os ) { M_command_log = os; }
+    std::ostream * commandLog() const { return M_command_log; }
+
+    /*!
+      \brief where the server's ok replies are logged; null logs nothing.
+      The stream is not owned and must outlive its use.  Default: the
+      standard output stream.  Error and warning replies are diagnostics
+      and always go to the standard error stream.
+    */
+    void setReplyLog( std::ostream * os ) { M_reply_log = os; }
+    std::ostream * replyLog() const { return M_reply_log; }
+
     bool handleStart() override;
     void handleMessage() override;
     void handleTimeout( const int timeout_count, const int waited_msec ) override;
@@ -109,17 +140,48 @@ public:
                              const int unum,
                              const HeteroID type );
 
+    /*!
+      \brief ends the session from the trainer's side: answers a pending
+      "(think)" with "(done)", sends "(bye)" and lets the client loop end
+      after the current batch of messages; finalize() then runs as at any
+      other end.
+      \return whether "(bye)" went out (the session ends either way)
+    */
+    bool doBye();
+
 protected:
+    /*!
+      \brief parses the options: "System options", then "Trainer options"
+      (a configuration file first, then the command line), then the
+      scenario's own group (scenarioOptions()).  --help prints every group
+      and returns false.  Arguments that no group consumed are reported
+      with "trainer: ***WARNING*** detected invalid options: " and ignored.
+    */
     bool initImpl( CmdLineParser & cmd_parser ) override;
+
 
     //! the scenario's decision for the current simulation time
     virtual void actionImpl() = 0;
+
+    /*!
+      \brief the scenario's own option group, or null (the default).
+
+      A subclass with options of its own returns a map it owns (its title
+      heads the group in --help).  initImpl() lists it in --help after the
+      trainer options, applies the configuration file and the command line
+      to it, and does not report its options as invalid.
+    */
+    virtual ParamMap * scenarioOptions() { return nullptr; }
 
     void sendByeCommand();
 
 private:
     void sendInitCommand();
     void action();
+    //! flushes the command and reply logs
+    void flushLogs();
+    //! one line of the reply log
+    void logReply( const char * msg );
 
     void analyzeSeeGlobal( const char * msg );
     bool analyzeCycle( const char * msg, const bool by_see_global );

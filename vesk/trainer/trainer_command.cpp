@@ -9,11 +9,94 @@
 
 #include <vesk/simparam/player_type.h>
 
+#include <charconv>
 #include <iostream>
 #include <locale>
 #include <sstream>
 
 namespace vesk {
+
+namespace {
+
+/*!
+  Writes the pieces of a command text exactly as the stream would.
+
+  When the stream is in the protocol's format (flags, precision, width and
+  locale of a fresh stream), in a good state, with no tied stream, the
+  pieces go straight to its buffer: texts as they are, numbers made by
+  std::to_chars, which with 6 significant digits in general notation is
+  printf's "%.6g" in the "C" locale, what such a stream writes.  That saves
+  the stream's per-insertion work and its locale and printf machinery.  In
+  any other state the stream writes every piece itself.
+*/
+class TextWriter {
+private:
+    std::ostream & M_os;
+    const bool M_plain;
+
+public:
+    explicit TextWriter( std::ostream & os )
+        : M_os( os ),
+          M_plain( os.good()
+                   && ! os.tie()
+                   && os.flags() == ( std::ios_base::dec | std::ios_base::skipws )
+                   && os.precision() == 6
+                   && os.width() == 0
+                   && os.getloc() == std::locale::classic() )
+      { }
+
+    TextWriter & operator()( const char * text )
+      {
+          return raw( text, std::char_traits< char >::length( text ) );
+      }
+
+    TextWriter & operator()( const std::string & text )
+      {
+          return raw( text.data(), text.size() );
+      }
+
+    TextWriter & operator()( const double value )
+      {
+          if ( ! M_plain )
+          {
+              M_os << value;
+              return *this;
+          }
+          char buf[32];
+          const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value,
+                                                        std::chars_format::general, 6 );
+          return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
+      }
+
+    TextWriter & operator()( const int value )
+      {
+          if ( ! M_plain )
+          {
+              M_os << value;
+              return *this;
+          }
+          char buf[16];
+          const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
+          return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
+      }
+
+private:
+    TextWriter & raw( const char * text, const std::size_t n )
+      {
+          if ( ! M_plain )
+          {
+              M_os.write( text, static_cast< std::streamsize >( n ) );
+          }
+          else if ( M_os.rdbuf()->sputn( text, static_cast< std::streamsize >( n ) )
+                    != static_cast< std::streamsize >( n ) )
+          {
+              M_os.setstate( std::ios_base::badbit );
+          }
+          return *this;
+      }
+};
+
+} // namespace
 
 std::string
 TrainerCommand::str() const
@@ -36,7 +119,11 @@ TrainerInitCommand::TrainerInitCommand( const double version )
 std::ostream &
 TrainerInitCommand::toStr( std::ostream & to ) const
 {
-    return to << "(init (version " << M_version << "))";
+    TextWriter write( to );
+    write( "(init (version " );
+    write( M_version );
+    write( "))" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -112,7 +199,9 @@ TrainerChangeModeCommand::toStr( std::ostream & to ) const
         std::cerr << "TrainerChangeModeCommand: illegal play mode " << index << std::endl;
         return to;
     }
-    return to << "(change_mode " << playModeText( index ) << ")";
+    TextWriter write( to );
+    write( "(change_mode " )( playModeText( index ) )( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -146,13 +235,21 @@ TrainerMoveBallCommand::TrainerMoveBallCommand( const Vector2D & pos,
 std::ostream &
 TrainerMoveBallCommand::toStr( std::ostream & to ) const
 {
-    to << "(move (ball) " << M_pos.x << " " << M_pos.y;
+    TextWriter write( to );
+    write( "(move (ball) " );
+    write( M_pos.x );
+    write( " " );
+    write( M_pos.y );
     if ( M_vel.isValid() )
     {
         // the 0 stands where a direction would be
-        to << " 0 " << M_vel.x << " " << M_vel.y;
+        write( " 0 " );
+        write( M_vel.x );
+        write( " " );
+        write( M_vel.y );
     }
-    return to << ")";
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -308,18 +405,28 @@ TrainerMovePlayerCommand::toStr( std::ostream & to ) const
         return to;
     }
 
-    to << "(move (player " << M_team_name << " " << M_unum << ") "
-       << M_pos.x << " " << M_pos.y;
+    TextWriter write( to );
+    write( "(move (player " )( M_team_name )( " " );
+    write( M_unum );
+    write( ") " );
+    write( M_pos.x );
+    write( " " );
+    write( M_pos.y );
     if ( M_angle != NO_ANGLE )
     {
-        to << " " << M_angle;
+        write( " " );
+        write( M_angle );
         // a velocity is only written after an angle
         if ( M_vel.isValid() )
         {
-            to << " " << M_vel.x << " " << M_vel.y;
+            write( " " );
+            write( M_vel.x );
+            write( " " );
+            write( M_vel.y );
         }
     }
-    return to << ")";
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -366,8 +473,13 @@ TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
         return to;
     }
 
-    return to << "(change_player_type " << M_team_name << " " << M_unum
-              << " " << M_type << ")";
+    TextWriter write( to );
+    write( "(change_player_type " )( M_team_name )( " " );
+    write( M_unum );
+    write( " " );
+    write( M_type );
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -381,7 +493,9 @@ TrainerSayCommand::TrainerSayCommand( const std::string & message )
 std::ostream &
 TrainerSayCommand::toStr( std::ostream & to ) const
 {
-    return to << "(say " << M_message << ")";
+    TextWriter write( to );
+    write( "(say " )( M_message )( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -395,7 +509,11 @@ TrainerCompressionCommand::TrainerCompressionCommand( const int level )
 std::ostream &
 TrainerCompressionCommand::toStr( std::ostream & to ) const
 {
-    return to << "(compression " << M_level << ")";
+    TextWriter write( to );
+    write( "(compression " );
+    write( M_level );
+    write( ")" );
+    return to;
 }
 
 /*-------------------------------------------------------------------*/
@@ -404,6 +522,12 @@ std::ostream &
 TrainerDoneCommand::toStr( std::ostream & to ) const
 {
     return to << "(done)";
+}
+
+std::ostream &
+TrainerByeCommand::toStr( std::ostream & to ) const
+{
+    return to << "(bye)";
 }
 
 } // namespace vesk

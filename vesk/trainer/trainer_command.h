@@ -23,8 +23,10 @@ namespace vesk {
   \brief one command of the trainer protocol: its kind, keyword and text.
 
   toStr() writes the text.  Numbers are written in the stream's current
-  format; the protocol wants the defaults of a fresh stream, which str()
-  uses.  A command whose values are refused writes nothing at all (after
+  format; the protocol wants the defaults of a fresh stream (6 significant
+  digits, general notation, classic locale), which str() uses.  In that
+  format the commands of this file write their numbers without going
+  through the stream's number formatting (same text, less work).  A command whose values are refused writes nothing at all (after
   one line on the standard error stream), so an empty text means "do not
   send".
 */
@@ -46,6 +48,7 @@ public:
         SAY = 11,
         COMPRESSION = 12,
         DONE = 13,
+        BYE = 14,
     };
 
 protected:
@@ -396,6 +399,17 @@ public:
     Type type() const override { return DONE; }
     std::ostream & toStr( std::ostream & to ) const override;
     std::string name() const override { return "done"; }
+};
+
+//! "(bye)": the trainer leaves the server
+class TrainerByeCommand
+    : public TrainerCommand {
+public:
+    TrainerByeCommand() = default;
+
+    Type type() const override { return BYE; }
+    std::ostream & toStr( std::ostream & to ) const override;
+    std::string name() const override { return "bye"; }
 };
 
 } // namespace vesk

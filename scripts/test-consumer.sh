@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Uses vesk the ways a user's project does and runs what it built against
+# the stand-in server:
+#   1. installed from BUILD_DIR (static library): the examples as an outside
+#      project with find_package(vesk), and one example with pkg-config alone
+#   2. built as a shared library (-DBUILD_SHARED_LIBS=ON) and installed: the
+#      examples with find_package(vesk), and the installed zuno_trainer
+#   3. add_subdirectory of this checkout
+#   4. FetchContent from this clone (its committed HEAD)
+# Every trainer must leave the stand-in by itself with status 0.
+#
+#   bash scripts/test-consumer.sh [BUILD_DIR]      (default: build, already built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD=${1:-build}
+JOBS=${JOBS:-2}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/vesk-consumer.XXXXXX")
+SERVER_PID=""
+cleanup() {
+    if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+CMAKE_ARGS=()
+if command -v ccache >/dev/null; then
+    CMAKE_ARGS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # the same sources in another build directory may reuse the objects
+    export CCACHE_NOHASHDIR=1
+fi
+
+fail() { echo "test-consumer: FAILED: $*" >&2; exit 1; }
+
+# run_trainer SERVER_BIN EXPECTED_LINE_REGEX TRAINER [ARGS...]
+run_trainer() {
+    local server=$1 expected=$2
+    shift 2
+    "$server" --port 0 --step 20 --no-svg --time-limit 60 >"$WORK/standin.out" 2>&1 &
+    SERVER_PID=$!
+    local port=""
+    for _ in $(seq 50); do
+        port=$(awk '/trainer port/ {print $4; exit}' "$WORK/standin.out")
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    [ -n "$port" ] || fail "no stand-in port"
+    local status=0
+    timeout 60 "$@" --port "$port" >"$WORK/trainer.out" 2>"$WORK/trainer.err" || status=$?
+    kill "$SERVER_PID" 2>/dev/null || true
+    wait "$SERVER_PID" 2>/dev/null || true
+    SERVER_PID=""
+    [ "$status" -eq 0 ] || { cat "$WORK/trainer.err" >&2; fail "$* exited with $status"; }
+    grep -Eq "$expected" "$WORK/trainer.out" || { cat "$WORK/trainer.out" >&2; fail "$*: no line /$expected/"; }
+    echo "   $(basename "$1") -> $(grep -E "$expected" "$WORK/trainer.out")"
+}
+
+FIRST='^first_trainer: [0-9]+ resets in 100 cycles$'
+DRILL='^pass_drill: 2 launches, [0-9]+ reached$'
+
+echo "== 1. cmake --install $BUILD, then find_package(vesk) and pkg-config"
+cmake --install "$BUILD" --prefix "$WORK/static" >/dev/null
+cmake -S examples -B "$WORK/examples-static" -DCMAKE_PREFIX_PATH="$WORK/static" "${CMAKE_ARGS[@]}" >/dev/null
+cmake --build "$WORK/examples-static" -j"$JOBS" >/dev/null
+run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/examples-static/first_trainer"
+run_trainer "$WORK/static/bin/standin_server" "$DRILL" "$WORK/examples-static/pass_drill" --launches 2
+# shellcheck disable=SC2046
+g++ -std=c++17 -o "$WORK/pc_first_trainer" examples/first_trainer/first_trainer.cpp \
+    $(PKG_CONFIG_PATH="$WORK/static/lib/pkgconfig" pkg-config --cflags --libs vesk)
+run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/pc_first_trainer"
+
+echo "== 2. shared library: -DBUILD_SHARED_LIBS=ON, installed, find_package(vesk)"
+cmake -S . -B "$WORK/shared-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+    -DVESK_BUILD_TESTS=OFF -DVESK_BUILD_BENCH=OFF -DVESK_BUILD_EXAMPLES=OFF "${CMAKE_ARGS[@]}" >/dev/null
+cmake --build "$WORK/shared-build" -j"$JOBS" >/dev/null
+cmake --install "$WORK/shared-build" --prefix "$WORK/shared" >/dev/null
+[ -e "$WORK/shared/lib/libvesk.so" ] || fail "no libvesk.so installed"
+cmake -S examples -B "$WORK/examples-shared" -DCMAKE_PREFIX_PATH="$WORK/shared" "${CMAKE_ARGS[@]}" >/dev/null
+cmake --build "$WORK/examples-shared" -j"$JOBS" >/dev/null
+libs=$(ldd "$WORK/examples-shared/first_trainer")
+grep -q "$WORK/shared/lib/libvesk.so" <<<"$libs" || fail "first_trainer does not use the shared library"
+run_trainer "$WORK/shared/bin/standin_server" "$FIRST" "$WORK/examples-shared/first_trainer"
+status=0
+"$WORK/shared/bin/zuno_trainer" --help >"$WORK/help.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q '^Trainer options:$' "$WORK/help.out" || fail "installed zuno_trainer --help (status $status)"
+echo "   installed zuno_trainer runs with the installed libvesk.so"
+
+echo "== 3. add_subdirectory"
+cmake -S tests/consumer -B "$WORK/subdirectory" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVESK_FROM=subdirectory -DVESK_SOURCE_DIR="$ROOT" "${CMAKE_ARGS[@]}" >/dev/null
+cmake --build "$WORK/subdirectory" -j"$JOBS" >/dev/null
+run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/subdirectory/my_trainer"
+
+echo "== 4. FetchContent from this clone"
+COMMIT=$(git -C "$ROOT" rev-parse HEAD)
+if [ -n "$(git -C "$ROOT" status --porcelain)" ]; then
+    echo "   (uncommitted changes are not part of what FetchContent gets)"
+fi
+cmake -S tests/consumer -B "$WORK/fetchcontent" -DCMAKE_BUILD_TYPE=Release \
+    -DVESK_FROM=fetchcontent -DVESK_GIT_REPOSITORY="$ROOT" -DVESK_GIT_TAG="$COMMIT" "${CMAKE_ARGS[@]}" >/dev/null
+cmake --build "$WORK/fetchcontent" -j"$JOBS" >/dev/null
+run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/fetchcontent/my_trainer"
+
+echo "test-consumer: 4 ways passed"
