@@ -100,10 +100,11 @@ TEST( ExamplesTest, FirstTrainerKicksOffAndLeavesByItselfQuietly )
     const ProcessResult s = server.stop();
     EXPECT_NE( std::string::npos, s.out.find( "standin: trainer left at cycle 100" ) ) << s.out;
     const std::vector< std::string > sent = server.commands();
-    ASSERT_GE( sent.size(), 4u );
+    ASSERT_GE( sent.size(), 5u );
     EXPECT_EQ( "(init (version 9.4))", sent[0] );
     EXPECT_EQ( "(eye on)", sent[1] );
-    EXPECT_EQ( "(start)", sent[2] );
+    EXPECT_EQ( "(ear on)", sent[2] );
+    EXPECT_EQ( "(start)", sent[3] );
     EXPECT_EQ( "(bye)", sent.back() );
 }
 
@@ -123,7 +124,7 @@ TEST( ExamplesTest, PassDrillHasItsOwnOptions )
 {
     const ProcessResult help = vesk_test::run_process( { PASS_DRILL_BIN, "--help" }, 10.0 );
     EXPECT_EQ( 1, help.status );
-    EXPECT_NE( std::string::npos, help.out.find( "    --use_ear <Value> : (DefaultValue=\"false\")\n"
+    EXPECT_NE( std::string::npos, help.out.find( "    --use_ear <Value> : (DefaultValue=\"true\")\n"
                                                  "Drill options:\n"
                                                  "    --launches <Value> : (DefaultValue=\"3\")\n" ) ) << help.out;
 

@@ -456,5 +456,5 @@ TEST( TrainerByeTest, LoopEndsAfterTheBatchAndFinalizeRuns )
     EXPECT_EQ( "trainer: send init\ntrainer: finished.\n", testing::internal::GetCapturedStderr() );
     std::vector< std::string > texts;
     while ( server.receive( &d, 200 ) ) texts.push_back( d.text() );
-    EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(bye)" } ), texts );
+    EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(ear on)", "(bye)" } ), texts );
 }

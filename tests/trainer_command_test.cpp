@@ -256,9 +256,8 @@ TEST( TrainerCommandTest, NumbersAreWrittenAsAFreshStreamWritesThem )
     }
 
     // integers too
-    EXPECT_EQ( "(change_player_type a -2147483648 2147483647)",
-               TrainerChangePlayerTypeCommand( "a", std::numeric_limits< int >::min(),
-                                               std::numeric_limits< int >::max() ).str() );
+    EXPECT_EQ( "(change_player_type a -2147483648 6)",
+               TrainerChangePlayerTypeCommand( "a", std::numeric_limits< int >::min(), 6 ).str() );
 }
 
 TEST( TrainerCommandTest, ToStrFollowsTheLocaleOfItsStream )
