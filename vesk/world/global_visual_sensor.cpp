@@ -493,7 +493,8 @@ GlobalVisualSensor::parseV6( const char * message )
     // The server writes each player's body and neck angles before its
     // velocity in "(see T ...)" (and in the reply to look); only the
     // see_global spelling of this format has them after it.
-    const bool angles_first = ( std::strncmp( message, "(see_global ", 12 ) != 0 );
+    const bool angles_first = ! ( message[0] == '('
+                                  && std::strncmp( message + 1, "see_global ", 11 ) == 0 );
 
     // the keyword is not examined further: the scan starts at the sixth
     // character, or at the end of a shorter text.
