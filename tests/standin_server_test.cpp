@@ -422,11 +422,17 @@ TEST( StandinServer, EveryCommandGetsItsReply )
         EXPECT_EQ( d.text, c.reply ) << c.command;
     }
 
-    // a play-mode change is announced by the referee before the reply
-    udp.send( "(change_mode play_on)", port );
+    // a play-mode change is announced by the referee before the reply, in
+    // the real server's form for a trainer, and only to a trainer whose ear is on
     Datagram d;
+    udp.send( "(change_mode play_on)", port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
-    EXPECT_EQ( d.text, "(hear 0 referee play_on)" );
+    EXPECT_EQ( d.text, "(ok change_mode)" );
+    udp.send( "(ear on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    udp.send( "(change_mode play_on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(hear referee 0 play_on)" );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok change_mode)" );
 
@@ -554,6 +560,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     ASSERT_GT( port, 0 );
 
     udp.send( "(eye on)", port );
+    udp.send( "(ear on)", port );
     Datagram d;
     ASSERT_TRUE( udp.recvPrefix( "(see_global 0 ", &d ) );
     udp.send( "(move (ball) 0 0 0 0 0)", port );   // a reset
@@ -575,7 +582,12 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
                 if ( std::hypot( p.x - ball.x, p.y - ball.y ) < 1.085 ) first_kickable = cycle;
             }
         }
-        over = ( d.text == "(hear 12 referee time_over)" );
+        // the end of the game comes as time_up, then time_over
+        if ( d.text == "(hear referee 12 time_up)" )
+        {
+            ASSERT_TRUE( udp.recv( &d, 2000 ) );
+            over = ( d.text == "(hear referee 12 time_over)" );
+        }
     }
     ASSERT_TRUE( over );
     ASSERT_GT( first_kickable, 0 );

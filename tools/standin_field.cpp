@@ -2,31 +2,25 @@
 
 /*!
   \file standin_field.cpp
-  \brief Ball physics, chasing players and a small referee.
+  \brief The field's state, its clock and the trainer's operations on it.
 */
 
 #include "standin_field.h"
+#include "standin_pitch.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace standin {
 
-namespace {
+using namespace pitch;
 
-constexpr double PITCH_HALF_LENGTH = 52.5;
-constexpr double PITCH_HALF_WIDTH = 34.0;
-constexpr double GOAL_AREA_LENGTH = 5.5;
-constexpr double GOAL_AREA_HALF_WIDTH = 9.16;
-constexpr double PI = 3.14159265358979323846;
+namespace {
 
 //! trainer moves land within the pitch plus this margin
 constexpr double MOVE_MARGIN = 10.0;
 //! largest speed a trainer move may give, metres per cycle
 constexpr double MOVE_SPEED_LIMIT = 100.0;
-//! steps the clock stands still after a goal or an offence before play goes on
-constexpr long STOPPED_PAUSE_STEPS = 30;
 
 const char * const MODES[] = {
     "before_kick_off", "time_over", "play_on", "kick_off_l", "kick_off_r",
@@ -40,64 +34,41 @@ const char * const MODES[] = {
     "indirect_free_kick_l", "indirect_free_kick_r", "penalty_setup_l",
     "penalty_setup_r", "penalty_ready_l", "penalty_ready_r", "penalty_taken_l",
     "penalty_taken_r", "penalty_miss_l", "penalty_miss_r", "penalty_score_l",
-    "penalty_score_r"
+    "penalty_score_r", "illegal_defense_l", "illegal_defense_r"
 };
 
+//! the field's own generator: a stream apart from the one of the faults
+std::uint32_t
+field_seed( const std::uint32_t seed )
+{
+    return seed ^ 0x5bd1e995u;
+}
+
+}
+
+const char *
+behaviourName( const Behaviour b )
+{
+    switch ( b ) {
+    case Behaviour::KICK: return "kick";
+    case Behaviour::STILL: return "still";
+    default: return "chase";
+    }
+}
+
 bool
-starts_with( const std::string & s, const char * prefix )
+parseBehaviour( const std::string & text,
+                Behaviour * out )
 {
-    return s.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
-
-char
-other_side( const char side )
-{
-    return side == 'l' ? 'r' : 'l';
-}
-
-//! the side letter at the end of a mode text such as "offside_l"
-char
-mode_side( const std::string & mode )
-{
-    // goal texts carry the score after the side: goal_l_2
-    if ( ( starts_with( mode, "goal_l" ) || starts_with( mode, "goal_r" ) ) ) return mode[5];
-    if ( mode.size() >= 2 && mode[mode.size() - 2] == '_' ) return mode.back();
-    return 'l';
-}
-
-//! set plays that the referee turns into a drop ball when nobody takes them
-bool
-is_set_play( const std::string & mode )
-{
-    static const char * const SET_PLAYS[] = {
-        "kick_off_", "kick_in_", "free_kick_", "corner_kick_", "goal_kick_",
-        "indirect_free_kick_", "foul_charge_", "foul_push_", "foul_multiple_attack_",
-        "foul_ballout_"
-    };
-    if ( starts_with( mode, "free_kick_fault_" ) ) return false;
-    for ( const char * p : SET_PLAYS )
+    for ( const Behaviour b : { Behaviour::CHASE, Behaviour::KICK, Behaviour::STILL } )
     {
-        if ( starts_with( mode, p ) ) return true;
+        if ( text == behaviourName( b ) )
+        {
+            *out = b;
+            return true;
+        }
     }
     return false;
-}
-
-double
-clamp_abs( const double v, const double limit )
-{
-    return std::max( -limit, std::min( limit, v ) );
-}
-
-double
-normalize_angle( double deg )
-{
-    if ( ! std::isfinite( deg ) ) return 0.0;
-    deg = std::fmod( deg, 360.0 );
-    if ( deg > 180.0 ) deg -= 360.0;
-    if ( deg < -180.0 ) deg += 360.0;
-    return deg;
-}
-
 }
 
 std::string
@@ -111,17 +82,39 @@ formatCoord( const double value )
 Field::Field( const ParamSet & params,
               const FieldConfig & config )
     : M_params( params ),
-      M_config( config )
+      M_config( config ),
+      M_rng( field_seed( config.seed ) )
 {
     const ParamList & s = params.server();
     M_ball_decay = s.number( "ball_decay", 0.94 );
     M_ball_speed_max = s.number( "ball_speed_max", 3.0 );
+    M_ball_accel_max = s.number( "ball_accel_max", 2.7 );
     M_ball_size = s.number( "ball_size", 0.085 );
     M_goal_width = s.number( "goal_width", 14.02 );
+    M_kick_power_rate = s.number( "kick_power_rate", 0.027 );
+    M_max_power = s.number( "maxpower", 100.0 );
+    M_catch_length = s.number( "catchable_area_l", 1.2 );
+    M_catch_width = s.number( "catchable_area_w", 1.0 );
+    M_catch_probability = s.number( "catch_probability", 1.0 );
+    M_catch_ban_cycle = static_cast< long >( s.number( "catch_ban_cycle", 5 ) );
+    M_corner_kick_margin = s.number( "ckick_margin", 1.0 );
+    M_ball_stuck_area = s.number( "ball_stuck_area", 3.0 );
+    M_kick_off_offside = s.number( "forbid_kick_off_offside", 1.0 ) != 0.0;
     M_drop_ball_time = static_cast< long >( s.number( "drop_ball_time", 100 ) );
     // a decay of 1 or more would never stop the ball
     if ( ! ( M_ball_decay >= 0.0 && M_ball_decay < 1.0 ) ) M_ball_decay = 0.94;
     if ( ! ( M_ball_speed_max > 0.0 ) ) M_ball_speed_max = 3.0;
+    if ( ! ( M_ball_accel_max > 0.0 ) ) M_ball_accel_max = 2.7;
+    if ( ! ( M_ball_size >= 0.0 && M_ball_size < 10.0 ) ) M_ball_size = 0.085;
+    if ( ! ( M_max_power > 0.0 && M_max_power < 1.0e6 ) ) M_max_power = 100.0;
+    if ( ! ( M_kick_power_rate >= 0.0 && M_kick_power_rate < 10.0 ) ) M_kick_power_rate = 0.027;
+    if ( ! ( M_catch_length >= 0.0 && M_catch_length < 100.0 ) ) M_catch_length = 1.2;
+    if ( ! ( M_catch_width >= 0.0 && M_catch_width < 100.0 ) ) M_catch_width = 1.0;
+    if ( ! ( M_corner_kick_margin >= 0.0 && M_corner_kick_margin < HALF_WIDTH ) ) M_corner_kick_margin = 1.0;
+    M_catch_ban_cycle = std::max( 0L, std::min( 1000000L, M_catch_ban_cycle ) );
+    M_drop_ball_time = std::max( 0L, std::min( 100000000L, M_drop_ball_time ) );
+    if ( ! std::isfinite( M_config.shoot_distance ) ) M_config.shoot_distance = 25.0;
+    if ( ! ( M_config.shot_spread >= 0.0 && M_config.shot_spread < 100.0 ) ) M_config.shot_spread = 0.0;
 
     M_config.left_size = std::max( 0, std::min( 11, M_config.left_size ) );
     M_config.right_size = std::max( 0, std::min( 11, M_config.right_size ) );
@@ -166,8 +159,8 @@ Field::Field( const ParamSet & params,
         {
             if ( p.side == pl.side && p.unum == pl.unum )
             {
-                p.pos.x = clamp_abs( pl.pos.x, PITCH_HALF_LENGTH + MOVE_MARGIN );
-                p.pos.y = clamp_abs( pl.pos.y, PITCH_HALF_WIDTH + MOVE_MARGIN );
+                p.pos.x = clamp_abs( pl.pos.x, HALF_LENGTH + MOVE_MARGIN );
+                p.pos.y = clamp_abs( pl.pos.y, HALF_WIDTH + MOVE_MARGIN );
             }
         }
     }
@@ -179,6 +172,9 @@ Field::isStoppedMode( const std::string & mode )
     return mode == "before_kick_off"
         || starts_with( mode, "goal_l" ) || starts_with( mode, "goal_r" )
         || starts_with( mode, "offside_" )
+        || starts_with( mode, "illegal_defense_" )
+        || starts_with( mode, "foul_charge_" )
+        || starts_with( mode, "foul_push_" )
         || starts_with( mode, "back_pass_" )
         || starts_with( mode, "free_kick_fault_" )
         || starts_with( mode, "catch_fault_" );
@@ -194,184 +190,147 @@ Field::isKnownMode( const std::string & mode )
     return false;
 }
 
-void
-Field::setMode( const std::string & mode,
-                std::vector< std::string > & announcements )
+namespace {
+
+std::vector< std::string >
+texts( const Field::Said & said )
 {
-    announcements.push_back( mode );
-    // the referee announces a drop ball and play goes on at once
-    M_mode = ( mode == "drop_ball" ? std::string( "play_on" ) : mode );
-    M_mode_steps = 0;
+    std::vector< std::string > out;
+    for ( const Announcement & a : said ) out.push_back( a.text );
+    return out;
 }
 
 void
-Field::start( std::vector< std::string > & announcements )
+append( std::vector< std::string > & to, const Field::Said & said )
+{
+    const std::vector< std::string > t = texts( said );
+    to.insert( to.end(), t.begin(), t.end() );
+}
+
+}
+
+void
+Field::step( std::vector< std::string > & said )
+{
+    Said full;
+    step( full );
+    append( said, full );
+}
+
+void
+Field::start( std::vector< std::string > & said )
+{
+    Said full;
+    start( full );
+    append( said, full );
+}
+
+void
+Field::changeMode( const std::string & mode,
+                   std::vector< std::string > & said )
+{
+    Said full;
+    changeMode( mode, full );
+    append( said, full );
+}
+
+void
+Field::start( Said & said )
 {
     if ( M_mode == "before_kick_off" )
     {
-        setMode( "kick_off_l", announcements );
+        // the kick-off puts the ball on the centre spot
+        placeBall( Vec() );
+        setMode( "kick_off_l", M_cycle, said );
     }
 }
 
 void
 Field::changeMode( const std::string & mode,
-                   std::vector< std::string > & announcements )
+                   Said & said )
 {
-    setMode( mode, announcements );
+    setMode( mode, M_cycle, said );
 }
 
 void
-Field::step( std::vector< std::string > & announcements )
+Field::step( Said & said )
 {
     if ( gameOver() ) return;
 
-    ++M_mode_steps;
+    // what the players send during this cycle, on the state they saw
+    playerCommands( said );
+    for ( Player & p : M_players )
+    {
+        if ( p.catch_ban > 0 ) --p.catch_ban;
+    }
+
+    if ( M_mode == "before_kick_off" )
+    {
+        // nothing moves before the kick-off
+        ++M_stopped;
+        M_ball_accel = Vec();
+        M_prev_ball_pos = M_ball_pos;
+        M_stuck_pos = M_ball_pos;
+        M_stuck_steps = 0;
+        return;
+    }
+
     if ( isStoppedMode( M_mode ) )
     {
+        // the pause after a goal or an offence: the clock stands, the ball
+        // rolls on, the players wait; the step that ends the pause starts
+        // the next cycle
+        M_catcher = -1;
+        moveBallOneStep();
         ++M_stopped;
-        if ( M_mode != "before_kick_off" && M_mode_steps >= STOPPED_PAUSE_STEPS )
+        const std::string before = M_mode;
+        endPause( said );
+        if ( M_mode != before )
         {
-            // after a goal the conceding team kicks off from the centre;
-            // after an offence the other team has a free kick
-            const char side = mode_side( M_mode );
-            if ( starts_with( M_mode, "goal_l" ) || starts_with( M_mode, "goal_r" ) )
-            {
-                M_ball_pos = Vec();
-                M_ball_vel = Vec();
-                M_ball_live = false;
-                setMode( std::string( "kick_off_" ) + other_side( side ), announcements );
-            }
-            else
-            {
-                setMode( std::string( "free_kick_" ) + other_side( side ), announcements );
-            }
+            ++M_cycle;
+            M_stopped = 0;
         }
+        M_prev_ball_pos = M_ball_pos;
+        M_stuck_pos = M_ball_pos;
+        M_stuck_steps = 0;
         return;
     }
 
     ++M_cycle;
     M_stopped = 0;
-
-    // ball: speed limit, move, decay
-    const double speed = std::hypot( M_ball_vel.x, M_ball_vel.y );
-    if ( speed > M_ball_speed_max )
-    {
-        M_ball_vel.x *= M_ball_speed_max / speed;
-        M_ball_vel.y *= M_ball_speed_max / speed;
-    }
-    M_ball_pos.x += M_ball_vel.x;
-    M_ball_pos.y += M_ball_vel.y;
-    M_ball_vel.x *= M_ball_decay;
-    M_ball_vel.y *= M_ball_decay;
-
+    moveBallOneStep();
     movePlayers();
-
-    if ( M_mode == "play_on" )
-    {
-        judgeBall( announcements );
-    }
-    else if ( is_set_play( M_mode )
-              && M_drop_ball_time > 0 && M_mode_steps >= M_drop_ball_time )
-    {
-        setMode( "drop_ball", announcements );
-    }
-
-    if ( M_cycle >= M_config.game_length )
-    {
-        setMode( "time_over", announcements );
-    }
+    judge( said );
+    M_prev_ball_pos = M_ball_pos;
 }
 
-void
-Field::judgeBall( std::vector< std::string > & announcements )
+const PlayerTypeValues &
+Field::typeOf( const Player & p ) const
 {
-    const double x = M_ball_pos.x;
-    const double y = M_ball_pos.y;
-    const double limit_x = PITCH_HALF_LENGTH + M_ball_size;
-    const double limit_y = PITCH_HALF_WIDTH + M_ball_size;
+    const std::vector< PlayerTypeValues > & types = M_params.types();
+    return ( p.type >= 0 && p.type < static_cast< int >( types.size() ) )
+        ? types[p.type] : types.front();
+}
 
-    if ( std::fabs( x ) > limit_x )
-    {
-        if ( std::fabs( y ) < M_goal_width * 0.5 )
-        {
-            // x > 0: into the right goal, a goal for the left team
-            std::string text;
-            if ( x > 0.0 )
-            {
-                ++M_score_l;
-                text = "goal_l_" + std::to_string( M_score_l );
-            }
-            else
-            {
-                ++M_score_r;
-                text = "goal_r_" + std::to_string( M_score_r );
-            }
-            M_ball_vel = Vec();
-            setMode( text, announcements );
-            return;
-        }
-        // over the goal line beside the goal: the defending team kicks off the goal area
-        const double sign = x > 0.0 ? 1.0 : -1.0;
-        M_ball_pos = { sign * ( PITCH_HALF_LENGTH - GOAL_AREA_LENGTH ),
-                       y > 0.0 ? GOAL_AREA_HALF_WIDTH : -GOAL_AREA_HALF_WIDTH };
-        M_ball_vel = Vec();
-        setMode( x > 0.0 ? "goal_kick_r" : "goal_kick_l", announcements );
-        return;
-    }
-
-    if ( std::fabs( y ) > limit_y )
-    {
-        // nobody kicks in the stand-in, so the throw goes to the team
-        // attacking the half where the ball went out
-        M_ball_pos = { clamp_abs( x, PITCH_HALF_LENGTH ),
-                       y > 0.0 ? PITCH_HALF_WIDTH : -PITCH_HALF_WIDTH };
-        M_ball_vel = Vec();
-        setMode( x >= 0.0 ? "kick_in_l" : "kick_in_r", announcements );
-    }
+Behaviour
+Field::behaviourOf( const Player & p ) const
+{
+    return p.side == 'l' ? M_config.left_behaviour : M_config.right_behaviour;
 }
 
 double
 Field::playerSpeed( const Player & p ) const
 {
-    const std::vector< PlayerTypeValues > & types = M_params.types();
-    const PlayerTypeValues & t
-        = ( p.type >= 0 && p.type < static_cast< int >( types.size() ) )
-        ? types[p.type] : types.front();
-    const double maxpower = M_params.server().number( "maxpower", 100.0 );
+    const PlayerTypeValues & t = typeOf( p );
     double speed = t.player_speed_max;
     if ( t.player_decay < 1.0 )
     {
         // the top speed full-power dashes reach
-        speed = std::min( speed, maxpower * t.dash_power_rate * t.effort_max
+        speed = std::min( speed, M_max_power * t.dash_power_rate * t.effort_max
                           / ( 1.0 - t.player_decay ) );
     }
     if ( ! std::isfinite( speed ) || speed < 0.0 ) speed = 0.0;
     return std::min( speed, 10.0 );
-}
-
-void
-Field::movePlayers()
-{
-    const bool chase = M_ball_live && M_mode != "before_kick_off";
-    for ( Player & p : M_players )
-    {
-        p.vel = Vec();
-        if ( ! chase ) continue;
-
-        const double dx = M_ball_pos.x - p.pos.x;
-        const double dy = M_ball_pos.y - p.pos.y;
-        const double dist = std::hypot( dx, dy );
-        if ( dist <= 0.0 ) continue;
-        p.body = normalize_angle( std::atan2( dy, dx ) * 180.0 / PI );
-
-        // stop well inside the kickable area
-        const double stop = 0.5 * kickableArea( p );
-        if ( dist <= stop ) continue;
-        const double len = std::min( playerSpeed( p ), dist - stop );
-        p.vel = { dx / dist * len, dy / dist * len };
-        p.pos.x += p.vel.x;
-        p.pos.y += p.vel.y;
-    }
 }
 
 void
@@ -381,8 +340,8 @@ Field::moveBall( const double x,
                  const double vx,
                  const double vy )
 {
-    M_ball_pos = { clamp_abs( x, PITCH_HALF_LENGTH + MOVE_MARGIN ),
-                   clamp_abs( y, PITCH_HALF_WIDTH + MOVE_MARGIN ) };
+    M_ball_pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ),
+                   clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
     if ( with_vel )
     {
         M_ball_vel = { clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) };
@@ -391,6 +350,9 @@ Field::moveBall( const double x,
     {
         M_ball_vel = Vec();
     }
+    M_ball_accel = Vec();
+    // a goalie lets go of a ball the trainer takes away
+    M_catcher = -1;
     // a ball put somewhere at rest waits for the trainer; a launched ball is chased
     M_ball_live = ( M_ball_vel.x != 0.0 || M_ball_vel.y != 0.0 );
 }
@@ -434,8 +396,8 @@ Field::movePlayer( const std::string & team,
     MoveResult result = MOVE_OK;
     Player * p = findPlayer( team, unum, &result );
     if ( ! p ) return result;
-    p->pos = { clamp_abs( x, PITCH_HALF_LENGTH + MOVE_MARGIN ),
-               clamp_abs( y, PITCH_HALF_WIDTH + MOVE_MARGIN ) };
+    p->pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ),
+               clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
     if ( with_body ) p->body = normalize_angle( body );
     p->vel = with_vel
         ? Vec{ clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) }
@@ -459,12 +421,12 @@ Field::ballStatus() const
 {
     const double x = M_ball_pos.x;
     const double y = M_ball_pos.y;
-    if ( std::fabs( x ) <= PITCH_HALF_LENGTH + M_ball_size
-         && std::fabs( y ) <= PITCH_HALF_WIDTH + M_ball_size )
+    if ( std::fabs( x ) <= HALF_LENGTH + M_ball_size
+         && std::fabs( y ) <= HALF_WIDTH + M_ball_size )
     {
         return "in_field";
     }
-    if ( std::fabs( x ) > PITCH_HALF_LENGTH && std::fabs( y ) < M_goal_width * 0.5 )
+    if ( std::fabs( x ) > HALF_LENGTH && std::fabs( y ) < M_goal_width * 0.5 )
     {
         // the goal on the right is the left team's target
         return x > 0.0 ? "goal_l" : "goal_r";
@@ -475,10 +437,7 @@ Field::ballStatus() const
 double
 Field::kickableArea( const Player & p ) const
 {
-    const std::vector< PlayerTypeValues > & types = M_params.types();
-    const PlayerTypeValues & t
-        = ( p.type >= 0 && p.type < static_cast< int >( types.size() ) )
-        ? types[p.type] : types.front();
+    const PlayerTypeValues & t = typeOf( p );
     return t.player_size + t.kickable_margin + M_ball_size;
 }
 
@@ -487,7 +446,7 @@ Field::existKickablePlayer() const
 {
     for ( const Player & p : M_players )
     {
-        if ( std::hypot( p.pos.x - M_ball_pos.x, p.pos.y - M_ball_pos.y ) < kickableArea( p ) )
+        if ( distance( p.pos, M_ball_pos ) < kickableArea( p ) )
         {
             return true;
         }

@@ -10,7 +10,9 @@
 #define STANDIN_FIELD_H
 
 #include "standin_params.h"
+#include "standin_random.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,19 @@ struct Vec {
     double y = 0.0;
 };
 
+//! what the players of a team do
+enum class Behaviour {
+    CHASE,  //!< run to a live ball and stop next to it
+    KICK,   //!< as CHASE, and kick the ball whenever it is kickable
+    STILL   //!< stand where they are put; a still goalie does not catch either
+};
+
+//! "chase", "kick" or "still"
+const char * behaviourName( Behaviour b );
+
+//! reads "chase", "kick" or "still"; false for anything else
+bool parseBehaviour( const std::string & text, Behaviour * out );
+
 struct Player {
     char side = 'l';     //!< 'l' or 'r'
     int unum = 1;
@@ -30,6 +45,7 @@ struct Player {
     Vec vel;
     double body = 0.0;   //!< degrees
     double neck = 0.0;   //!< degrees, relative to the body
+    int catch_ban = 0;   //!< cycles before this goalie may try to catch again
 };
 
 //! an initial position given on the command line
@@ -48,39 +64,85 @@ struct FieldConfig {
     int right_goalie = 1;
     long game_length = 6000;      //!< cycles until time_over
     std::vector< Placement > placements;
+
+    Behaviour left_behaviour = Behaviour::CHASE;
+    Behaviour right_behaviour = Behaviour::CHASE;
+    double shoot_distance = 25.0; //!< a kicker this close to the opponent goal shoots
+    double shot_spread = 0.0;     //!< shots aim within this many metres of the goal centre
+    std::uint32_t seed = 1;       //!< kick noise, shot aims and catch chances
+};
+
+//! one referee message: the cycle it carries and its text
+struct Announcement {
+    long cycle = 0;
+    std::string text;
 };
 
 /*!
   \brief The field. All state changes go through its operations; every
   operation refuses non-finite input, so the messages built from the state
   always hold finite numbers.
+
+  One step follows the real server's order: first the players' commands of
+  the current cycle (catches and kicks, judged on the state the players
+  saw), then the clock, the movement of ball and players, and the referee.
+  Referee texts that the players' commands cause carry the old cycle, the
+  others the cycle the step has reached.
 */
 class Field {
 public:
     enum MoveResult { MOVE_OK, MOVE_NO_TEAM, MOVE_NO_PLAYER };
 
+    typedef std::vector< Announcement > Said;
+
 private:
     const ParamSet & M_params;
     FieldConfig M_config;
+    Random M_rng;
 
     long M_cycle = 0;
     long M_stopped = 0;
     std::string M_mode = "before_kick_off";
-    long M_mode_steps = 0;      //!< steps spent in the current mode
+    long M_mode_steps = 0;      //!< referee steps spent in the current mode
+    char M_kick_off_side = 'l'; //!< side of the current (or last) set play; 0 for a drop ball
     int M_score_l = 0;
     int M_score_r = 0;
 
     Vec M_ball_pos;
     Vec M_ball_vel;
-    bool M_ball_live = false;   //!< players chase the ball only while it is live
+    Vec M_ball_accel;           //!< kicks of this step, applied when the ball moves
+    bool M_ball_live = false;   //!< players chase the ball only after a launch or a kick
+    Vec M_prev_ball_pos;        //!< where the referee last saw the ball
+    Vec M_stuck_pos;            //!< where the ball has stayed since M_stuck_steps
+    long M_stuck_steps = 0;
+
+    int M_catcher = -1;         //!< index of the goalie holding the ball
+    int M_last_kicker = -1;     //!< the last two kickers, as the back-pass rule sees them
+    int M_before_last_kicker = -1;
+    int M_last_toucher = -1;    //!< index of the player who touched the ball last
+    long M_last_touch_cycle = -1;
+    double M_last_touch_accel = 0.0;
 
     std::vector< Player > M_players; //!< left team first, each in unum order
+
+    long M_kicks = 0;
+    long M_catches = 0;
 
     // physics, read once from the announced parameters
     double M_ball_decay;
     double M_ball_speed_max;
+    double M_ball_accel_max;
     double M_ball_size;
     double M_goal_width;
+    double M_kick_power_rate;
+    double M_max_power;
+    double M_catch_length;
+    double M_catch_width;
+    double M_catch_probability;
+    long M_catch_ban_cycle;
+    double M_corner_kick_margin;
+    double M_ball_stuck_area;
+    bool M_kick_off_offside;
     long M_drop_ball_time;
 
 public:
@@ -95,6 +157,12 @@ public:
     const Vec & ballPos() const { return M_ball_pos; }
     const Vec & ballVel() const { return M_ball_vel; }
     const std::vector< Player > & players() const { return M_players; }
+    int scoreLeft() const { return M_score_l; }
+    int scoreRight() const { return M_score_r; }
+    long kicks() const { return M_kicks; }
+    long catches() const { return M_catches; }
+    //! the goalie holding the ball, or nullptr
+    const Player * catcher() const { return M_catcher >= 0 ? &M_players[M_catcher] : nullptr; }
 
     //! true when the clock stands still in this play mode
     static bool isStoppedMode( const std::string & mode );
@@ -103,18 +171,22 @@ public:
     static bool isKnownMode( const std::string & mode );
 
     /*!
-      \brief one simulation step: the cycle advances (or, in a stopped play
-      mode, the stopped count), ball and players move, the referee judges.
-      \param announcements receives the referee texts of this step
+      \brief one simulation step: the players act, the cycle advances (or,
+      in a stopped play mode, the stopped count), ball and players move,
+      the referee judges.
+      \param said receives the referee messages of this step
     */
-    void step( std::vector< std::string > & announcements );
+    void step( Said & said );
+    //! the same, keeping only the texts
+    void step( std::vector< std::string > & said );
 
     //! trainer: "(start)"; kicks off when the game has not started
-    void start( std::vector< std::string > & announcements );
+    void start( Said & said );
+    void start( std::vector< std::string > & said );
 
     //! trainer: "(change_mode MODE)" with a known mode
-    void changeMode( const std::string & mode,
-                     std::vector< std::string > & announcements );
+    void changeMode( const std::string & mode, Said & said );
+    void changeMode( const std::string & mode, std::vector< std::string > & said );
 
     //! trainer: moves the ball; without a velocity the ball stops
     void moveBall( double x, double y, bool with_vel, double vx, double vy );
@@ -145,12 +217,39 @@ public:
     std::string visualMessage( const char * head, double version ) const;
 
 private:
-    void setMode( const std::string & mode,
-                  std::vector< std::string > & announcements );
-    void judgeBall( std::vector< std::string > & announcements );
-    void movePlayers();
+    const PlayerTypeValues & typeOf( const Player & p ) const;
+    Behaviour behaviourOf( const Player & p ) const;
     double playerSpeed( const Player & p ) const;
     Player * findPlayer( const std::string & team, int unum, MoveResult * result );
+
+    // play modes (standin_referee.cpp)
+    void setMode( const std::string & mode, long cycle, Said & said );
+    void announce( const std::string & text, long cycle, Said & said );
+    void placeBall( const Vec & pos );
+    void endPause( Said & said );
+    void judge( Said & said );
+    void judgeSetPlay( Said & said );
+    void judgeTouchLines( Said & said );
+    void dropBall( Vec pos, long cycle, Said & said );
+    void awardFreeKick( char side, Vec pos, long cycle, Said & said );
+    void awardGoalKick( char side, Vec pos, Said & said );
+    void awardCornerKick( char side, Vec pos, Said & said );
+    void touch( int index, double accel, long cycle );
+    void clearPlayersFromBall( char side );
+    void placePlayersForGoalKick( char defending_side );
+    void placePlayersInTheirField();
+    void placePlayersInField();
+
+    // players (standin_players.cpp)
+    bool playersMayAct() const;
+    bool mayKick( const Player & p ) const;
+    void playerCommands( Said & said );
+    bool tryCatch( int index, Said & said );
+    bool isBackPass( int goalie ) const;
+    Vec kickAccel( const Player & p );
+    Vec kickTarget( const Player & p, double * speed );
+    void moveBallOneStep();
+    void movePlayers();
 };
 
 //! a coordinate as the server writes it: 4 decimals, no "-0"

@@ -45,8 +45,33 @@ const char * const HELP =
     "  --server-param N=V    announce server parameter N with value V; repeatable\n"
     "  --player-param N=V    announce player parameter N with value V; repeatable\n"
     "\n"
+    "Play (the referee follows the real server's rules; random choices come\n"
+    "from --seed, so a synchronous run repeats exactly):\n"
+    "  --players B           behaviour of both teams: chase, kick or still\n"
+    "                        (default chase)\n"
+    "  --left-players B      behaviour of the left team only\n"
+    "  --right-players B     behaviour of the right team only\n"
+    "                        chase: once the trainer has launched the ball (a\n"
+    "                        ball move with a speed) or a player has kicked it,\n"
+    "                        players run to it and stop next to it; a ball the\n"
+    "                        trainer put down at rest waits for the trainer; a\n"
+    "                        goalie leaves its place only for a ball in its own\n"
+    "                        penalty area and catches every ball it can reach\n"
+    "                        there, except a pass back\n"
+    "                        kick: as chase, and a player that can kick the ball\n"
+    "                        kicks it: a shot at the opponent goal within\n"
+    "                        --shoot-distance of it, else a pass to the teammate\n"
+    "                        farthest ahead, else a long ball towards the goal;\n"
+    "                        at a set play only the team whose set play it is\n"
+    "                        still: nobody moves, kicks or catches\n"
+    "  --shoot-distance M    kicking players shoot within M metres of the\n"
+    "                        opponent goal centre (default 25)\n"
+    "  --shot-spread M       shots aim at a point of the goal line drawn within\n"
+    "                        M metres of the goal centre (default 0: the centre)\n"
+    "\n"
     "Faults (random choices come from --seed):\n"
-    "  --seed N              seed of the fault generator (default 1)\n"
+    "  --seed N              seed of the random choices: faults, and kick noise,\n"
+    "                        shot aims and catches of the play (default 1)\n"
     "  --drop P              drop a share P of the datagrams to the trainer\n"
     "  --duplicate P         send a share P twice\n"
     "  --reorder P           hold a share P back until after the next datagram\n"
@@ -69,8 +94,8 @@ const char * const HELP =
     "  --no-svg              no picture\n"
     "  --help                this text\n"
     "\n"
-    "Faults start after \"(init ok)\"; that reply and the time_over message are\n"
-    "never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
+    "Faults start after \"(init ok)\"; that reply and the time_up and time_over\n"
+    "messages are never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
     "as they are, never compressed; cut copies are made only without compression.\n"
     "\n"
     "Standard output, one line each:\n"
@@ -82,6 +107,7 @@ const char * const HELP =
     "  standin: summary cycles=C resets=R launches=L kickable=K\n"
     "           mean_cycles_to_kickable=M min_cycles_to_kickable=A\n"
     "           max_cycles_to_kickable=B player_moves=P final_mode=MODE  (one line)\n"
+    "  standin: play score=L-R kicks=K catches=C\n"
     "  standin: launch I cycle=C x=X y=Y speed=S dir=D kickable_after=K  (-1: never)\n"
     "  standin: svg FILE\n"
     "  standin: exit S (REASON)\n"
@@ -107,6 +133,17 @@ to_share( const char * text, double * out )
     char * end = nullptr;
     const double v = std::strtod( text, &end );
     if ( *end != '\0' || ! ( v >= 0.0 && v <= 1.0 ) ) return false;
+    *out = v;
+    return true;
+}
+
+bool
+to_metres( const char * text, double * out )
+{
+    if ( ! text || ! *text ) return false;
+    char * end = nullptr;
+    const double v = std::strtod( text, &end );
+    if ( *end != '\0' || ! ( v >= 0.0 && v <= 100.0 ) ) return false;
     *out = v;
     return true;
 }
@@ -200,6 +237,15 @@ main( int argc, char ** argv )
             ok = value && parse_place( value, &p );
             if ( ok ) opt.field.placements.push_back( p );
         }
+        else if ( arg == "--players" || arg == "--left-players" || arg == "--right-players" )
+        {
+            standin::Behaviour b = standin::Behaviour::CHASE;
+            ok = value && standin::parseBehaviour( value, &b );
+            if ( ok && arg != "--right-players" ) opt.field.left_behaviour = b;
+            if ( ok && arg != "--left-players" ) opt.field.right_behaviour = b;
+        }
+        else if ( arg == "--shoot-distance" ) ok = to_metres( value, &opt.field.shoot_distance );
+        else if ( arg == "--shot-spread" ) ok = to_metres( value, &opt.field.shot_spread );
         else if ( arg == "--player-types" ) { ok = to_long( value, 1, 1000, &n ); opt.player_types = static_cast< int >( n ); }
         else if ( arg == "--server-param" || arg == "--player-param" )
         {

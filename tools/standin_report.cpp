@@ -152,6 +152,9 @@ Report::printSummary( std::ostream & os,
        << " max_cycles_to_kickable=" << max_k
        << " player_moves=" << M_player_move_count
        << " final_mode=" << field.mode() << '\n';
+    os << "standin: play score=" << field.scoreLeft() << '-' << field.scoreRight()
+       << " kicks=" << field.kicks()
+       << " catches=" << field.catches() << '\n';
 
     long index = 0;
     for ( const Launch & l : M_launches )

@@ -270,12 +270,21 @@ build_params( const Options & options )
     return params;
 }
 
+//! the field's configuration; its play draws on the run's seed
+FieldConfig
+field_config( const Options & options )
+{
+    FieldConfig config = options.field;
+    config.seed = options.seed;
+    return config;
+}
+
 }
 
 Server::Server( const Options & options )
     : M_opt( options ),
       M_params( build_params( options ) ),
-      M_field( M_params, options.field ),
+      M_field( M_params, field_config( options ) ),
       M_report( M_field ),
       M_rng( options.seed )
 {
@@ -363,7 +372,7 @@ Server::run()
             // tell the trainer the game is over so that it stops as well
             if ( M_registered && ! M_game_over )
             {
-                send( "(hear " + std::to_string( M_field.cycle() ) + " referee time_over)", true );
+                send( "(hear referee " + std::to_string( M_field.cycle() ) + " time_over)", true );
             }
             finish( 2, "time limit" );
             return 2;
@@ -433,7 +442,7 @@ Server::run()
 void
 Server::doStep()
 {
-    std::vector< std::string > announcements;
+    Field::Said announcements;
     M_field.step( announcements );
     M_report.afterStep( M_field );
 
@@ -450,6 +459,9 @@ Server::doStep()
             M_silent = true;
             std::cout << "standin: falling silent at cycle " << M_field.cycle() << std::endl;
         }
+        // as the real server does, the referee speaks during the step,
+        // before the picture of the new cycle goes out
+        announce( announcements );
         if ( M_eye )
         {
             std::string see = M_field.visualMessage( "(see_global", M_version );
@@ -470,7 +482,6 @@ Server::doStep()
             }
             send( see );
         }
-        announce( announcements );
         if ( M_opt.sync && ! M_silent && ! M_field.gameOver() )
         {
             send( "(think)" );
@@ -491,13 +502,15 @@ Server::doStep()
 }
 
 void
-Server::announce( const std::vector< std::string > & modes )
+Server::announce( const Field::Said & said )
 {
-    for ( const std::string & mode : modes )
+    if ( ! M_ear ) return;
+    for ( const Announcement & a : said )
     {
-        // the end of the game always reaches the trainer
-        send( "(hear " + std::to_string( M_field.cycle() ) + " referee " + mode + ")",
-              mode == "time_over" );
+        // the real server's form towards a trainer: the sender before the
+        // cycle; the end of the game always reaches the trainer
+        send( "(hear referee " + std::to_string( a.cycle ) + ' ' + a.text + ')',
+              a.text == "time_over" || a.text == "time_up" );
     }
 }
 
@@ -698,7 +711,7 @@ Server::dispatch( const std::string & raw )
     const std::string::size_type kw_end = inner.find_first_of( " \t()" );
     const std::string keyword = inner.substr( 0, kw_end );
     const std::string rest = ( kw_end == std::string::npos ) ? std::string() : trim( inner.substr( kw_end ) );
-    std::vector< std::string > announcements;
+    Field::Said announcements;
 
     if ( keyword == "eye" || keyword == "ear" )
     {
@@ -997,7 +1010,7 @@ Server::injectPerStepFaults()
                   + M_field.config().left_name + "\" 1) 30 30.5 0 0 0 0))"
                 : "(see_global " + cycle + " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 30 30 0 0) ((player "
                   + M_field.config().left_name + " 1) 30 30.5 0 0 0 0))";
-            const std::string lies[] = { "(hear " + cycle + " referee time_over)", fake_see,
+            const std::string lies[] = { "(hear referee " + cycle + " time_over)", fake_see,
                                          "(init ok)", "(think)", "(ok compression 1)" };
             text = lies[ M_spoof_index++ % 5 ];
         }

@@ -162,7 +162,8 @@ private:
     std::string commandChangePlayerType( const std::string & rest );
     void setCompression( int level );
 
-    void announce( const std::vector< std::string > & modes );
+    //! the referee messages, to a trainer whose ear is on
+    void announce( const Field::Said & said );
     //! sends one message to the trainer; reliable messages bypass drop and reorder
     void send( const std::string & text, bool reliable = false );
     void wire( const std::string & payload, bool reliable );
