@@ -455,14 +455,17 @@ TrainerAgent::parse( const char * msg )
     else if ( starts_with( msg, "(ok " ) )
     {
         analyzeOK( msg );
+        onReply( msg );
     }
     else if ( starts_with( msg, "(error " ) )
     {
         analyzeError( msg );
+        onReply( msg );
     }
     else if ( starts_with( msg, "(warning " ) )
     {
         analyzeWarning( msg );
+        onReply( msg );
     }
     else if ( starts_with( msg, "(score " ) )
     {
@@ -495,6 +498,7 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
          && M_world.time() != M_impl->visual_sensor.time() )
     {
         M_world.updateAfterSeeGlobal( M_impl->visual_sensor, M_impl->current_time );
+        onSeeGlobal();
     }
 }
 
