@@ -12,11 +12,6 @@ src=$3
 work=$(mktemp -d /tmp/episode_examples.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# kicking players, where the stand-in has them
-kick=
-if "$standin" --help | grep -q -- '--players'; then
-    kick="--players kick"
-fi
 
 fail() {
     echo "FAIL: $*" >&2
@@ -52,9 +47,9 @@ pair() {
 }
 
 pair penalty_trainer_shot 20 "--left-size 1 --right-size 1" penalty_drill --shot trainer
-pair penalty 20 "--left-size 1 --right-size 1 $kick" penalty_drill
+pair penalty 20 "--left-size 1 --right-size 1 --players kick --shot-spread 6" penalty_drill
 pair launch 20 "" launch_drill
-pair two_on_one 20 "$kick" two_on_one_drill
+pair two_on_one 20 "--players kick --shot-spread 5" two_on_one_drill
 
 # two pairs in parallel, merged
 bash "$src/run_many.sh" -n 2 -j 2 -o "$work/merged.csv" --svg "$work/merged.svg" \

@@ -462,6 +462,10 @@ EpisodeTrainer::onReply( const char * )
     }
 
     --M_outstanding;
+    if ( M_state == SETTING_UP )
+    {
+        ++M_setup_replies;
+    }
     if ( M_outstanding == 0
          && M_state == SETTING_UP
          && ! M_replied )
@@ -503,9 +507,19 @@ EpisodeTrainer::onSeeGlobal()
             startEpisode();
             observe();
         }
+        else if ( M_setup_replies > 0 )
+        {
+            // the server stepped between two commands of the setup
+            std::cerr << "episode: " << currentTime() << " episode " << M_index
+                      << ": its setup was split by a step of the server; sending it again" << std::endl;
+            resendSetup( false );
+        }
         else if ( ++M_wait > M_setup_wait )
         {
-            resendSetup();
+            std::cerr << "episode: ***WARNING*** " << currentTime() << " episode " << M_index
+                      << ": " << M_outstanding << " replies to its setup missing after "
+                      << M_setup_wait << " cycles; sending the setup again" << std::endl;
+            resendSetup( true );
         }
         break;
 
@@ -556,6 +570,7 @@ EpisodeTrainer::beginSetup()
     M_state = SETTING_UP;
     M_replied = false;
     M_wait = 0;
+    M_setup_replies = 0;
     M_setup_value_count = 0;
     M_setup_command_count = 0;
     M_setup_ball_moved = false;
@@ -580,13 +595,14 @@ EpisodeTrainer::beginSetup()
 }
 
 void
-EpisodeTrainer::resendSetup()
+EpisodeTrainer::resendSetup( const bool lost )
 {
-    std::cerr << "episode: ***WARNING*** " << currentTime() << " episode " << M_index
-              << ": " << M_outstanding << " replies to its setup missing after "
-              << M_setup_wait << " cycles; sending the setup again" << std::endl;
-    M_outstanding = 0;
+    if ( lost )
+    {
+        M_outstanding = 0;
+    }
     M_wait = 0;
+    M_setup_replies = 0;
     for ( std::size_t i = 0; i < M_setup_command_count; ++i )
     {
         sendNow( M_setup_commands[i] );
@@ -615,6 +631,29 @@ EpisodeTrainer::startEpisode()
     M_view.M_our_side = M_our_side;
     M_view.M_referee_spoke = false;
     M_view.M_last_kicker = EpisodePlayer();
+
+    // A player the setup put within reach of the ball may kick it in the
+    // very first step, before any see_global shows the two together: it
+    // counts as the first player who could kick the ball.
+    double nearest = 0.0;
+    for ( std::size_t i = 0; i < M_setup_command_count; ++i )
+    {
+        const SetupCommand & c = M_setup_commands[i];
+        if ( c.kind != SetupCommand::PLAYER && c.kind != SetupCommand::PLAYER_BODY ) continue;
+        for ( const GlobalPlayerObject & p : world().players() )
+        {
+            if ( p.side() != c.side || p.unum() != c.unum ) continue;
+            const double d = c.pos.distance( M_setup_ball_pos );
+            if ( d < world().kickableArea( p )
+                 && ( ! M_view.M_last_kicker.known() || d < nearest ) )
+            {
+                M_view.M_last_kicker.side = c.side;
+                M_view.M_last_kicker.unum = c.unum;
+                nearest = d;
+            }
+            break;
+        }
+    }
 
     if ( ! M_run_started )
     {

@@ -43,8 +43,12 @@ namespace vesk {
   or the synchronous mode: the outcome is decided on the see_global of the
   cycle in which it happens, and its cycle is the episode's end.  An
   episode that reaches the cycle limit ends as "time_out" with exactly
-  that many cycles.  When the replies do not come within a few cycles
-  (datagrams lost), the same setup is sent again, with a warning.
+  that many cycles.  A see_global between the replies of one setup shows
+  that the server stepped in the middle of it (some commands took effect
+  a cycle earlier than the others); the same setup is then sent again, so
+  that all of it takes effect in one cycle.  When the replies do not come
+  within a few cycles (datagrams lost), the same setup is sent again, with
+  a warning.
 
   Before the first episode the trainer asks for the team names, so that
   drills address players by side, and it listens to the referee
@@ -118,6 +122,7 @@ private:
     long M_index = 0;              //!< the current (or next) episode's number
     long M_done = 0;
     int M_outstanding = 0;         //!< replies still expected
+    int M_setup_replies = 0;       //!< replies that came since the setup went out
     bool M_replied = false;        //!< every setup reply has arrived
     GameTime M_replied_time;       //!< the time the last one arrived at
     long M_wait = 0;               //!< see_globals since the setup (or names request) went out
@@ -170,7 +175,12 @@ private:
     void askNames();
     void resolveSides();
     void beginSetup();
-    void resendSetup();
+    /*!
+      \brief sends the setup's commands again.
+      \param lost true: the missing replies are taken as lost; false: they
+      are still to come and are waited for as well
+    */
+    void resendSetup( bool lost );
     void startEpisode();
     void observe();
     void endEpisode( std::size_t outcome, const std::string & label, const EpisodePlayer & who );

@@ -92,7 +92,11 @@ public:
 
     //! the players who can kick the ball at this cycle, nearest first
     const GlobalWorldModel::PlayerPtrCont & kickable() const { return *M_kickable; }
-    //! the last player who could kick the ball in this episode (none yet: side NEUTRAL)
+    /*!
+      \brief the last player who could kick the ball in this episode (none
+      yet: side NEUTRAL); a player the setup put within reach of the ball
+      counts from the start.
+    */
     const EpisodePlayer & lastKicker() const { return M_last_kicker; }
 
     /*!
