@@ -3,11 +3,11 @@
 /*!
   \file two_on_one_drill.cpp
   \brief Two attackers against one defender and the goalie, from a random
-  point of the attacked half.  The ball lies at the first attacker's feet,
-  the second one runs in support, the defender stands between the ball and
-  the goal.  Outcomes: goal, saved, out, intercepted (the defender reached
-  the ball), pushed_back (the ball ended far behind where the attack began,
-  a test of the drill's own), time_out.
+  point in front of the penalty area.  The ball lies at the first
+  attacker's feet, the second one runs in support, the defender stands
+  between the ball and the goal.  Outcomes: goal, saved, out,
+  intercepted (the defender reached the ball), pushed_back (the ball ended
+  far behind where the attack began, a test of the drill's own), time_out.
 */
 
 #include <vesk/episode/episode_trainer.h>
@@ -57,10 +57,11 @@ public:
           const double dir = ( us == vesk::LEFT ? 1.0 : -1.0 );
           const AngleDeg forward( dir > 0.0 ? 0.0 : 180.0 );
 
-          const double x = s.draw( "start_x", 10.0, 30.0 );
-          const double y = s.draw( "start_y", -20.0, 20.0 );
+          const double x = s.draw( "start_x", 25.0, 38.0 );
+          const double y = s.draw( "start_y", -15.0, 15.0 );
           const double support = s.draw( "support_y", -12.0, 12.0 );
-          const double gap = s.draw( "defender_gap", 4.0, 10.0 );
+          const double gap = s.draw( "defender_gap", 3.0, 8.0 );
+          const double aside = s.draw( "defender_aside", -4.0, 4.0 );
           const Vector2D ball( dir * x, y );
 
           s.recover();
@@ -80,7 +81,8 @@ public:
           s.movePlayer( us, ATTACKER_2, Vector2D( dir * ( x + 6.0 ), std::max( -30.0, std::min( 30.0, y + support ) ) ),
                         forward );
           const Vector2D goal( dir * HALF_LENGTH, 0.0 );
-          const Vector2D defender = ball + Vector2D::fromPolar( gap, ( goal - ball ).direction() );
+          const Vector2D defender = ball + Vector2D::fromPolar( gap, ( goal - ball ).direction() )
+              + Vector2D( 0.0, aside );
           s.movePlayer( them, DEFENDER, defender, ( ball - defender ).direction() );
           s.movePlayer( them, keeper ? keeper->unum() : 1, Vector2D( dir * ( HALF_LENGTH - 0.5 ), 0.0 ),
                         AngleDeg( dir > 0.0 ? 180.0 : 0.0 ) );
