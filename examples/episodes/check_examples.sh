@@ -51,6 +51,49 @@ pair penalty 20 "--left-size 1 --right-size 1 --players kick --shot-spread 6" pe
 pair launch 20 "" launch_drill
 pair two_on_one 20 "--players kick --shot-spread 5" two_on_one_drill
 
+# the drill's own options are in the help
+"$bin/penalty_drill" --help >"$work/help.txt" || true
+grep -q '^Episode options:' "$work/help.txt" || fail "help: no episode options"
+grep -q -- '--shot <Value>' "$work/help.txt" || fail "help: no drill options"
+
+# A run stopped by a signal, and one whose server falls silent, keep every
+# finished episode: complete lines, as many as the summary counts.
+stopped() {
+    local name=$1 server_args=$2 how=$3
+    local dir=$work/$name
+    mkdir -p "$dir"
+    "$standin" --port 0 --no-svg --step 10 --game-length 100000 $server_args >"$dir/server.log" 2>&1 &
+    local server=$!
+    local port=
+    for _ in $(seq 1 50); do
+        port=$(sed -n 's/^standin: trainer port \([0-9]*\)$/\1/p' "$dir/server.log")
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    "$bin/launch_drill" --port "$port" --episodes 0 --quiet on --server_wait_seconds 1 \
+        --results "$dir/results.csv" >"$dir/trainer.log" 2>&1 &
+    local trainer=$!
+    if [ "$how" = signal ]; then
+        sleep 2
+        kill -INT "$trainer"
+    fi
+    local status=0
+    wait "$trainer" || status=$?
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    local expected_status=0
+    [ "$how" = signal ] && expected_status=1
+    [ "$status" -eq "$expected_status" ] || fail "$name: status $status"
+    local episodes
+    episodes=$(sed -n 's/^episodes: \([0-9]*\) in .*/\1/p' "$dir/trainer.log")
+    [ -n "$episodes" ] && [ "$episodes" -gt 0 ] || fail "$name: no episodes in the summary"
+    [ "$(wc -l <"$dir/results.csv")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$dir/results.csv") lines for $episodes episodes"
+    [ -z "$(tail -c 1 "$dir/results.csv")" ] || fail "$name: the last line is cut"
+    echo "$name: ok ($episodes episodes kept)"
+}
+stopped signal "" signal
+stopped silent "--silent-after 150" silence
+
 # two pairs in parallel, merged
 bash "$src/run_many.sh" -n 2 -j 2 -o "$work/merged.csv" --svg "$work/merged.svg" \
     --standin "$standin" --standin-args "--sync --game-length 100000" \
