@@ -92,7 +92,7 @@ const std::vector< std::string > REPLIES = { "(ok move)", "(ok change_mode)" };
 
 TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
 {
-    startRegistered( { "--episodes", "4", "--seed", "7", "--quiet", "on", "--setup_wait", "2" } );
+    startRegistered( { "--episodes", "4", "--seed", "7", "--quiet", "on", "--setup_wait", "2", "--team_name", "A" } );
     ShotDrill & drill = trainer.theDrill();
 
     // the names first, then the first setup at the next sight
@@ -179,6 +179,81 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
     EXPECT_EQ( static_cast< double >( engine() ) / 4294967296.0, drill.records[0].values[0].value );
     EXPECT_EQ( 4, trainer.summary().episodes() );
     EXPECT_EQ( 2, trainer.summary().count( "goal" ) );
+}
+
+namespace {
+
+//! ShotDrill with a cycle hook: at the second cycle it moves the ball, at the third it ends the episode
+class HookDrill : public ShotDrill {
+public:
+    std::vector< long > hook_cycles;
+
+    explicit HookDrill( const bool enabled = true )
+      {
+          enableCycleHook( enabled );
+      }
+
+    void onCycle( EpisodeCycle & c ) override
+      {
+          hook_cycles.push_back( c.view().cycles() );
+          if ( c.view().cycles() == 1 ) c.moveBall( Vector2D( 0.0, 0.0 ) );
+          if ( c.view().cycles() == 2 ) c.end( "stopped_by_hook", EpisodePlayer{ RIGHT, 4 } );
+      }
+};
+
+//! the same drill with its hook left disabled
+class DisabledHookDrill : public HookDrill {
+public:
+    DisabledHookDrill() : HookDrill( false ) { }
+};
+
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< HookDrill > > EpisodeHookFixture;
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< DisabledHookDrill > > EpisodeNoHookFixture;
+
+} // namespace
+
+TEST_F( EpisodeHookFixture, CycleHookSendsCommandsAndEndsEpisodes )
+{
+    startRegistered( { "--episodes", "2", "--quiet", "on", "--cycle_limit", "5", "--team_name", "A" } );
+    HookDrill & drill = trainer.theDrill();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(team_names)" }, sent() );
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+
+    // the hook runs after the outcome tests, at every cycle that ends nothing
+    feed( { see( 1, 51.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(move (ball) 0 0 0 0 0)" }, sent() );
+    feed( { "(ok move)", see( 2, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 3, 53.0 ) } ); // a goal at the first cycle: the hook is not asked
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+
+    EXPECT_EQ( ( std::vector< long >{ 1, 2 } ), drill.hook_cycles );
+    ASSERT_EQ( 2u, drill.records.size() );
+    EXPECT_EQ( "stopped_by_hook", drill.records[0].outcome );
+    EXPECT_EQ( RIGHT, drill.records[0].side );
+    EXPECT_EQ( 4, drill.records[0].unum );
+    EXPECT_EQ( 2, drill.records[0].cycles );
+    EXPECT_EQ( 2, drill.records[1].start_cycle );
+    EXPECT_EQ( "goal", drill.records[1].outcome );
+    EXPECT_EQ( 1, trainer.summary().count( "stopped_by_hook" ) );
+}
+
+TEST_F( EpisodeNoHookFixture, DisabledCycleHookIsNeverCalled )
+{
+    startRegistered( { "--episodes", "1", "--quiet", "on", "--cycle_limit", "3", "--team_name", "A" } );
+    feed( { see( 0, 0.0 ) } );
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    feed( REPLIES );
+    feed( { see( 1, 51.0 ), see( 2, 51.0 ), see( 3, 51.0 ) } );
+    EXPECT_TRUE( trainer.theDrill().hook_cycles.empty() );
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( "time_out", trainer.theDrill().records[0].outcome );
 }
 
 TEST( EpisodeRunner, BadOptionsStopTheTrainer )
