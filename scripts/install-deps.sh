@@ -9,4 +9,4 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
     g++ make cmake zlib1g-dev libboost-dev pkg-config git \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    clang libclang-rt-dev >/dev/null
+    clang libclang-rt-dev parallel >/dev/null

@@ -323,6 +323,35 @@ TEST_F( WorldFixture, KickableDistance )
     }
 }
 
+TEST_F( WorldFixture, KickablePlayersNearestFirstWithTheirOwnTypes )
+{
+    // A 3 is nearer than A 2, B 4 is out of reach with the default type
+    // but within reach once it has a type with a longer reach
+    PlayerTypeSet::instance().insert( PlayerType( ServerParam::instance(), 5,
+                                                  1.2, 45.0, 0.4, 5.0, 0.006,
+                                                  0.3, 1.2, 0.0, 0.0, 1.0, 0.6 ) );
+    see( seeGlobal( player( "A", 2, 1.0 ) + " " + player( "A", 3, -0.5 ) + " "
+                    + player( "B", 4, 0.0, 1.4 ) + " " + player( "B", 7, 0.0, 1.0 ) ) );
+
+    GlobalWorldModel::PlayerPtrCont out;
+    out.reserve( 4 );
+    const GlobalPlayerObject * const * data = out.data();
+    ASSERT_EQ( 3u, M_world.kickablePlayers( out ) );
+    EXPECT_EQ( 3, out[0]->unum() );
+    EXPECT_EQ( 2, out[1]->unum() ); // 1.0 from the ball, listed before B 7 at the same distance
+    EXPECT_EQ( 7, out[2]->unum() );
+    EXPECT_EQ( data, out.data() ); // the sequence is reused, not reallocated
+
+    M_world.setPlayerType( RIGHT, 4, 5 );
+    EXPECT_NEAR( 1.585, M_world.kickableArea( *find( RIGHT, 4 ) ), 1.0e-12 );
+    ASSERT_EQ( 4u, M_world.kickablePlayers( out ) );
+    EXPECT_EQ( 4, out[3]->unum() );
+
+    see( seeGlobal( player( "A", 2, 30.0 ) ) );
+    EXPECT_EQ( 0u, M_world.kickablePlayers( out ) );
+    EXPECT_TRUE( out.empty() );
+}
+
 TEST_F( WorldFixture, BallStatus )
 {
     const double half_mouth = ServerParam::instance().goalWidth() * 0.5; // 7.01

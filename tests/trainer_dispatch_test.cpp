@@ -289,3 +289,21 @@ TEST_F( DispatchTest, SeeGlobalFeedsSensorAndWorldOncePerTime )
     EXPECT_EQ( 1u, trainer.world().playersLeft().size() );
     EXPECT_EQ( "A", trainer.world().teamNameLeft() );
 }
+
+TEST_F( DispatchTest, SeeGlobalAfterARefereeMessageOfTheSameCycleReachesTheWorld )
+{
+    // the referee speaks during the step, before the picture of the new
+    // cycle: both belong to cycle 7, and the world takes the picture
+    startRegistered();
+    parse( "(hear 6 referee play_on)" );
+    parse( "(see_global 6 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 1 2 0 0))" );
+    parse( "(hear 7 referee drop_ball)" );
+    EXPECT_EQ( GameTime( 7, 0 ), trainer.world().time() );
+    parse( "(see_global 7 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 34 0 0))" );
+    EXPECT_EQ( Vector2D( 0.0, 34.0 ), trainer.world().ballPos() );
+    EXPECT_EQ( GameTime( 7, 0 ), trainer.world().time() );
+
+    // a second picture of the same time is still not taken
+    parse( "(see_global 7 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 5 5 0 0))" );
+    EXPECT_EQ( Vector2D( 0.0, 34.0 ), trainer.world().ballPos() );
+}

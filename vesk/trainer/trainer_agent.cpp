@@ -118,6 +118,9 @@ public:
     GameTime current_time;
     GameMode game_mode;
     GlobalVisualSensor visual_sensor;
+    //! the time of the last see_global the world model took over; the
+    //! world model's own time also moves with play-mode changes
+    GameTime world_see_time;
     CommandText command_text;
 
     TrainerAgentImpl()
@@ -125,7 +128,8 @@ public:
           server_cycle_stopped( true ),
           registered( false ),
           last_decision_time( -1, 0 ),
-          current_time( 0, 0 )
+          current_time( 0, 0 ),
+          world_see_time( -1, 0 )
       { }
 
     void updateCurrentTime( const long new_cycle, const bool by_see_global );
@@ -539,14 +543,17 @@ TrainerAgent::parse( const char * msg )
     else if ( starts_with( msg, "(ok " ) )
     {
         analyzeOK( msg );
+        onReply( msg );
     }
     else if ( starts_with( msg, "(error " ) )
     {
         analyzeError( msg );
+        onReply( msg );
     }
     else if ( starts_with( msg, "(warning " ) )
     {
         analyzeWarning( msg );
+        onReply( msg );
     }
     else if ( starts_with( msg, "(score " ) )
     {
@@ -575,10 +582,16 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
 
     M_impl->visual_sensor.parse( msg, M_config.version(), M_impl->current_time );
 
+    // Once per time.  A referee message of this cycle that came first has
+    // already moved the world model's time to it (it stamps the play
+    // mode), so the world model's time cannot tell whether the picture of
+    // this cycle was taken; the time of the last picture taken can.
     if ( M_impl->visual_sensor.time() == M_impl->current_time
-         && M_world.time() != M_impl->visual_sensor.time() )
+         && M_impl->world_see_time != M_impl->current_time )
     {
+        M_impl->world_see_time = M_impl->current_time;
         M_world.updateAfterSeeGlobal( M_impl->visual_sensor, M_impl->current_time );
+        onSeeGlobal();
     }
 }
 

@@ -173,6 +173,21 @@ protected:
     */
     virtual ParamMap * scenarioOptions() { return nullptr; }
 
+    /*!
+      \brief called once for each see_global that the world model has
+      taken over, right after it (several in one batch of messages each get
+      their call, before actionImpl() runs once for the batch).  The
+      default does nothing.
+    */
+    virtual void onSeeGlobal() { }
+
+    /*!
+      \brief called for every reply of the server to a command: each
+      message beginning "(ok ", "(error " or "(warning ", after its own
+      analysis.  The default does nothing.
+    */
+    virtual void onReply( const char * msg ) { (void)msg; }
+
     void sendByeCommand();
 
 private:

@@ -357,6 +357,51 @@ GlobalWorldModel::existKickablePlayer() const
     return false;
 }
 
+double
+GlobalWorldModel::kickableArea( const GlobalPlayerObject & p ) const
+{
+    // the recorded type, read without the lookup's reports: a record with
+    // a number outside 1..11 simply has no known type
+    HeteroID id = HETERO_UNKNOWN;
+    if ( p.unum() >= 1 && p.unum() <= 11 && p.side() != NEUTRAL )
+    {
+        id = ( p.side() == LEFT
+               ? M_player_types_left[p.unum() - 1]
+               : M_player_types_right[p.unum() - 1] );
+    }
+    const PlayerType * type = PlayerTypeSet::instance().get( id );
+    return ( type ? type->kickableArea() : ServerParam::instance().kickableArea() );
+}
+
+std::size_t
+GlobalWorldModel::kickablePlayers( PlayerPtrCont & out ) const
+{
+    out.clear();
+    for ( const GlobalPlayerObject & p : M_players )
+    {
+        if ( kickableArea( p ) > p.pos().distance( M_ball_pos ) )
+        {
+            out.push_back( &p );
+        }
+    }
+
+    // nearest first; a stable insertion sort keeps list order among equals
+    // and allocates nothing (the sequence is a handful of players)
+    for ( std::size_t i = 1; i < out.size(); ++i )
+    {
+        const GlobalPlayerObject * p = out[i];
+        const double d = p->pos().squaredDistance( M_ball_pos );
+        std::size_t j = i;
+        while ( j > 0 && out[j - 1]->pos().squaredDistance( M_ball_pos ) > d )
+        {
+            out[j] = out[j - 1];
+            --j;
+        }
+        out[j] = p;
+    }
+    return out.size();
+}
+
 GlobalWorldModel::BallStatus
 GlobalWorldModel::getBallStatus() const
 {

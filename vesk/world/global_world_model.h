@@ -162,6 +162,22 @@ public:
     */
     bool existKickablePlayer() const;
 
+    /*!
+      \brief the kickable area of a player: that of its own recorded type
+      (player size, kickable margin and ball size), or the server's
+      kickable_area when the type is not known.  Reports nothing.
+    */
+    double kickableArea( const GlobalPlayerObject & p ) const;
+
+    /*!
+      \brief every player whose own kickable area reaches the ball
+      (strictly), nearest to the ball first (list order among equals).
+      \param out receives the players; it is cleared first and keeps its
+      capacity, so a reused sequence allocates nothing.
+      \return the number of players found
+    */
+    std::size_t kickablePlayers( PlayerPtrCont & out ) const;
+
     //! where the ball is: in a goal, in the field or out of it
     BallStatus getBallStatus() const;
 

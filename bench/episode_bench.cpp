@@ -1,0 +1,371 @@
+// The episode layer's cost, each figure beside its floor in the same run.
+//
+//   the penalty drill against the stand-in in synchronous mode:
+//     episodes and cycles per second, heap allocations per cycle
+//   vs the stand-in's own cycle rate with no trainer logic (a bare loop
+//     that answers every "(think)" with "(done)")
+//   one observed cycle of a running episode (see_global dispatch, world
+//     model, kickable players, outcome tests)
+//   vs the same see_global through a trainer without episodes
+
+#include "bench_support.h"
+
+#include <examples/episodes/penalty_drill.h>
+
+#include <vesk/client/basic_client.h>
+#include <vesk/episode/episode_trainer.h>
+#include <vesk/simparam/server_param.h>
+#include <vesk/trainer/trainer_agent.h>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+// Every allocation of the process is counted (see trainer_bench.cpp).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic< std::size_t > g_allocations( 0 );
+}
+
+void *
+operator new( std::size_t size )
+{
+    g_allocations.fetch_add( 1, std::memory_order_relaxed );
+    if ( void * p = std::malloc( size ? size : 1 ) ) return p;
+    throw std::bad_alloc();
+}
+
+void operator delete( void * p ) noexcept { std::free( p ); }
+void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
+
+std::size_t
+vesk_bench::allocation_count()
+{
+    return g_allocations.load( std::memory_order_relaxed );
+}
+
+namespace {
+
+using namespace vesk;
+
+constexpr long EPISODES = 2000;
+constexpr long FLOOR_CYCLES = 12000;
+
+//! the stand-in beside this program (build-bench/tools/standin_server)
+std::string
+standin_path()
+{
+    char self[4096];
+    const ssize_t n = ::readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
+    if ( n <= 0 ) return std::string();
+    self[n] = '\0';
+    std::string dir( self );
+    dir.erase( dir.rfind( '/' ) );
+    const std::string path = dir + "/tools/standin_server";
+    return ( ::access( path.c_str(), X_OK ) == 0 ? path : std::string() );
+}
+
+//! a stand-in child on a free port, stopped when this goes away
+class StandIn {
+public:
+    pid_t pid = -1;
+    int port = 0;
+
+    explicit StandIn( const std::vector< std::string > & extra )
+      {
+          const std::string path = standin_path();
+          if ( path.empty() ) return;
+          int out[2];
+          if ( ::pipe( out ) != 0 ) return;
+          std::vector< std::string > args = { path, "--port", "0", "--no-svg", "--sync",
+                                              "--game-length", "10000000", "--time-limit", "600" };
+          args.insert( args.end(), extra.begin(), extra.end() );
+          std::vector< char * > argv;
+          for ( std::string & a : args ) argv.push_back( &a[0] );
+          argv.push_back( nullptr );
+          pid = ::fork();
+          if ( pid == 0 )
+          {
+              ::dup2( out[1], STDOUT_FILENO );
+              const int null = ::open( "/dev/null", O_WRONLY );
+              ::dup2( null, STDERR_FILENO );
+              ::close( out[0] );
+              ::execv( argv[0], argv.data() );
+              ::_exit( 127 );
+          }
+          ::close( out[1] );
+          std::string text;
+          char buf[256];
+          const std::string key = "standin: trainer port ";
+          while ( port == 0 )
+          {
+              pollfd p = { out[0], POLLIN, 0 };
+              if ( ::poll( &p, 1, 5000 ) <= 0 ) break;
+              const ssize_t n = ::read( out[0], buf, sizeof( buf ) );
+              if ( n <= 0 ) break;
+              text.append( buf, static_cast< std::size_t >( n ) );
+              const std::string::size_type at = text.find( key );
+              if ( at != std::string::npos && text.find( '\n', at ) != std::string::npos )
+              {
+                  port = std::atoi( text.c_str() + at + key.size() );
+              }
+          }
+          // the stand-in's later lines are not read; closing the pipe
+          // would not stop it (it ignores SIGPIPE)
+          M_out = out[0];
+      }
+
+    ~StandIn()
+      {
+          if ( pid > 0 )
+          {
+              ::kill( pid, SIGTERM );
+              ::waitpid( pid, nullptr, 0 );
+          }
+          if ( M_out >= 0 ) ::close( M_out );
+      }
+
+private:
+    int M_out = -1;
+};
+
+//! the penalty drill, and where the allocations stand when warm-up ends
+class BenchPenaltyDrill : public penalty::PenaltyDrill {
+public:
+    long cycles = 0;
+    long warm_cycles = 0;
+    std::size_t warm_allocations = 0;
+    std::chrono::steady_clock::time_point warm_time;
+    static constexpr long WARM_UP = 100;
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+      {
+          cycles += r.cycles;
+          if ( r.index == WARM_UP )
+          {
+              warm_cycles = cycles;
+              warm_allocations = vesk_bench::allocation_count();
+              warm_time = std::chrono::steady_clock::now();
+          }
+      }
+};
+
+const std::vector< std::string > PENALTY_SERVER = { "--left-size", "1", "--right-size", "1",
+                                                    "--players", "kick", "--shot-spread", "7" };
+
+void
+BM_PenaltyEpisodesSync( benchmark::State & state )
+{
+    for ( auto _ : state )
+    {
+        StandIn server( PENALTY_SERVER );
+        if ( server.port == 0 )
+        {
+            state.SkipWithError( "no stand-in server beside the benchmark" );
+            return;
+        }
+        BenchPenaltyDrill drill;
+        EpisodeTrainer trainer( drill );
+        trainer.setSummaryStream( nullptr );
+        BasicClient client;
+        const std::string port = std::to_string( server.port );
+        const std::string episodes = std::to_string( EPISODES );
+        const char * argv[] = { "bench", "--port", port.c_str(), "--episodes", episodes.c_str(),
+                                "--quiet", "on", "--seed", "1" };
+        vesk_bench::QuietOutput quiet;
+        trainer.init( &client, 9, argv );
+        client.run( &trainer );
+        const auto end = std::chrono::steady_clock::now();
+
+        const double seconds = std::chrono::duration< double >( end - drill.warm_time ).count();
+        const long episodes_timed = trainer.episodesDone() - BenchPenaltyDrill::WARM_UP;
+        const long cycles_timed = drill.cycles - drill.warm_cycles;
+        state.SetIterationTime( seconds );
+        state.counters["episodes_per_s"] = static_cast< double >( episodes_timed ) / seconds;
+        state.counters["cycles_per_s"] = static_cast< double >( cycles_timed ) / seconds;
+        state.counters["cycles_per_episode"] = static_cast< double >( cycles_timed ) / static_cast< double >( episodes_timed );
+        state.counters["allocs_per_cycle"]
+            = static_cast< double >( vesk_bench::allocation_count() - drill.warm_allocations )
+            / static_cast< double >( cycles_timed );
+    }
+}
+BENCHMARK( BM_PenaltyEpisodesSync )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kMillisecond );
+
+class QuietTrainer : public TrainerAgent {
+public:
+    long cycles = 0;
+    std::chrono::steady_clock::time_point start;
+
+protected:
+    void actionImpl() override
+      {
+          if ( ++cycles == 500 )
+          {
+              start = std::chrono::steady_clock::now();
+          }
+          else if ( cycles == FLOOR_CYCLES + 500 )
+          {
+              doBye();
+          }
+      }
+};
+
+//! between the two: a trainer that parses everything and does nothing else
+void
+BM_PlainTrainerSync( benchmark::State & state )
+{
+    for ( auto _ : state )
+    {
+        StandIn server( PENALTY_SERVER );
+        if ( server.port == 0 )
+        {
+            state.SkipWithError( "no stand-in server beside the benchmark" );
+            return;
+        }
+        QuietTrainer trainer;
+        BasicClient client;
+        const std::string port = std::to_string( server.port );
+        const char * argv[] = { "bench", "--port", port.c_str() };
+        vesk_bench::QuietOutput quiet;
+        trainer.setCommandLog( nullptr );
+        trainer.setReplyLog( nullptr );
+        trainer.init( &client, 3, argv );
+        client.run( &trainer );
+        const double seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - trainer.start ).count();
+        state.SetIterationTime( seconds );
+        state.counters["cycles_per_s"] = static_cast< double >( FLOOR_CYCLES ) / seconds;
+    }
+}
+BENCHMARK( BM_PlainTrainerSync )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kMillisecond );
+
+//! the floor: a bare loop that registers, asks for the view and answers every think
+void
+BM_StandInCycleFloorSync( benchmark::State & state )
+{
+    for ( auto _ : state )
+    {
+        StandIn server( PENALTY_SERVER );
+        if ( server.port == 0 )
+        {
+            state.SkipWithError( "no stand-in server beside the benchmark" );
+            return;
+        }
+        const int fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
+        sockaddr_in to;
+        std::memset( &to, 0, sizeof( to ) );
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+        to.sin_port = htons( static_cast< uint16_t >( server.port ) );
+        const char init[] = "(init (version 9.4))";
+        ::sendto( fd, init, sizeof( init ), 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+
+        char buf[9000];
+        long cycles = 0;
+        bool eye = false;
+        std::chrono::steady_clock::time_point start;
+        while ( cycles < FLOOR_CYCLES + 500 )
+        {
+            pollfd p = { fd, POLLIN, 0 };
+            if ( ::poll( &p, 1, 3000 ) <= 0 ) break;
+            sockaddr_in from;
+            socklen_t len = sizeof( from );
+            const ssize_t n = ::recvfrom( fd, buf, sizeof( buf ) - 1, 0, reinterpret_cast< sockaddr * >( &from ), &len );
+            if ( n <= 0 ) continue;
+            buf[n] = '\0';
+            if ( ! eye && std::strncmp( buf, "(init ok)", 9 ) == 0 )
+            {
+                to = from; // the dedicated port
+                ::sendto( fd, "(eye on)", 9, 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+                eye = true;
+            }
+            else if ( std::strncmp( buf, "(think)", 7 ) == 0 )
+            {
+                ::sendto( fd, "(done)", 7, 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+            }
+            else if ( std::strncmp( buf, "(see_global ", 12 ) == 0 )
+            {
+                if ( ++cycles == 500 ) start = std::chrono::steady_clock::now();
+            }
+        }
+        const double seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+        ::close( fd );
+        state.SetIterationTime( seconds );
+        state.counters["cycles_per_s"] = static_cast< double >( cycles - 500 ) / seconds;
+    }
+}
+BENCHMARK( BM_StandInCycleFloorSync )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kMillisecond );
+
+//
+// one observed cycle, in-process
+//
+
+//! a penalty scene with both teams on the field: nobody can kick, nothing ends
+std::string
+penalty_scene()
+{
+    std::string see = vesk_bench::full_field_see_global( 0 );
+    const std::string ball = "((b) 12.3456 -7.8901 1.2345 -0.6789)";
+    see.replace( see.find( ball ), ball.size(), "((b) 44.1 0.3 1.8 0.1)" );
+    return see;
+}
+
+void
+BM_EpisodeCycle( benchmark::State & state )
+{
+    vesk_bench::QuietOutput quiet;
+    penalty::PenaltyDrill drill;
+    EpisodeTrainer trainer( drill );
+    trainer.setSummaryStream( nullptr );
+    trainer.setCommandLog( nullptr );
+    BasicClient client; // not connected: commands go nowhere, and no replies are awaited
+    const char * argv[] = { "bench", "--quiet", "on", "--episodes", "0", "--cycle_limit", "1000000000" };
+    trainer.init( &client, 7, argv );
+
+    // before the kick-off every see_global opens a new time: the first
+    // asks for the names, the second sets up, the third starts the episode
+    const std::string see = penalty_scene();
+    for ( int i = 0; i < 100; ++i ) trainer.parse( see.c_str() );
+
+    const std::size_t before = vesk_bench::allocation_count();
+    for ( auto _ : state )
+    {
+        trainer.parse( see.c_str() );
+    }
+    state.counters["allocs_per_cycle"] = static_cast< double >( vesk_bench::allocation_count() - before )
+        / static_cast< double >( state.iterations() );
+    state.counters["episodes"] = static_cast< double >( trainer.episodesDone() );
+}
+BENCHMARK( BM_EpisodeCycle );
+
+void
+BM_PlainTrainerCycleFloor( benchmark::State & state )
+{
+    vesk_bench::QuietOutput quiet;
+    QuietTrainer trainer;
+    const std::string see = penalty_scene();
+    for ( int i = 0; i < 100; ++i ) trainer.parse( see.c_str() );
+    for ( auto _ : state )
+    {
+        trainer.parse( see.c_str() );
+    }
+}
+BENCHMARK( BM_PlainTrainerCycleFloor );
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Runs each example drill against the stand-in server and checks that it
+# leaves its results file, summary and picture; then runs two pairs in
+# parallel and checks the merged results.
+#
+#   check_examples.sh STANDIN_SERVER BIN_DIR SOURCE_DIR
+set -euo pipefail
+
+standin=$1
+bin=$2
+src=$3
+work=$(mktemp -d /tmp/episode_examples.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+
+fail() {
+    echo "FAIL: $*" >&2
+    for f in "$work"/*.log; do echo "== $f" >&2; tail -n 20 "$f" >&2; done
+    exit 1
+}
+
+# check NAME EPISODES: results file with a header and EPISODES records,
+# the summary in the trainer's output, a picture
+check() {
+    local name=$1 episodes=$2 dir=$work/$1
+    local results=$dir/run_1.csv
+    [ -f "$results" ] || fail "$name: no results file"
+    [ "$(wc -l <"$results")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$results") lines in $results"
+    head -n 1 "$results" | grep -q '^index,start_cycle,end_cycle,cycles,outcome,side,unum,' \
+        || fail "$name: header $(head -n 1 "$results")"
+    grep -q "^episodes: $episodes in " "$dir/trainer_1.log" || fail "$name: no summary"
+    grep -q '^cycles: mean ' "$dir/trainer_1.log" || fail "$name: no lengths in the summary"
+    grep -q '<svg' "$dir/picture.svg" || fail "$name: no picture"
+    echo "$name: ok"
+    sed -n '/^episodes:/,/^cycles:/p' "$dir/trainer_1.log"
+}
+
+# one pair: NAME EPISODES "STANDIN_ARGS" DRILL [options]
+pair() {
+    local name=$1 episodes=$2 server_args=$3 drill=$4
+    shift 4
+    mkdir -p "$work/$name"
+    RUN_DIR=$work/$name STANDIN=$standin STANDIN_ARGS="--sync --game-length 100000 $server_args" \
+        bash "$src/run_pair.sh" 1 "$bin/$drill" --episodes "$episodes" \
+        --svg "$work/$name/picture.svg" "$@" || fail "$name: status $?"
+    check "$name" "$episodes"
+}
+
+pair penalty_trainer_shot 20 "--left-size 1 --right-size 1" penalty_drill --shot trainer
+pair penalty 20 "--left-size 1 --right-size 1 --players kick --shot-spread 6" penalty_drill
+pair launch 20 "" launch_drill
+pair two_on_one 20 "--players kick --shot-spread 5" two_on_one_drill
+
+# the drill's own options are in the help
+"$bin/penalty_drill" --help >"$work/help.txt" || true
+grep -q '^Episode options:' "$work/help.txt" || fail "help: no episode options"
+grep -q -- '--shot <Value>' "$work/help.txt" || fail "help: no drill options"
+
+# A run stopped by a signal, and one whose server falls silent, keep every
+# finished episode: complete lines, as many as the summary counts.
+stopped() {
+    local name=$1 server_args=$2 how=$3
+    local dir=$work/$name
+    mkdir -p "$dir"
+    "$standin" --port 0 --no-svg --step 10 --game-length 100000 $server_args >"$dir/server.log" 2>&1 &
+    local server=$!
+    local port=
+    for _ in $(seq 1 50); do
+        port=$(sed -n 's/^standin: trainer port \([0-9]*\)$/\1/p' "$dir/server.log")
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    "$bin/launch_drill" --port "$port" --episodes 0 --quiet on --server_wait_seconds 1 \
+        --results "$dir/results.csv" >"$dir/trainer.log" 2>&1 &
+    local trainer=$!
+    if [ "$how" = signal ]; then
+        sleep 2
+        kill -INT "$trainer"
+    fi
+    local status=0
+    wait "$trainer" || status=$?
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    local expected_status=0
+    [ "$how" = signal ] && expected_status=1
+    [ "$status" -eq "$expected_status" ] || fail "$name: status $status"
+    local episodes
+    episodes=$(sed -n 's/^episodes: \([0-9]*\) in .*/\1/p' "$dir/trainer.log")
+    [ -n "$episodes" ] && [ "$episodes" -gt 0 ] || fail "$name: no episodes in the summary"
+    [ "$(wc -l <"$dir/results.csv")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$dir/results.csv") lines for $episodes episodes"
+    [ -z "$(tail -c 1 "$dir/results.csv")" ] || fail "$name: the last line is cut"
+    echo "$name: ok ($episodes episodes kept)"
+}
+stopped signal "" signal
+stopped silent "--silent-after 150" silence
+
+# two pairs in parallel, merged
+bash "$src/run_many.sh" -n 2 -j 2 -o "$work/merged.csv" --svg "$work/merged.svg" \
+    --standin "$standin" --standin-args "--sync --game-length 100000" \
+    -- "$bin/launch_drill" --episodes 10 >"$work/many.log" 2>&1 || { cat "$work/many.log"; fail "run_many"; }
+[ "$(wc -l <"$work/merged.csv")" -eq 21 ] || fail "merged: $(wc -l <"$work/merged.csv") lines"
+head -n 1 "$work/merged.csv" | grep -q '^run,index,' || fail "merged: header"
+[ "$(grep -c '^1,' "$work/merged.csv")" -eq 10 ] || fail "merged: run 1"
+[ "$(grep -c '^2,' "$work/merged.csv")" -eq 10 ] || fail "merged: run 2"
+grep -q '^episodes: 20' "$work/many.log" || fail "merged: summary"
+grep -q '<svg' "$work/merged.svg" || fail "merged: picture"
+echo "run_many: ok"

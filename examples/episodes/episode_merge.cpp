@@ -1,0 +1,105 @@
+// -*-c++-*-
+
+/*!
+  \file episode_merge.cpp
+  \brief Merges the results files of several runs into one, with the
+  summary of all of them and, if asked, their picture.
+*/
+
+#include <vesk/episode/episode_record.h>
+#include <vesk/episode/episode_svg.h>
+#include <vesk/episode/results_writer.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char * const USAGE =
+    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT] INPUT...\n"
+    "Merges results files (CSV or JSON Lines, as the episode trainers write\n"
+    "them) into one, adding a run column (the input's number, from 1), and\n"
+    "prints the summary of every record.  The output format follows the\n"
+    "output's name (.jsonl: JSON Lines, else CSV) unless --format is given.\n"
+    "Exit status: 0 when every input was read in full, 1 otherwise.\n";
+
+} // namespace
+
+int
+main( int argc, char ** argv )
+{
+    std::string output;
+    std::string format_name;
+    std::string svg_path;
+    std::string title = "merged runs";
+    std::vector< std::string > inputs;
+
+    for ( int i = 1; i < argc; ++i )
+    {
+        const std::string arg = argv[i];
+        const bool has_value = ( i + 1 < argc );
+        if ( arg == "--help" || arg == "-h" )
+        {
+            std::cout << USAGE;
+            return 0;
+        }
+        else if ( ( arg == "--output" || arg == "-o" ) && has_value ) output = argv[++i];
+        else if ( arg == "--format" && has_value ) format_name = argv[++i];
+        else if ( arg == "--svg" && has_value ) svg_path = argv[++i];
+        else if ( arg == "--title" && has_value ) title = argv[++i];
+        else if ( ! arg.empty() && arg[0] == '-' )
+        {
+            std::cerr << "episode_merge: ***ERROR*** unknown option or missing value [" << arg << "]\n" << USAGE;
+            return 1;
+        }
+        else inputs.push_back( arg );
+    }
+
+    if ( output.empty() || inputs.empty() )
+    {
+        std::cerr << USAGE;
+        return 1;
+    }
+
+    vesk::ResultsFormat format = vesk::resultsFormatForPath( output );
+    if ( ! format_name.empty() && ! vesk::parseResultsFormat( format_name, &format ) )
+    {
+        std::cerr << "episode_merge: ***ERROR*** --format must be csv or jsonl, not [" << format_name << "]" << std::endl;
+        return 1;
+    }
+
+    std::vector< vesk::EpisodeRecord > records;
+    const bool ok = vesk::mergeResults( inputs, output, format, records, std::cerr );
+
+    vesk::EpisodeSummary summary;
+    std::vector< vesk::EpisodePoint > points;
+    points.reserve( records.size() );
+    for ( const vesk::EpisodeRecord & r : records )
+    {
+        summary.add( r );
+        vesk::EpisodePoint p;
+        p.start = r.ball_start;
+        p.end = r.ball_end;
+        p.outcome = summary.indexOf( r.outcome );
+        points.push_back( p );
+    }
+
+    std::cout << "episode: " << title << ", " << inputs.size() << " runs\n";
+    summary.print( std::cout );
+    std::cout << "episode: results " << output << '\n';
+
+    if ( ! svg_path.empty() )
+    {
+        std::ofstream svg( svg_path );
+        if ( svg ) vesk::writeEpisodeSvg( svg, points, summary, title );
+        if ( ! svg )
+        {
+            std::cerr << "episode_merge: ***ERROR*** cannot write [" << svg_path << "]" << std::endl;
+            return 1;
+        }
+        std::cout << "episode: svg " << svg_path << '\n';
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,539 @@
+// Tests of the episode layer's parts: outcome tests on small scenes,
+// results files, the summary, the progress line and the picture.
+
+#include <vesk/episode/episode_progress.h>
+#include <vesk/episode/episode_record.h>
+#include <vesk/episode/episode_svg.h>
+#include <vesk/episode/outcome_test.h>
+#include <vesk/episode/results_writer.h>
+#include <vesk/simparam/server_param.h>
+#include <vesk/world/global_visual_sensor.h>
+
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+//! one scene: a see_global (team A on the left), a play mode, and the ball's previous state
+class Scene {
+public:
+    GlobalVisualSensor sensor;
+    GlobalWorldModel world;
+    GlobalWorldModel::PlayerPtrCont kickable;
+    EpisodeView view;
+
+    Scene( const std::string & ball,
+           const std::string & players,
+           const Vector2D & prev_pos,
+           const Vector2D & prev_vel,
+           const char * referee = nullptr )
+      {
+          const std::string msg = "(see_global 10 ((g l) -52.5 0) ((g r) 52.5 0) " + ball
+              + ( players.empty() ? "" : " " ) + players + ")";
+          testing::internal::CaptureStderr();
+          sensor.parse( msg.c_str(), 9.4, GameTime( 10, 0 ) );
+          world.updateAfterSeeGlobal( sensor, GameTime( 10, 0 ) );
+          if ( referee )
+          {
+              GameMode mode;
+              mode.update( referee, GameTime( 10, 0 ) );
+              world.updatePlayMode( mode, GameTime( 10, 0 ) );
+          }
+          world.kickablePlayers( kickable );
+          testing::internal::GetCapturedStderr();
+          EpisodeViewBuilder( view, world, kickable )
+              .index( 1 ).startTime( GameTime( 4, 0 ) ).time( GameTime( 10, 0 ) ).steps( 6 )
+              .prevBall( prev_pos, prev_vel ).startBall( Vector2D( 0.0, 0.0 ) )
+              .ourSide( LEFT ).refereeSpoke( referee != nullptr );
+      }
+
+    bool holds( OutcomeTest & test, EpisodePlayer * who = nullptr )
+      {
+          EpisodePlayer p;
+          const bool result = test.test( view, p );
+          if ( who ) *who = p;
+          return result;
+      }
+};
+
+const Vector2D ZERO( 0.0, 0.0 );
+
+} // namespace
+
+TEST( EpisodeOutcomes, GoalsAndBallsOutOfTheField )
+{
+    GoalTest goal( "goal" );
+    GoalTest left_scores( "goal", TeamSelector::OURS );
+    GoalTest right_scores( "goal", TeamSelector::RIGHT );
+    BallOutTest out( "out" );
+
+    const struct {
+        const char * what;
+        const char * ball;
+        Vector2D prev;
+        Vector2D prev_vel;
+        const char * referee;
+        bool goal;
+        bool left_scores;
+        bool out;
+    } cases[] = {
+        { "into the right goal", "((b) 53.5 2 0 0)", Vector2D( 51.0, 1.0 ), Vector2D( 2.5, 1.0 ), nullptr, true, true, false },
+        { "into the left goal", "((b) -53 -6 0 0)", Vector2D( -50.5, -5.0 ), ZERO, nullptr, true, false, false },
+        // a fast ball seen far behind the goal: the path between the posts counts
+        { "through the goal in one step", "((b) 55.3 0.5 2.8 0)", Vector2D( 52.4, 0.5 ), ZERO, nullptr, true, true, false },
+        { "beside the post", "((b) 53.5 8 0 0)", Vector2D( 51.0, 7.5 ), ZERO, nullptr, false, false, true },
+        { "already over the line", "((b) 53.8 0 0.1 0)", Vector2D( 53.6, 0.0 ), ZERO, nullptr, false, false, false },
+        { "over the touch line", "((b) 10 34.5 0 0.5)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, false, false, true },
+        { "on the line, not over it", "((b) 10 34.08 0 0)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, false, false, false },
+        // the referee put the ball back at rest: its path went over the line
+        { "put back for a kick-in", "((b) 10 34 0 0)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, false, false, true },
+        { "put back for a goal kick", "((b) 47 9.16 0 0)", Vector2D( 51.5, 12.0 ), Vector2D( 2.0, 0.0 ), nullptr, false, false, true },
+        { "turned back by a kick before the line", "((b) 10 33.2 0 -1)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, false, false, false },
+        { "still rolling in the field", "((b) 10 20 0 1)", Vector2D( 10.0, 19.0 ), Vector2D( 0.0, 1.0 ), nullptr, false, false, false },
+        { "the referee's goal", "((b) 0 0 0 0)", ZERO, ZERO, "goal_r_1", true, false, false },
+        { "the referee's corner kick", "((b) 52 33 0 0)", Vector2D( 52.0, 33.0 ), ZERO, "corner_kick_l", false, false, true },
+        { "the referee's kick-in", "((b) 0 34 0 0)", Vector2D( 0.0, 34.0 ), ZERO, "kick_in_r", false, false, true },
+        { "a free kick is not out", "((b) 0 0 0 0)", ZERO, ZERO, "free_kick_l", false, false, false },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        Scene s( c.ball, "", c.prev, c.prev_vel, c.referee );
+        EXPECT_EQ( c.goal, s.holds( goal ) );
+        EXPECT_EQ( c.goal && c.left_scores, s.holds( left_scores ) );
+        EXPECT_EQ( c.goal && ! c.left_scores, s.holds( right_scores ) );
+        EXPECT_EQ( c.out, s.holds( out ) );
+    }
+
+    // a referee's play mode from before the episode is not an announcement
+    Scene stale( "((b) 0 0 0 0)", "", ZERO, ZERO, "goal_l_1" );
+    EpisodeViewBuilder( stale.view, stale.world, stale.kickable ).refereeSpoke( false );
+    EXPECT_FALSE( stale.holds( goal ) );
+
+    // the player involved is the last one who could kick the ball
+    Scene s( "((b) 53.5 2 0 0)", "", Vector2D( 51.0, 1.0 ), ZERO );
+    EpisodeViewBuilder( s.view, s.world, s.kickable ).lastKicker( EpisodePlayer{ LEFT, 9 } );
+    EpisodePlayer who;
+    ASSERT_TRUE( s.holds( goal, &who ) );
+    EXPECT_EQ( LEFT, who.side );
+    EXPECT_EQ( 9, who.unum );
+}
+
+TEST( EpisodeOutcomes, GoalieCatches )
+{
+    const std::string players = "((p \"A\" 9) 40 0 0 0 0 0) ((p \"B\" 1 goalie) 50 0 0 0 180 0)";
+    GoalieCatchTest theirs( "saved", TeamSelector::THEIRS );
+    GoalieCatchTest ours( "saved", TeamSelector::OURS );
+
+    const struct {
+        const char * what;
+        const char * ball;
+        const char * referee;
+        bool caught;
+        bool ours; // the referee names the left goalie, whom the scene does not show
+    } cases[] = {
+        { "held at rest in front of the goalie", "((b) 49.6 0 0 0)", nullptr, true, false },
+        { "within reach but rolling", "((b) 49.6 0 -0.5 0)", nullptr, false, false },
+        { "at rest out of reach", "((b) 47 0 0 0)", nullptr, false, false },
+        { "announced by the referee", "((b) 49 0 0 0)", "goalie_catch_ball_r", true, false },
+        { "the other goalie's catch", "((b) 49 0 0 0)", "goalie_catch_ball_l", false, true },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        Scene s( c.ball, players, Vector2D( 49.0, 0.0 ), ZERO, c.referee );
+        EpisodePlayer who;
+        EXPECT_EQ( c.caught, s.holds( theirs, &who ) );
+        if ( c.caught )
+        {
+            EXPECT_EQ( RIGHT, who.side );
+            EXPECT_EQ( 1, who.unum );
+        }
+        EXPECT_EQ( c.ours, s.holds( ours, &who ) );
+        if ( c.ours )
+        {
+            EXPECT_EQ( LEFT, who.side );
+            EXPECT_EQ( 0, who.unum );
+        }
+    }
+}
+
+TEST( EpisodeOutcomes, KickableStoppedAndOwnTests )
+{
+    // A 9 and B 1 (a goalie) can kick, B 1 is nearer; B 2 cannot
+    const std::string players = "((p \"A\" 9) 0.9 0 0 0 0 0) ((p \"B\" 1 goalie) -0.5 0 0 0 0 0)"
+        " ((p \"B\" 2) 3 0 0 0 0 0)";
+    Scene s( "((b) 0 0 0.004 0.003)", players, ZERO, ZERO );
+
+    struct {
+        const char * what;
+        KickableTest test;
+        bool holds;
+        SideID side;
+        int unum;
+    } cases[] = {
+        { "anybody: the nearest", KickableTest( "k", TeamSelector::EITHER ), true, RIGHT, 1 },
+        { "ours", KickableTest( "k", TeamSelector::OURS ), true, LEFT, 9 },
+        { "theirs without goalies", KickableTest( "k", TeamSelector::THEIRS, 0, true ), false, NEUTRAL, 0 },
+        { "their number 1", KickableTest( "k", TeamSelector::RIGHT, 1 ), true, RIGHT, 1 },
+        { "their number 2", KickableTest( "k", TeamSelector::RIGHT, 2 ), false, NEUTRAL, 0 },
+    };
+    for ( auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        EpisodePlayer who;
+        EXPECT_EQ( c.holds, s.holds( c.test, &who ) );
+        EXPECT_EQ( c.side, who.side );
+        EXPECT_EQ( c.unum, who.unum );
+    }
+
+    // the ball's speed is 0.005
+    BallStoppedTest below( "stopped", 0.0051 );
+    BallStoppedTest above( "stopped", 0.0049 );
+    EXPECT_TRUE( s.holds( below ) );
+    EXPECT_FALSE( s.holds( above ) );
+
+    FunctionTest own( "far", []( const EpisodeView & v, EpisodePlayer & who ) {
+        who.side = RIGHT;
+        return v.cycles() == 6 && v.ourSide() == LEFT;
+    } );
+    EpisodePlayer who;
+    EXPECT_TRUE( s.holds( own, &who ) );
+    EXPECT_EQ( RIGHT, who.side );
+    EXPECT_EQ( "far", own.label() );
+    FunctionTest empty( "none", FunctionTest::Function() );
+    EXPECT_FALSE( s.holds( empty ) );
+}
+
+//
+// records, files and summaries
+//
+
+namespace {
+
+std::vector< EpisodeRecord >
+sample_records()
+{
+    std::vector< EpisodeRecord > records( 3 );
+    EpisodeRecord & a = records[0];
+    a.index = 1; a.start_cycle = 0; a.end_cycle = 7; a.cycles = 7;
+    a.outcome = "goal"; a.side = LEFT; a.unum = 9;
+    a.ball_start = Vector2D( 41.5, 0.0 ); a.ball_end = Vector2D( 53.4224, -0.1 );
+    a.values = { { "aim_y", 3.746660799253732 }, { "speed", 0.1 } };
+
+    EpisodeRecord & b = records[1];
+    b.index = 2; b.start_cycle = 7; b.end_cycle = 37; b.cycles = 30;
+    b.outcome = "time, \"out\""; // needs quoting in both formats
+    b.ball_start = Vector2D( 41.5, 0.0 ); b.ball_end = Vector2D( 41.5, 0.0 );
+    b.values = { { "aim_y", std::numeric_limits< double >::quiet_NaN() }, { "speed", -2.5e-7 } };
+
+    EpisodeRecord & c = records[2];
+    c.index = 3; c.start_cycle = 37; c.end_cycle = 41; c.cycles = 4;
+    c.outcome = "saved"; c.side = RIGHT; c.unum = 1;
+    c.ball_start = Vector2D( -1.0, 2.0 ); c.ball_end = Vector2D( 49.6, 0.25 );
+    c.values = { { "speed", 3.0 } }; // no aim_y
+    return records;
+}
+
+void
+expect_same( const EpisodeRecord & a,
+             const EpisodeRecord & b )
+{
+    EXPECT_EQ( a.run, b.run );
+    EXPECT_EQ( a.index, b.index );
+    EXPECT_EQ( a.start_cycle, b.start_cycle );
+    EXPECT_EQ( a.end_cycle, b.end_cycle );
+    EXPECT_EQ( a.cycles, b.cycles );
+    EXPECT_EQ( a.outcome, b.outcome );
+    EXPECT_EQ( a.side, b.side );
+    EXPECT_EQ( a.unum, b.unum );
+    EXPECT_EQ( a.ball_start, b.ball_start );
+    EXPECT_EQ( a.ball_end, b.ball_end );
+    ASSERT_EQ( a.values.size(), b.values.size() );
+    for ( std::size_t i = 0; i < a.values.size(); ++i )
+    {
+        EXPECT_EQ( a.values[i].name, b.values[i].name );
+        if ( std::isnan( a.values[i].value ) ) EXPECT_TRUE( std::isnan( b.values[i].value ) );
+        else EXPECT_EQ( a.values[i].value, b.values[i].value ); // exact: shortest round-trip text
+    }
+}
+
+std::string
+temp_path( const std::string & name )
+{
+    return "/tmp/vesk_episode_" + std::to_string( ::getpid() ) + "_" + name;
+}
+
+} // namespace
+
+TEST( EpisodeResults, WrittenLineByLineAndReadBack )
+{
+    const std::vector< EpisodeRecord > records = sample_records();
+    for ( const ResultsFormat format : { ResultsFormat::CSV, ResultsFormat::JSON_LINES } )
+    {
+        SCOPED_TRACE( format == ResultsFormat::CSV ? "csv" : "jsonl" );
+        const std::string path = temp_path( "results" );
+        {
+            ResultsFile file( path, format );
+            ASSERT_TRUE( file.isOpen() );
+            for ( std::size_t i = 0; i < records.size(); ++i )
+            {
+                ASSERT_TRUE( file.write( records[i] ) );
+                // every record is in the file as soon as it is written
+                const std::string text = vesk_test::read_file( path );
+                const std::size_t lines = std::count( text.begin(), text.end(), '\n' );
+                EXPECT_EQ( i + 1 + ( format == ResultsFormat::CSV ? 1 : 0 ), lines );
+            }
+        }
+
+        const std::string text = vesk_test::read_file( path );
+        if ( format == ResultsFormat::CSV )
+        {
+            EXPECT_EQ( "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,"
+                       "ball_end_x,ball_end_y,aim_y,speed\n"
+                       "1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,3.746660799253732,0.1\n"
+                       "2,7,37,30,\"time, \"\"out\"\"\",,,41.5,0,41.5,0,nan,-2.5e-07\n"
+                       "3,37,41,4,saved,r,1,-1,2,49.6,0.25,,3\n",
+                       text );
+        }
+        else
+        {
+            EXPECT_EQ( "{\"index\":1,\"start_cycle\":0,\"end_cycle\":7,\"cycles\":7,\"outcome\":\"goal\","
+                       "\"side\":\"l\",\"unum\":9,\"ball_start_x\":41.5,\"ball_start_y\":0,"
+                       "\"ball_end_x\":53.4224,\"ball_end_y\":-0.1,"
+                       "\"values\":{\"aim_y\":3.746660799253732,\"speed\":0.1}}",
+                       text.substr( 0, text.find( '\n' ) ) );
+            EXPECT_NE( std::string::npos, text.find( "\"outcome\":\"time, \\\"out\\\"\",\"side\":null,\"unum\":null" ) );
+            EXPECT_NE( std::string::npos, text.find( "\"aim_y\":null" ) );
+        }
+
+        std::ifstream in( path );
+        std::vector< EpisodeRecord > back;
+        std::ostringstream errors;
+        EXPECT_TRUE( readResults( in, path, back, errors ) );
+        EXPECT_EQ( "", errors.str() );
+        ASSERT_EQ( records.size(), back.size() );
+        for ( std::size_t i = 0; i < records.size(); ++i )
+        {
+            SCOPED_TRACE( i );
+            expect_same( records[i], back[i] );
+        }
+        std::remove( path.c_str() );
+    }
+}
+
+TEST( EpisodeResults, BadLinesAreReportedAndTheGoodOnesKept )
+{
+    const struct {
+        const char * what;
+        const char * text;
+        std::size_t good;
+        const char * report;
+    } cases[] = {
+        { "csv: a short line and a bad number",
+          "index,start_cycle,end_cycle,cycles,outcome,side,unum\n"
+          "1,0,5,5,goal,l,9\n"
+          "2,5,9\n"
+          "3,9,x,4,out,,\n"
+          "4,9,14,5,out,,\n",
+          2, "in:3: ***ERROR*** 3 fields where the header has 7; line skipped\n"
+             "in:4: ***ERROR*** bad number for end_cycle; line skipped\n" },
+        { "csv: no header", "1,0,5,5,goal,l,9\n", 0, "in:1: ***ERROR*** not a results header\n" },
+        { "jsonl: a cut line and a bad side",
+          "{\"index\":1,\"outcome\":\"goal\",\"values\":{\"a\":1}}\n"
+          "{\"index\":2,\"outcome\":\"go\n"
+          "{\"index\":3,\"side\":\"x\"}\n"
+          "{\"index\":4,\"outcome\":\"out\",\"values\":{}}\n",
+          2, "in:2: ***ERROR*** bad string for outcome; line skipped\n"
+             "in:3: ***ERROR*** bad side; line skipped\n" },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        std::istringstream in( c.text );
+        std::vector< EpisodeRecord > records;
+        std::ostringstream errors;
+        EXPECT_FALSE( readResults( in, "in", records, errors ) );
+        EXPECT_EQ( c.good, records.size() );
+        EXPECT_EQ( c.report, errors.str() );
+    }
+}
+
+TEST( EpisodeResults, MergeMarksTheRunsAndUnitesTheColumns )
+{
+    std::vector< EpisodeRecord > records = sample_records();
+    const std::string a = temp_path( "a.csv" );
+    const std::string b = temp_path( "b.jsonl" );
+    const std::string out = temp_path( "merged.csv" );
+    {
+        ResultsFile fa( a, ResultsFormat::CSV );
+        fa.write( records[0] );
+        fa.write( records[1] );
+        ResultsFile fb( b, ResultsFormat::JSON_LINES );
+        records[2].values.push_back( { "extra", 7.0 } );
+        fb.write( records[2] );
+    }
+
+    std::vector< EpisodeRecord > merged;
+    std::ostringstream errors;
+    EXPECT_FALSE( mergeResults( { a, temp_path( "missing.csv" ), b }, out, ResultsFormat::CSV, merged, errors ) );
+    EXPECT_NE( std::string::npos, errors.str().find( "cannot read [" + temp_path( "missing.csv" ) + "]" ) );
+    ASSERT_EQ( 3u, merged.size() );
+    EXPECT_EQ( 1, merged[0].run );
+    EXPECT_EQ( 1, merged[1].run );
+    EXPECT_EQ( 3, merged[2].run );
+
+    const std::string text = vesk_test::read_file( out );
+    EXPECT_EQ( 0u, text.find( "run,index,start_cycle,end_cycle,cycles,outcome,side,unum,"
+                              "ball_start_x,ball_start_y,ball_end_x,ball_end_y,aim_y,speed,extra\n" ) );
+    EXPECT_NE( std::string::npos, text.find( "\n3,3,37,41,4,saved,r,1,-1,2,49.6,0.25,,3,7\n" ) );
+
+    for ( const std::string & p : { a, b, out } ) std::remove( p.c_str() );
+}
+
+TEST( EpisodeSummary, CountsSharesLengthsAndRate )
+{
+    EpisodeSummary s;
+    s.declare( "goal" );
+    s.declare( "saved" );
+    s.declare( "time_out" );
+    for ( const auto & e : std::vector< std::pair< const char *, long > >{
+              { "goal", 4 }, { "saved", 6 }, { "goal", 8 }, { "surprise", 2 } } )
+    {
+        s.add( e.first, e.second );
+    }
+    s.setSeconds( 2.0 );
+
+    EXPECT_EQ( 4, s.episodes() );
+    EXPECT_EQ( 2, s.count( "goal" ) );
+    EXPECT_EQ( 0, s.count( "time_out" ) );
+    EXPECT_DOUBLE_EQ( 0.25, s.share( "surprise" ) );
+    EXPECT_DOUBLE_EQ( 5.0, s.meanCycles() );
+    EXPECT_DOUBLE_EQ( std::sqrt( 20.0 / 3.0 ), s.sdCycles() );
+    EXPECT_EQ( 2, s.minCycles() );
+    EXPECT_EQ( 8, s.maxCycles() );
+    EXPECT_DOUBLE_EQ( 2.0, s.rate() );
+
+    std::ostringstream os;
+    s.print( os );
+    EXPECT_EQ( "episodes: 4 in 2.0 s (2.00 episodes/s)\n"
+               "  outcome     count   share\n"
+               "  goal            2   50.0%\n"
+               "  saved           1   25.0%\n"
+               "  time_out        0    0.0%\n"
+               "  surprise        1   25.0%\n"
+               "cycles: mean 5.00, sd 2.58, min 2, max 8\n",
+               os.str() );
+
+    EpisodeSummary none;
+    EXPECT_EQ( 0.0, none.share( "goal" ) );
+    EXPECT_EQ( 0.0, none.sdCycles() );
+    EXPECT_EQ( 0.0, none.rate() );
+}
+
+TEST( EpisodeProgress, LinePlainAndOff )
+{
+    typedef EpisodeProgress::Clock Clock;
+    const Clock::time_point t0 = Clock::now();
+    EpisodeSummary s;
+    s.declare( "goal" );
+    s.declare( "time_out" );
+
+    std::ostringstream line_os;
+    EpisodeProgress line( &line_os, EpisodeProgress::LINE, 1.0, 200 );
+    line.start( 100, t0 );
+    s.add( "goal", 5 );
+    line.update( s, t0 + std::chrono::milliseconds( 100 ) );   // the first update shows at once
+    s.add( "time_out", 30 );
+    line.update( s, t0 + std::chrono::milliseconds( 500 ) );   // too soon for another
+    s.add( "goal", 5 );
+    s.add( "goal", 5 );
+    line.update( s, t0 + std::chrono::seconds( 2 ) );
+    line.finish( s, t0 + std::chrono::seconds( 2 ) );
+    EXPECT_EQ( "\repisodes 1/100 | goal 100% time_out 0% | 10.0 episodes/s | 10 s left\x1b[K"
+               "\repisodes 4/100 | goal 75% time_out 25% | 2.0 episodes/s | 48 s left\x1b[K"
+               "\repisodes 4/100 | goal 75% time_out 25% | 2.0 episodes/s | 48 s left\x1b[K\n",
+               line_os.str() );
+
+    std::ostringstream plain_os;
+    EpisodeProgress plain( &plain_os, EpisodeProgress::PLAIN, 10.0 );
+    plain.start( 0, t0 );
+    plain.update( s, t0 + std::chrono::seconds( 3 ) );
+    plain.update( s, t0 + std::chrono::seconds( 11 ) );
+    plain.finish( s, t0 + std::chrono::seconds( 400 ) );
+    EXPECT_EQ( "episode: progress episodes 4 | goal 75% time_out 25% | 0.4 episodes/s\n"
+               "episode: progress episodes 4 | goal 75% time_out 25% | 0.0 episodes/s\n",
+               plain_os.str() );
+
+    // time left in minutes and hours; a long line is cut to the width
+    EpisodeProgress long_run( nullptr, EpisodeProgress::LINE );
+    long_run.start( 100000, t0 );
+    EXPECT_NE( nullptr, std::strstr( long_run.format( s, t0 + std::chrono::seconds( 8 ) ), "| 55 h 33 min left" ) );
+    long_run.start( 60, t0 );
+    EXPECT_NE( nullptr, std::strstr( long_run.format( s, t0 + std::chrono::seconds( 8 ) ), "| 1 min 52 s left" ) );
+
+    std::ostringstream off_os;
+    EpisodeProgress off( &off_os, EpisodeProgress::OFF );
+    off.start( 10, t0 );
+    off.update( s, t0 + std::chrono::seconds( 100 ) );
+    off.finish( s, t0 + std::chrono::seconds( 100 ) );
+    EXPECT_EQ( "", off_os.str() );
+
+    EpisodeProgress::Mode mode = EpisodeProgress::OFF;
+    EXPECT_TRUE( EpisodeProgress::parseMode( "auto", -1, &mode ) ); // not a terminal
+    EXPECT_EQ( EpisodeProgress::PLAIN, mode );
+    EXPECT_TRUE( EpisodeProgress::parseMode( "line", 0, &mode ) );
+    EXPECT_EQ( EpisodeProgress::LINE, mode );
+    EXPECT_FALSE( EpisodeProgress::parseMode( "loud", 0, &mode ) );
+}
+
+TEST( EpisodePicture, PointsBarAndLegend )
+{
+    EpisodeSummary s;
+    s.declare( "goal" );
+    s.declare( "time_out" );
+    s.add( "goal", 5 );
+    s.add( "goal", 5 );
+    s.add( "time_out", 30 );
+
+    std::vector< EpisodePoint > points( 3 );
+    points[0].start = Vector2D( 41.5, 0.0 ); points[0].end = Vector2D( 53.0, 1.0 ); points[0].outcome = 0;
+    points[1].start = Vector2D( 41.5, 0.0 ); points[1].end = Vector2D( 500.0, -500.0 ); points[1].outcome = 0;
+    points[2].start = Vector2D( 41.5, 0.0 );
+    points[2].end = Vector2D( std::nan( "" ), 0.0 ); points[2].outcome = 1;
+
+    std::ostringstream os;
+    writeEpisodeSvg( os, points, s, "penalty <A&B>", 2 );
+    const std::string svg = os.str();
+
+    EXPECT_EQ( 0u, svg.find( "<?xml" ) );
+    EXPECT_EQ( svg.size() - 7, svg.rfind( "</svg>\n" ) );
+    EXPECT_NE( std::string::npos, svg.find( "penalty &lt;A&amp;B&gt; \xe2\x80\x94 3 episodes (the first 2 drawn)" ) );
+    // two drawn episodes: two rings and two dots, the far end clamped to the edge
+    const auto count = [&]( const std::string & part ) {
+        std::size_t n = 0;
+        for ( std::size_t p = svg.find( part ); p != std::string::npos; p = svg.find( part, p + 1 ) ) ++n;
+        return n;
+    };
+    EXPECT_EQ( 2u, count( "fill=\"none\" stroke=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"" ) );
+    EXPECT_EQ( 2u, count( "r=\"3\" fill=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"" ) );
+    EXPECT_NE( std::string::npos, svg.find( "cx=\"920.0\" cy=\"34.0\"" ) );
+    EXPECT_NE( std::string::npos, svg.find( "goal 66.7% (2)</text>" ) );
+    EXPECT_NE( std::string::npos, svg.find( "time_out 33.3% (1)</text>" ) );
+    EXPECT_STREQ( "#a9a9a9", outcomeColour( 0, "time_out" ) );
+}

@@ -1,0 +1,508 @@
+// The episode runner: exact start and end cycles against a hand-driven
+// server (late replies, batches, lost replies, a setup split by a step),
+// and scripted games against the stand-in whose outcomes are known, in
+// normal and synchronous mode.
+
+#include <vesk/episode/episode_trainer.h>
+#include <vesk/client/basic_client.h>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/trainer_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vesk;
+using vesk_test::ChildProcess;
+
+namespace {
+
+//! a see_global of that cycle with the ball and two players, A (left) and B (right)
+std::string
+see( const long cycle,
+     const double bx,
+     const double by = 0.0,
+     const double vx = 0.0,
+     const double vy = 0.0 )
+{
+    std::ostringstream os;
+    os << "(see_global " << cycle << " ((g l) -52.5 0) ((g r) 52.5 0) ((b) "
+       << bx << ' ' << by << ' ' << vx << ' ' << vy << ")"
+       << " ((p \"A\" 1) -30 0 0 0 0 0) ((p \"B\" 1 goalie) -40 20 0 0 0 0))";
+    return os.str();
+}
+
+//! a drill that shoots the ball at the right goal from (50, 0), recording what it draws and gets
+class ShotDrill : public Drill {
+public:
+    std::vector< EpisodeRecord > records;
+
+    ShotDrill()
+        : Drill( "shot", 3 )
+      {
+          addOutcome< GoalTest >( "goal" );
+      }
+
+    void setup( EpisodeSetup & s ) override
+      {
+          s.draw( "x", 0.0, 1.0 );
+          s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
+          s.changeMode( PM_PlayOn );
+      }
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+      {
+          records.push_back( r );
+      }
+};
+
+template < typename D >
+struct DrillHolder {
+    D drill;
+};
+
+//! an episode trainer that owns its drill (the drill is built first)
+template < typename D >
+class OwnDrillTrainer : private DrillHolder< D >, public EpisodeTrainer {
+public:
+    OwnDrillTrainer()
+        : DrillHolder< D >(),
+          EpisodeTrainer( DrillHolder< D >::drill )
+      {
+          setSummaryStream( nullptr );
+      }
+
+    D & theDrill() { return DrillHolder< D >::drill; }
+};
+
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< ShotDrill > > EpisodeRunnerFixture;
+
+const std::vector< std::string > SETUP = { "(move (ball) 50 0 0 1 0)", "(change_mode play_on)" };
+const std::vector< std::string > REPLIES = { "(ok move)", "(ok change_mode)" };
+
+} // namespace
+
+TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
+{
+    startRegistered( { "--episodes", "4", "--seed", "7", "--quiet", "on", "--setup_wait", "2", "--team_name", "A" } );
+    ShotDrill & drill = trainer.theDrill();
+
+    // the names first, then the first setup at the next sight
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(team_names)" }, sent() );
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+
+    // The replies come in the cycle the server is in (0): the episode
+    // starts there.  Its cycles are judged one see_global at a time even
+    // when they come in one batch: the goal is at cycle 3, not 4, and the
+    // next setup goes out at once.
+    feed( { "(hear 0 referee play_on)", REPLIES[0], REPLIES[1] } );
+    feed( { see( 1, 51.0, 0.0, 0.94 ) } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 2, 51.94, 0.0, 0.88 ), see( 3, 52.82, 0.0, 0.83 ), see( 4, 53.65 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    ASSERT_EQ( 1u, drill.records.size() );
+
+    // Replies after the next see_global: the server took the setup in
+    // cycle 5, so the episode starts at 5 (the see_global of 5 was from
+    // before it).  Three cycles later it times out.
+    feed( { see( 5, 53.65 ) } );
+    feed( REPLIES );
+    feed( { see( 6, 51.0, 0.0, 0.94 ) } );
+    feed( { see( 7, 51.5, 0.0, 0.1 ) } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 8, 51.6 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    ASSERT_EQ( 2u, drill.records.size() );
+
+    // A step of the server between the two replies: the first command took
+    // effect a cycle before the second, so the setup is sent again and the
+    // episode starts when all of the second one is answered.
+    feed( { REPLIES[0], see( 9, 51.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( { REPLIES[1], REPLIES[0], REPLIES[1] } );
+    feed( { see( 10, 53.0, 0.0, 0.94 ) } ); // in at the first sight: prev is the setup's ball
+    EXPECT_EQ( SETUP, sent() );
+    ASSERT_EQ( 3u, drill.records.size() );
+
+    // Lost replies: after setup_wait cycles without them the same setup
+    // goes out again (the draw is not repeated), with a warning.
+    feed( { see( 11, 53.0 ) } );
+    feed( { see( 12, 53.0 ) } );
+    EXPECT_TRUE( sent().empty() );
+    testing::internal::CaptureStderr();
+    feed( { see( 13, 53.0 ) } );
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE( std::string::npos, warning.find( "episode: ***WARNING*** [13, 0] episode 4: 2 replies to its setup missing after 2 cycles; sending the setup again" ) ) << warning;
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 14, 51.0 ), see( 15, 51.5 ), see( 16, 52.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+
+    const struct {
+        long start;
+        long end;
+        const char * outcome;
+    } expected[] = {
+        { 0, 3, "goal" },
+        { 5, 8, "time_out" },
+        { 9, 10, "goal" },
+        { 13, 16, "time_out" },
+    };
+    ASSERT_EQ( 4u, drill.records.size() );
+    for ( std::size_t i = 0; i < 4; ++i )
+    {
+        SCOPED_TRACE( i );
+        const EpisodeRecord & r = drill.records[i];
+        EXPECT_EQ( static_cast< long >( i + 1 ), r.index );
+        EXPECT_EQ( expected[i].start, r.start_cycle );
+        EXPECT_EQ( expected[i].end, r.end_cycle );
+        EXPECT_EQ( expected[i].end - expected[i].start, r.cycles );
+        EXPECT_EQ( expected[i].outcome, r.outcome );
+        EXPECT_EQ( Vector2D( 50.0, 0.0 ), r.ball_start );
+        ASSERT_EQ( 1u, r.values.size() );
+        EXPECT_EQ( "x", r.values[0].name );
+    }
+    // the draws come from the seed: the first output of MT19937 seeded with 7
+    std::mt19937 engine( 7 );
+    EXPECT_EQ( static_cast< double >( engine() ) / 4294967296.0, drill.records[0].values[0].value );
+    EXPECT_EQ( 4, trainer.summary().episodes() );
+    EXPECT_EQ( 2, trainer.summary().count( "goal" ) );
+}
+
+namespace {
+
+//! ShotDrill with a cycle hook: at the second cycle it moves the ball, at the third it ends the episode
+class HookDrill : public ShotDrill {
+public:
+    std::vector< long > hook_cycles;
+
+    explicit HookDrill( const bool enabled = true )
+      {
+          enableCycleHook( enabled );
+      }
+
+    void onCycle( EpisodeCycle & c ) override
+      {
+          hook_cycles.push_back( c.view().cycles() );
+          if ( c.view().cycles() == 1 ) c.moveBall( Vector2D( 0.0, 0.0 ) );
+          if ( c.view().cycles() == 2 ) c.end( "stopped_by_hook", EpisodePlayer{ RIGHT, 4 } );
+      }
+};
+
+//! the same drill with its hook left disabled
+class DisabledHookDrill : public HookDrill {
+public:
+    DisabledHookDrill() : HookDrill( false ) { }
+};
+
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< HookDrill > > EpisodeHookFixture;
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< DisabledHookDrill > > EpisodeNoHookFixture;
+
+} // namespace
+
+TEST_F( EpisodeHookFixture, CycleHookSendsCommandsAndEndsEpisodes )
+{
+    startRegistered( { "--episodes", "2", "--quiet", "on", "--cycle_limit", "5", "--team_name", "A" } );
+    HookDrill & drill = trainer.theDrill();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(team_names)" }, sent() );
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+
+    // the hook runs after the outcome tests, at every cycle that ends nothing
+    feed( { see( 1, 51.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(move (ball) 0 0 0 0 0)" }, sent() );
+    feed( { "(ok move)", see( 2, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 3, 53.0 ) } ); // a goal at the first cycle: the hook is not asked
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+
+    EXPECT_EQ( ( std::vector< long >{ 1, 2 } ), drill.hook_cycles );
+    ASSERT_EQ( 2u, drill.records.size() );
+    EXPECT_EQ( "stopped_by_hook", drill.records[0].outcome );
+    EXPECT_EQ( RIGHT, drill.records[0].side );
+    EXPECT_EQ( 4, drill.records[0].unum );
+    EXPECT_EQ( 2, drill.records[0].cycles );
+    EXPECT_EQ( 2, drill.records[1].start_cycle );
+    EXPECT_EQ( "goal", drill.records[1].outcome );
+    EXPECT_EQ( 1, trainer.summary().count( "stopped_by_hook" ) );
+}
+
+TEST_F( EpisodeNoHookFixture, DisabledCycleHookIsNeverCalled )
+{
+    startRegistered( { "--episodes", "1", "--quiet", "on", "--cycle_limit", "3", "--team_name", "A" } );
+    feed( { see( 0, 0.0 ) } );
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    feed( REPLIES );
+    feed( { see( 1, 51.0 ), see( 2, 51.0 ), see( 3, 51.0 ) } );
+    EXPECT_TRUE( trainer.theDrill().hook_cycles.empty() );
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( "time_out", trainer.theDrill().records[0].outcome );
+}
+
+TEST( EpisodeRunner, BadOptionsStopTheTrainer )
+{
+    const struct {
+        std::vector< std::string > args;
+        const char * report;
+    } cases[] = {
+        { { "--episodes", "-1" }, "episode: ***ERROR*** episodes must be 0 or more, not -1\n" },
+        { { "--progress", "loud" }, "episode: ***ERROR*** progress must be auto, line, plain or off, not [loud]\n" },
+        { { "--results_format", "xml" }, "episode: ***ERROR*** results_format must be csv or jsonl, not [xml]\n" },
+        { { "--results", "/nonexistent/dir/r.csv" },
+          "episode: ***ERROR*** cannot open the results file [/nonexistent/dir/r.csv]: No such file or directory\n" },
+    };
+    for ( const auto & c : cases )
+    {
+        OwnDrillTrainer< ShotDrill > t;
+        BasicClient cl;
+        std::vector< const char * > argv = { "trainer" };
+        for ( const std::string & a : c.args ) argv.push_back( a.c_str() );
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE( t.init( &cl, static_cast< int >( argv.size() ), argv.data() ) );
+        EXPECT_EQ( c.report, testing::internal::GetCapturedStderr() );
+        EXPECT_FALSE( cl.isServerAlive() );
+    }
+}
+
+//
+// scripted games against the stand-in
+//
+
+namespace {
+
+//! one scripted situation: where the ball and three players start, and how it must end
+struct Scenario {
+    const char * name;
+    Vector2D ball;
+    Vector2D vel;
+    Vector2D ours;    //!< our player 1
+    Vector2D keeper;  //!< their goalie, 1
+    Vector2D theirs;  //!< their player 2
+    const char * outcome;
+    long cycles;      //!< -1: not known beforehand
+    SideID side;
+    int unum;
+};
+
+const Scenario SCENARIOS[] = {
+    // 40 + 3 + 2.82 + 2.65 + 2.49 = 50.96, then 53.31 beyond the line at 52.585
+    { "goal", Vector2D( 40, 0 ), Vector2D( 3, 0 ), Vector2D( -40, -20 ), Vector2D( 45, 30 ), Vector2D( -40, 20 ),
+      "goal", 5, NEUTRAL, 0 },
+    { "save", Vector2D( 44, 0 ), Vector2D( 1.6, 0 ), Vector2D( -40, -20 ), Vector2D( 51, 0 ), Vector2D( -40, 20 ),
+      "saved", -1, RIGHT, 1 },
+    // 20 + 3 + 2.82 + ... reaches 35.51 at the sixth step, beyond 34.085
+    { "out", Vector2D( 0, 20 ), Vector2D( 0, 3 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 40, -20 ),
+      "out", 6, NEUTRAL, 0 },
+    { "nobody near", Vector2D( 0, 0 ), Vector2D( 0, 0 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 40, -20 ),
+      "time_out", 12, NEUTRAL, 0 },
+    { "interception", Vector2D( 0, 0 ), Vector2D( 2, 0 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 10, 0 ),
+      "intercepted", -1, RIGHT, 2 },
+    { "pass", Vector2D( 0, 0 ), Vector2D( -2, 0 ), Vector2D( -10, 0 ), Vector2D( 50, 0 ), Vector2D( 40, 20 ),
+      "reached", -1, LEFT, 1 },
+    // our player right behind the ball kicks it into the empty goal
+    { "shot", Vector2D( 40, 0 ), Vector2D( 0, 0 ), Vector2D( 39.4, 0 ), Vector2D( 45, 30 ), Vector2D( -40, 20 ),
+      "goal", -1, LEFT, 1 },
+};
+constexpr std::size_t SCENARIO_COUNT = sizeof( SCENARIOS ) / sizeof( SCENARIOS[0] );
+
+class ScriptedDrill : public Drill {
+public:
+    std::vector< EpisodeRecord > records;
+
+    ScriptedDrill()
+        : Drill( "scripted", 12 )
+      {
+          addOutcome< GoalTest >( "goal" );
+          addOutcome< GoalieCatchTest >( "saved", TeamSelector::THEIRS );
+          addOutcome< BallOutTest >( "out" );
+          addOutcome< KickableTest >( "reached", TeamSelector::OURS );
+          addOutcome< KickableTest >( "intercepted", TeamSelector::THEIRS, 0, true );
+      }
+
+    void setup( EpisodeSetup & s ) override
+      {
+          const Scenario & sc = SCENARIOS[( s.index() - 1 ) % SCENARIO_COUNT];
+          s.recover();
+          s.movePlayer( s.ourSide(), 1, sc.ours, AngleDeg( 0.0 ) );
+          s.movePlayer( s.theirSide(), 1, sc.keeper, AngleDeg( 180.0 ) );
+          s.movePlayer( s.theirSide(), 2, sc.theirs, AngleDeg( 180.0 ) );
+          s.moveBall( sc.ball, sc.vel );
+          s.changeMode( PM_PlayOn );
+      }
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+      {
+          records.push_back( r );
+      }
+};
+
+//! a stand-in on a free port; the port it announced
+class StandIn {
+public:
+    std::unique_ptr< ChildProcess > process;
+    int port = 0;
+
+    explicit StandIn( std::vector< std::string > args )
+      {
+          std::vector< std::string > argv = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg",
+                                              "--time-limit", "60", "--game-length", "100000" };
+          argv.insert( argv.end(), args.begin(), args.end() );
+          process.reset( new ChildProcess( argv ) );
+          EXPECT_TRUE( process->waitFor( "standin: trainer port ", 5.0 ) );
+          const std::string & out = process->out();
+          const std::string::size_type p = out.find( "standin: trainer port " );
+          port = ( p == std::string::npos ? 0 : std::atoi( out.c_str() + p + 22 ) );
+      }
+};
+
+//! runs the trainer in this process against the server until its episodes are done
+template < typename Trainer >
+void
+run_trainer( Trainer & trainer,
+             const int port,
+             std::vector< std::string > args )
+{
+    BasicClient client;
+    args.insert( args.begin(), { "trainer", "--port", std::to_string( port ), "--quiet", "on" } );
+    std::vector< const char * > argv;
+    for ( const std::string & a : args ) argv.push_back( a.c_str() );
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE( trainer.init( &client, static_cast< int >( argv.size() ), argv.data() ) );
+    client.run( &trainer );
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ( std::string::npos, err.find( "***WARNING***" ) ) << err;
+    EXPECT_EQ( std::string::npos, err.find( "***ERROR***" ) ) << err;
+}
+
+std::string
+temp_path( const std::string & name )
+{
+    return "/tmp/vesk_episode_run_" + std::to_string( ::getpid() ) + "_" + name;
+}
+
+} // namespace
+
+TEST( EpisodeScriptedGames, KnownOutcomesWithTheSameCyclesInNormalAndSynchronousMode )
+{
+    std::vector< std::vector< EpisodeRecord > > runs;
+    for ( const bool sync : { false, true } )
+    {
+        SCOPED_TRACE( sync ? "synchronous" : "normal" );
+        std::vector< std::string > server_args = { "--left-size", "1", "--right-size", "2", "--step", "20",
+                                                   "--players", "kick" };
+        if ( sync ) server_args.push_back( "--sync" );
+        StandIn server( server_args );
+        ASSERT_NE( 0, server.port );
+
+        OwnDrillTrainer< ScriptedDrill > trainer;
+        run_trainer( trainer, server.port, { "--episodes", std::to_string( 2 * SCENARIO_COUNT ) } );
+        const std::vector< EpisodeRecord > & records = trainer.theDrill().records;
+        ASSERT_EQ( 2 * SCENARIO_COUNT, records.size() );
+
+        for ( std::size_t i = 0; i < records.size(); ++i )
+        {
+            const Scenario & sc = SCENARIOS[i % SCENARIO_COUNT];
+            const EpisodeRecord & r = records[i];
+            SCOPED_TRACE( sc.name );
+            EXPECT_EQ( sc.outcome, r.outcome );
+            if ( sc.cycles >= 0 )
+            {
+                EXPECT_EQ( sc.cycles, r.cycles );
+            }
+            EXPECT_GE( r.cycles, 1 );
+            EXPECT_EQ( r.end_cycle - r.start_cycle, r.cycles );
+            EXPECT_EQ( sc.side, r.side );
+            EXPECT_EQ( sc.unum, r.unum );
+            EXPECT_EQ( sc.ball, r.ball_start );
+            if ( i > 0 )
+            {
+                // each setup goes out at the end of the episode before; in
+                // synchronous mode the server takes it before its next step
+                if ( sync )
+                {
+                    EXPECT_EQ( records[i - 1].end_cycle, r.start_cycle );
+                }
+                else
+                {
+                    EXPECT_GE( r.start_cycle, records[i - 1].end_cycle );
+                }
+            }
+            // the same situation plays out the same way every time
+            if ( i >= SCENARIO_COUNT )
+            {
+                EXPECT_EQ( records[i - SCENARIO_COUNT].cycles, r.cycles );
+            }
+        }
+        runs.push_back( records );
+    }
+
+    // physics and referee do not depend on the mode: the same lengths
+    for ( std::size_t i = 0; i < runs[0].size(); ++i )
+    {
+        SCOPED_TRACE( SCENARIOS[i % SCENARIO_COUNT].name );
+        EXPECT_EQ( runs[0][i].cycles, runs[1][i].cycles );
+        EXPECT_EQ( runs[0][i].ball_end, runs[1][i].ball_end );
+    }
+}
+
+namespace {
+
+//! the bundled drill's draws as episodes: a launch towards our placed player
+class LaunchDrill : public Drill {
+public:
+    LaunchDrill()
+        : Drill( "launch", 40 )
+      {
+          addOutcome< KickableTest >( "reached", TeamSelector::OURS );
+          addOutcome< KickableTest >( "intercepted", TeamSelector::THEIRS );
+          addOutcome< BallOutTest >( "out" );
+      }
+
+    void setup( EpisodeSetup & s ) override
+      {
+          const AngleDeg place( s.draw( "place_dir", -180.0, 180.0 ) );
+          const double offset = s.draw( "launch_offset", -50.0, 50.0 );
+          const double speed = s.draw( "speed", 2.0, 3.0 );
+          s.movePlayer( s.ourSide(), 1, Vector2D::fromPolar( 20.0, place ), AngleDeg( place.degree() - 180.0 ) );
+          s.moveBall( Vector2D( 0.0, 0.0 ), Vector2D::fromPolar( speed, AngleDeg( place.degree() + offset ) ) );
+          s.changeMode( PM_PlayOn );
+      }
+};
+
+} // namespace
+
+TEST( EpisodeScriptedGames, SameSeedSameResultsInSynchronousMode )
+{
+    std::vector< std::string > files;
+    for ( const char * seed : { "11", "11", "12" } )
+    {
+        StandIn server( { "--sync", "--seed", "5" } );
+        ASSERT_NE( 0, server.port );
+        const std::string path = temp_path( std::string( "seed_" ) + seed + "_" + std::to_string( files.size() ) + ".csv" );
+        OwnDrillTrainer< LaunchDrill > trainer;
+        run_trainer( trainer, server.port, { "--episodes", "25", "--seed", seed, "--results", path } );
+        EXPECT_EQ( 25, trainer.summary().episodes() );
+        files.push_back( vesk_test::read_file( path ) );
+        std::remove( path.c_str() );
+    }
+    EXPECT_EQ( 26, std::count( files[0].begin(), files[0].end(), '\n' ) );
+    EXPECT_EQ( files[0], files[1] );
+    EXPECT_NE( files[0], files[2] );
+}

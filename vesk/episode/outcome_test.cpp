@@ -1,0 +1,339 @@
+// -*-c++-*-
+
+/*!
+  \file outcome_test.cpp
+  \brief How an episode ends: the view of a running episode and the
+  outcome tests the library provides.
+*/
+
+#include "outcome_test.h"
+
+#include <vesk/simparam/server_param.h>
+
+#include <cmath>
+#include <utility>
+
+namespace vesk {
+
+namespace {
+
+//! the goal line as the referee draws it: the pitch's end plus a ball size
+double
+goal_line_x()
+{
+    return ServerParam::DEFAULT_PITCH_LENGTH * 0.5 + ServerParam::instance().ballSize();
+}
+
+double
+touch_line_y()
+{
+    return ServerParam::DEFAULT_PITCH_WIDTH * 0.5 + ServerParam::instance().ballSize();
+}
+
+//! half the goal mouth, posts included
+double
+half_mouth()
+{
+    return ServerParam::instance().goalWidth() * 0.5 + ServerParam::DEFAULT_GOAL_POST_RADIUS;
+}
+
+/*!
+  the goal whose line the ball crossed between the posts on its way from
+  prev to cur: LEFT (x < 0), RIGHT, or NEUTRAL.  This is the referee's
+  rule: the ball is over the line now, was not over it before, and the
+  straight path between the two points meets the line within the mouth.
+*/
+SideID
+crossed_goal( const Vector2D & prev,
+              const Vector2D & cur )
+{
+    if ( prev.x == cur.x )
+    {
+        return NEUTRAL;
+    }
+    const double line = goal_line_x();
+    if ( std::fabs( cur.x ) <= line
+         || std::fabs( prev.x ) > line )
+    {
+        return NEUTRAL;
+    }
+    const double mouth = half_mouth();
+    if ( std::fabs( prev.y ) > mouth
+         && std::fabs( prev.x ) > ServerParam::DEFAULT_PITCH_LENGTH * 0.5 )
+    {
+        // beside the goal already: only a path behind the post is left
+        return NEUTRAL;
+    }
+
+    const double x = ( cur.x < 0.0 ? -line : line );
+    const double gradient = ( cur.y - prev.y ) / ( cur.x - prev.x );
+    const double y = prev.y + gradient * ( x - prev.x );
+    if ( ! ( std::fabs( y ) <= mouth ) )
+    {
+        return NEUTRAL;
+    }
+    return ( cur.x < 0.0 ? LEFT : RIGHT );
+}
+
+bool
+beyond_lines( const Vector2D & p )
+{
+    return std::fabs( p.x ) > goal_line_x()
+        || std::fabs( p.y ) > touch_line_y();
+}
+
+//! the side that scores in the goal at that side
+SideID
+scorer_of( const SideID goal )
+{
+    return ( goal == LEFT ? RIGHT : LEFT );
+}
+
+bool
+side_matches( const SideID wanted,
+              const SideID side )
+{
+    return wanted == NEUTRAL || wanted == side;
+}
+
+} // namespace
+
+SideID
+EpisodeView::side( const TeamSelector team ) const
+{
+    switch ( team ) {
+    case TeamSelector::LEFT:
+        return LEFT;
+    case TeamSelector::RIGHT:
+        return RIGHT;
+    case TeamSelector::OURS:
+        return M_our_side;
+    case TeamSelector::THEIRS:
+        return ( M_our_side == LEFT ? RIGHT : LEFT );
+    case TeamSelector::EITHER:
+    default:
+        return NEUTRAL;
+    }
+}
+
+SideID
+EpisodeView::goalCrossed() const
+{
+    return crossed_goal( M_prev_ball_pos, ballPos() );
+}
+
+bool
+EpisodeView::ballLeftField() const
+{
+    const Vector2D & ball = ballPos();
+    if ( goalCrossed() != NEUTRAL )
+    {
+        return false;
+    }
+
+    if ( beyond_lines( ball ) )
+    {
+        // a ball resting in a goal went in, it did not go out
+        const GlobalWorldModel::BallStatus status = M_world->getBallStatus();
+        return status != GlobalWorldModel::BALL_IN_LEFT_GOAL
+            && status != GlobalWorldModel::BALL_IN_RIGHT_GOAL;
+    }
+
+    // The referee puts a ball that went out back on the field at rest
+    // (on the touch line, at the goal area or the corner) in the same step,
+    // so the see_global never shows it outside.  Its path tells: it was
+    // heading beyond a line (and not into a goal), and now it lies still
+    // somewhere else.
+    const Vector2D predicted = M_prev_ball_pos + M_prev_ball_vel;
+    return beyond_lines( predicted )
+        && crossed_goal( M_prev_ball_pos, predicted ) == NEUTRAL
+        && ballVel().x == 0.0 && ballVel().y == 0.0
+        && ball != predicted;
+}
+
+//
+// OutcomeTest
+//
+
+OutcomeTest::OutcomeTest( std::string label )
+    : M_label( std::move( label ) )
+{
+}
+
+OutcomeTest::~OutcomeTest() = default;
+
+GoalTest::GoalTest( std::string label,
+                    const TeamSelector scorer )
+    : OutcomeTest( std::move( label ) ),
+      M_scorer( scorer )
+{
+}
+
+bool
+GoalTest::test( const EpisodeView & view,
+                EpisodePlayer & who )
+{
+    const SideID wanted = view.side( M_scorer );
+
+    bool goal = false;
+    const SideID goal_side = view.goalCrossed();
+    if ( goal_side != NEUTRAL )
+    {
+        goal = side_matches( wanted, scorer_of( goal_side ) );
+    }
+    else if ( view.refereeSpoke()
+              && view.gameMode().type() == GameMode::GOAL )
+    {
+        // the referee's goal texts name the scoring side
+        goal = side_matches( wanted, view.gameMode().side() );
+    }
+
+    if ( goal )
+    {
+        who = view.lastKicker();
+    }
+    return goal;
+}
+
+BallOutTest::BallOutTest( std::string label )
+    : OutcomeTest( std::move( label ) )
+{
+}
+
+bool
+BallOutTest::test( const EpisodeView & view,
+                   EpisodePlayer & who )
+{
+    bool out = view.ballLeftField();
+    if ( ! out && view.refereeSpoke() )
+    {
+        const GameMode::Type type = view.gameMode().type();
+        out = ( type == GameMode::KICK_IN
+                || type == GameMode::CORNER_KICK
+                || type == GameMode::GOAL_KICK );
+    }
+
+    if ( out )
+    {
+        who = view.lastKicker();
+    }
+    return out;
+}
+
+GoalieCatchTest::GoalieCatchTest( std::string label,
+                                  const TeamSelector team )
+    : OutcomeTest( std::move( label ) ),
+      M_team( team )
+{
+}
+
+bool
+GoalieCatchTest::test( const EpisodeView & view,
+                       EpisodePlayer & who )
+{
+    const SideID wanted = view.side( M_team );
+    const Vector2D & ball = view.ballPos();
+
+    // the goalie of the team nearest to the ball
+    const GlobalPlayerObject * goalie = nullptr;
+    double goalie_dist2 = 0.0;
+    for ( const GlobalPlayerObject & p : view.world().players() )
+    {
+        if ( ! p.goalie() || ! side_matches( wanted, p.side() ) ) continue;
+        const double d2 = p.pos().squaredDistance( ball );
+        if ( ! goalie || d2 < goalie_dist2 )
+        {
+            goalie = &p;
+            goalie_dist2 = d2;
+        }
+    }
+
+    bool caught = false;
+    if ( view.refereeSpoke()
+         && view.gameMode().type() == GameMode::GOALIE_CATCH )
+    {
+        // the referee's text names the goalie's side
+        caught = side_matches( wanted, view.gameMode().side() );
+        if ( caught && goalie && goalie->side() != view.gameMode().side() )
+        {
+            goalie = nullptr;
+        }
+    }
+    else if ( goalie
+              && view.ballVel().x == 0.0 && view.ballVel().y == 0.0 )
+    {
+        // a held ball lies still within the goalie's reach
+        const ServerParam & SP = ServerParam::instance();
+        const double reach = std::hypot( SP.catchableAreaL(), SP.catchableAreaW() * 0.5 );
+        caught = goalie_dist2 <= reach * reach;
+    }
+
+    if ( caught && goalie )
+    {
+        who.side = goalie->side();
+        who.unum = goalie->unum();
+    }
+    else if ( caught )
+    {
+        who.side = view.gameMode().side();
+    }
+    return caught;
+}
+
+KickableTest::KickableTest( std::string label,
+                            const TeamSelector team,
+                            const int unum,
+                            const bool skip_goalies )
+    : OutcomeTest( std::move( label ) ),
+      M_team( team ),
+      M_unum( unum ),
+      M_skip_goalies( skip_goalies )
+{
+}
+
+bool
+KickableTest::test( const EpisodeView & view,
+                    EpisodePlayer & who )
+{
+    const SideID wanted = view.side( M_team );
+    for ( const GlobalPlayerObject * p : view.kickable() )
+    {
+        if ( ! side_matches( wanted, p->side() ) ) continue;
+        if ( M_unum != 0 && p->unum() != M_unum ) continue;
+        if ( M_skip_goalies && p->goalie() ) continue;
+        who.side = p->side();
+        who.unum = p->unum();
+        return true;
+    }
+    return false;
+}
+
+BallStoppedTest::BallStoppedTest( std::string label,
+                                  const double speed )
+    : OutcomeTest( std::move( label ) ),
+      M_speed( speed )
+{
+}
+
+bool
+BallStoppedTest::test( const EpisodeView & view,
+                       EpisodePlayer & )
+{
+    return view.ballVel().length() < M_speed;
+}
+
+FunctionTest::FunctionTest( std::string label,
+                            Function function )
+    : OutcomeTest( std::move( label ) ),
+      M_function( std::move( function ) )
+{
+}
+
+bool
+FunctionTest::test( const EpisodeView & view,
+                    EpisodePlayer & who )
+{
+    return M_function && M_function( view, who );
+}
+
+} // namespace vesk

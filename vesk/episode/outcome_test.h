@@ -1,0 +1,293 @@
+// -*-c++-*-
+
+/*!
+  \file outcome_test.h
+  \brief How an episode ends: what an outcome test sees of a running
+  episode, and the tests the library provides.
+*/
+
+#ifndef VESK_EPISODE_OUTCOME_TEST_H
+#define VESK_EPISODE_OUTCOME_TEST_H
+
+#include <vesk/common/types.h>
+#include <vesk/geometry/vector_2d.h>
+#include <vesk/world/game_mode.h>
+#include <vesk/world/global_world_model.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vesk {
+
+//! the player an outcome names: a side and a uniform number (0: none)
+struct EpisodePlayer {
+    SideID side = NEUTRAL;
+    int unum = 0;
+
+    bool known() const { return side != NEUTRAL; }
+};
+
+/*!
+  \brief a team as an outcome test names it.  OURS is the team of the
+  trainer's team_name option, THEIRS the other one; which side they play
+  on is learnt from the server before the first episode.
+*/
+enum class TeamSelector {
+    EITHER,
+    LEFT,
+    RIGHT,
+    OURS,
+    THEIRS,
+};
+
+/*!
+  \class EpisodeView
+  \brief what outcome tests and drills see of the running episode at one
+  observed cycle: the world model of that cycle's see_global and the
+  episode's own bookkeeping.  It is filled by the episode runner; tests
+  only read it.
+*/
+class EpisodeView {
+public:
+    EpisodeView() = default;
+    EpisodeView( const EpisodeView & ) = delete;
+    EpisodeView & operator=( const EpisodeView & ) = delete;
+
+    const GlobalWorldModel & world() const { return *M_world; }
+
+    //! the episode's number, from 1
+    long index() const { return M_index; }
+
+    //! the time at which the episode's setup took effect on the server
+    const GameTime & startTime() const { return M_start_time; }
+    //! the time of the see_global being judged
+    const GameTime & time() const { return M_time; }
+    //! server cycles since the start: 1 at the first observation of a running clock
+    long cycles() const { return M_time.cycle() - M_start_time.cycle(); }
+    //! see_global messages observed in this episode, 1 at the first
+    long steps() const { return M_steps; }
+
+    const Vector2D & ballPos() const { return M_world->ballPos(); }
+    const Vector2D & ballVel() const { return M_world->ballVel(); }
+    //! the ball at the previous observation (at the first one: where the setup put it)
+    const Vector2D & prevBallPos() const { return M_prev_ball_pos; }
+    const Vector2D & prevBallVel() const { return M_prev_ball_vel; }
+    //! where the ball was when the episode began
+    const Vector2D & startBallPos() const { return M_start_ball_pos; }
+
+    //! the side of a team (NEUTRAL for EITHER)
+    SideID side( const TeamSelector team ) const;
+    //! the side of the trainer's own team
+    SideID ourSide() const { return M_our_side; }
+
+    /*!
+      \brief whether the referee has announced a play mode since the
+      episode began (its setup's own announcements excluded).  Only a
+      trainer whose ear is on hears the referee.
+    */
+    bool refereeSpoke() const { return M_referee_spoke; }
+    //! the current play mode, as the referee last announced it
+    const GameMode & gameMode() const { return M_world->gameMode(); }
+
+    //! the players who can kick the ball at this cycle, nearest first
+    const GlobalWorldModel::PlayerPtrCont & kickable() const { return *M_kickable; }
+    /*!
+      \brief the last player who could kick the ball in this episode (none
+      yet: side NEUTRAL); a player the setup put within reach of the ball
+      counts from the start.
+    */
+    const EpisodePlayer & lastKicker() const { return M_last_kicker; }
+
+    /*!
+      \brief whether the ball crossed a goal line between the goal posts
+      since the previous observation, as the referee judges it.
+      \return LEFT for the left goal (x < 0), RIGHT for the right goal,
+      NEUTRAL for none
+    */
+    SideID goalCrossed() const;
+
+    /*!
+      \brief whether the ball has left the field at this cycle: it is
+      beyond a line now, or its path led beyond one and the referee has put
+      it back on the field at rest.  A ball that crossed a goal line
+      between the posts is not out.
+    */
+    bool ballLeftField() const;
+
+private:
+    friend class EpisodeTrainer;
+    friend class EpisodeViewBuilder;
+
+    const GlobalWorldModel * M_world = nullptr;
+    const GlobalWorldModel::PlayerPtrCont * M_kickable = nullptr;
+    long M_index = 0;
+    GameTime M_start_time;
+    GameTime M_time;
+    long M_steps = 0;
+    Vector2D M_prev_ball_pos;
+    Vector2D M_prev_ball_vel;
+    Vector2D M_start_ball_pos;
+    SideID M_our_side = LEFT;
+    bool M_referee_spoke = false;
+    EpisodePlayer M_last_kicker;
+};
+
+/*!
+  \class EpisodeViewBuilder
+  \brief fills an EpisodeView by hand: for outcome tests judged outside a
+  running trainer (unit tests, replays of recorded games).
+*/
+class EpisodeViewBuilder {
+private:
+    EpisodeView & M_view;
+
+public:
+    EpisodeViewBuilder( EpisodeView & view,
+                        const GlobalWorldModel & world,
+                        const GlobalWorldModel::PlayerPtrCont & kickable )
+        : M_view( view )
+      {
+          M_view.M_world = &world;
+          M_view.M_kickable = &kickable;
+      }
+
+    EpisodeViewBuilder & index( const long i ) { M_view.M_index = i; return *this; }
+    EpisodeViewBuilder & startTime( const GameTime & t ) { M_view.M_start_time = t; return *this; }
+    EpisodeViewBuilder & time( const GameTime & t ) { M_view.M_time = t; return *this; }
+    EpisodeViewBuilder & steps( const long n ) { M_view.M_steps = n; return *this; }
+    EpisodeViewBuilder & prevBall( const Vector2D & pos, const Vector2D & vel )
+      { M_view.M_prev_ball_pos = pos; M_view.M_prev_ball_vel = vel; return *this; }
+    EpisodeViewBuilder & startBall( const Vector2D & pos ) { M_view.M_start_ball_pos = pos; return *this; }
+    EpisodeViewBuilder & ourSide( const SideID s ) { M_view.M_our_side = s; return *this; }
+    EpisodeViewBuilder & refereeSpoke( const bool b ) { M_view.M_referee_spoke = b; return *this; }
+    EpisodeViewBuilder & lastKicker( const EpisodePlayer & p ) { M_view.M_last_kicker = p; return *this; }
+};
+
+/*!
+  \class OutcomeTest
+  \brief one way an episode can end.  The runner asks a drill's tests in
+  their order at every observed cycle; the first that holds ends the
+  episode with its label.
+*/
+class OutcomeTest {
+private:
+    std::string M_label;
+
+public:
+    explicit OutcomeTest( std::string label );
+    virtual ~OutcomeTest();
+
+    OutcomeTest( const OutcomeTest & ) = delete;
+    OutcomeTest & operator=( const OutcomeTest & ) = delete;
+
+    //! the outcome's name in records and summaries
+    const std::string & label() const { return M_label; }
+
+    //! called when an episode begins, before its first observation
+    virtual void reset() { }
+
+    /*!
+      \brief whether the episode ends now with this outcome.
+      \param who receives the player involved, when there is one; it comes
+      in as "none"
+    */
+    virtual bool test( const EpisodeView & view, EpisodePlayer & who ) = 0;
+};
+
+/*!
+  \brief a goal: the ball crossed a goal line between the posts (the
+  referee's own rule, judged on consecutive observations), or the referee
+  announced a goal.  The player involved is the last one who could kick
+  the ball.
+*/
+class GoalTest : public OutcomeTest {
+private:
+    TeamSelector M_scorer;
+
+public:
+    //! \param scorer the team that scores (the ball goes into the other team's goal)
+    GoalTest( std::string label, TeamSelector scorer = TeamSelector::EITHER );
+    bool test( const EpisodeView & view, EpisodePlayer & who ) override;
+};
+
+/*!
+  \brief the ball left the field over a touch line or a goal line (not
+  between the posts): seen beyond a line, put back by the referee, or
+  announced as a kick-in, corner kick or goal kick.  The player involved is
+  the last one who could kick the ball.
+*/
+class BallOutTest : public OutcomeTest {
+public:
+    explicit BallOutTest( std::string label );
+    bool test( const EpisodeView & view, EpisodePlayer & who ) override;
+};
+
+/*!
+  \brief a goalie caught the ball: the referee announced the catch, or a
+  goalie of the team holds the ball at rest within its catchable area.
+  The player involved is the goalie.
+*/
+class GoalieCatchTest : public OutcomeTest {
+private:
+    TeamSelector M_team;
+
+public:
+    GoalieCatchTest( std::string label, TeamSelector team = TeamSelector::EITHER );
+    bool test( const EpisodeView & view, EpisodePlayer & who ) override;
+};
+
+/*!
+  \brief a player of the team (or the one player with that uniform number)
+  can kick the ball, judged with each player's own kickable area.  The
+  player involved is the nearest such player.
+*/
+class KickableTest : public OutcomeTest {
+private:
+    TeamSelector M_team;
+    int M_unum;
+    bool M_skip_goalies;
+
+public:
+    /*!
+      \param unum 0 for any player of the team
+      \param skip_goalies true: goalies do not count
+    */
+    KickableTest( std::string label,
+                  TeamSelector team = TeamSelector::EITHER,
+                  int unum = 0,
+                  bool skip_goalies = false );
+    bool test( const EpisodeView & view, EpisodePlayer & who ) override;
+};
+
+/*!
+  \brief the ball has (nearly) stopped: its speed is below the threshold.
+*/
+class BallStoppedTest : public OutcomeTest {
+private:
+    double M_speed;
+
+public:
+    BallStoppedTest( std::string label, double speed = 0.01 );
+    bool test( const EpisodeView & view, EpisodePlayer & who ) override;
+};
+
+/*!
+  \brief a test given as a function, for drills with an outcome of their
+  own.
+*/
+class FunctionTest : public OutcomeTest {
+public:
+    typedef std::function< bool( const EpisodeView &, EpisodePlayer & ) > Function;
+
+private:
+    Function M_function;
+
+public:
+    FunctionTest( std::string label, Function function );
+    bool test( const EpisodeView & view, EpisodePlayer & who ) override;
+};
+
+} // namespace vesk
+
+#endif

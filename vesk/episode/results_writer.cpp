@@ -1,0 +1,880 @@
+// -*-c++-*-
+
+/*!
+  \file results_writer.cpp
+  \brief Episode records as CSV or JSON Lines.
+*/
+
+#include "results_writer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <istream>
+#include <ostream>
+
+namespace vesk {
+
+namespace {
+
+const char * const FIXED_COLUMNS[] = {
+    "index", "start_cycle", "end_cycle", "cycles", "outcome", "side", "unum",
+    "ball_start_x", "ball_start_y", "ball_end_x", "ball_end_y",
+};
+
+bool
+ends_with( const std::string_view s,
+           const std::string_view tail )
+{
+    return s.size() >= tail.size()
+        && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
+}
+
+void
+append_long( std::string & out,
+             const long value )
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
+    out.append( buf, r.ptr );
+}
+
+//! the shortest text that reads back as the same double; nan/inf spelt out
+void
+append_double( std::string & out,
+               const double value )
+{
+    if ( std::isnan( value ) )
+    {
+        out += "nan";
+        return;
+    }
+    if ( std::isinf( value ) )
+    {
+        out += ( value > 0.0 ? "inf" : "-inf" );
+        return;
+    }
+    char buf[32];
+    const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
+    out.append( buf, r.ptr );
+}
+
+void
+append_json_double( std::string & out,
+                    const double value )
+{
+    if ( ! std::isfinite( value ) )
+    {
+        out += "null";
+        return;
+    }
+    append_double( out, value );
+}
+
+void
+append_csv_field( std::string & out,
+                  const std::string_view text )
+{
+    bool quote = false;
+    for ( const char c : text )
+    {
+        if ( c == ',' || c == '"' || c == '\n' || c == '\r' )
+        {
+            quote = true;
+            break;
+        }
+    }
+    if ( ! text.empty() && ( text.front() == ' ' || text.back() == ' ' ) )
+    {
+        quote = true;
+    }
+    if ( ! quote )
+    {
+        out.append( text.data(), text.size() );
+        return;
+    }
+    out += '"';
+    for ( const char c : text )
+    {
+        if ( c == '"' ) out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void
+append_json_string( std::string & out,
+                    const std::string_view text )
+{
+    static const char HEX[] = "0123456789abcdef";
+    out += '"';
+    for ( const char ch : text )
+    {
+        const unsigned char c = static_cast< unsigned char >( ch );
+        if ( c == '"' || c == '\\' )
+        {
+            out += '\\';
+            out += ch;
+        }
+        else if ( c < 0x20 )
+        {
+            out += "\\u00";
+            out += HEX[c >> 4];
+            out += HEX[c & 0x0f];
+        }
+        else
+        {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+const char *
+side_text( const SideID side )
+{
+    return ( side == LEFT ? "l" : side == RIGHT ? "r" : "" );
+}
+
+} // namespace
+
+bool
+parseResultsFormat( const std::string_view name,
+                    ResultsFormat * format )
+{
+    if ( name == "csv" )
+    {
+        *format = ResultsFormat::CSV;
+        return true;
+    }
+    if ( name == "jsonl" || name == "json" || name == "ndjson" )
+    {
+        *format = ResultsFormat::JSON_LINES;
+        return true;
+    }
+    return false;
+}
+
+ResultsFormat
+resultsFormatForPath( const std::string_view path )
+{
+    return ( ends_with( path, ".jsonl" ) || ends_with( path, ".json" ) || ends_with( path, ".ndjson" )
+             ? ResultsFormat::JSON_LINES
+             : ResultsFormat::CSV );
+}
+
+//
+// ResultsWriter
+//
+
+ResultsWriter::ResultsWriter( std::ostream & os,
+                              const ResultsFormat format,
+                              const bool with_run )
+    : M_os( os ),
+      M_format( format ),
+      M_with_run( with_run )
+{
+    M_line.reserve( 256 );
+}
+
+void
+ResultsWriter::setValueColumns( const std::vector< std::string > & names )
+{
+    if ( M_header_written ) return;
+    M_columns = names;
+    M_columns_set = true;
+}
+
+bool
+ResultsWriter::write( const EpisodeRecord & record )
+{
+    M_line.clear();
+    if ( M_format == ResultsFormat::CSV )
+    {
+        if ( ! M_header_written )
+        {
+            writeHeader( record );
+        }
+        formatCsv( record );
+    }
+    else
+    {
+        formatJson( record );
+    }
+    M_line += '\n';
+    M_os.write( M_line.data(), static_cast< std::streamsize >( M_line.size() ) );
+    M_os.flush();
+    return static_cast< bool >( M_os );
+}
+
+void
+ResultsWriter::writeHeader( const EpisodeRecord & first )
+{
+    if ( ! M_columns_set )
+    {
+        M_columns.clear();
+        for ( const EpisodeValue & v : first.values )
+        {
+            M_columns.push_back( v.name );
+        }
+    }
+    if ( M_with_run )
+    {
+        M_line += "run,";
+    }
+    bool comma = false;
+    for ( const char * c : FIXED_COLUMNS )
+    {
+        if ( comma ) M_line += ',';
+        M_line += c;
+        comma = true;
+    }
+    for ( const std::string & name : M_columns )
+    {
+        M_line += ',';
+        append_csv_field( M_line, name );
+    }
+    M_line += '\n';
+    M_header_written = true;
+}
+
+void
+ResultsWriter::formatCsv( const EpisodeRecord & r )
+{
+    if ( M_with_run )
+    {
+        append_long( M_line, r.run );
+        M_line += ',';
+    }
+    append_long( M_line, r.index );
+    M_line += ',';
+    append_long( M_line, r.start_cycle );
+    M_line += ',';
+    append_long( M_line, r.end_cycle );
+    M_line += ',';
+    append_long( M_line, r.cycles );
+    M_line += ',';
+    append_csv_field( M_line, r.outcome );
+    M_line += ',';
+    M_line += side_text( r.side );
+    M_line += ',';
+    if ( r.unum != 0 ) append_long( M_line, r.unum );
+    for ( const double v : { r.ball_start.x, r.ball_start.y, r.ball_end.x, r.ball_end.y } )
+    {
+        M_line += ',';
+        append_double( M_line, v );
+    }
+
+    for ( const std::string & name : M_columns )
+    {
+        M_line += ',';
+        if ( const EpisodeValue * v = r.find( name ) )
+        {
+            append_double( M_line, v->value );
+        }
+    }
+
+    if ( ! M_warned && r.values.size() > M_columns.size() )
+    {
+        for ( const EpisodeValue & v : r.values )
+        {
+            bool known = false;
+            for ( const std::string & name : M_columns )
+            {
+                if ( name == v.name ) { known = true; break; }
+            }
+            if ( ! known )
+            {
+                // the header is written; a new column cannot be added
+                std::cerr << "episode: ***WARNING*** value [" << v.name
+                          << "] has no column in the results file and is left out" << std::endl;
+                M_warned = true;
+                break;
+            }
+        }
+    }
+}
+
+void
+ResultsWriter::formatJson( const EpisodeRecord & r )
+{
+    M_line += '{';
+    if ( M_with_run )
+    {
+        M_line += "\"run\":";
+        append_long( M_line, r.run );
+        M_line += ',';
+    }
+    M_line += "\"index\":";
+    append_long( M_line, r.index );
+    M_line += ",\"start_cycle\":";
+    append_long( M_line, r.start_cycle );
+    M_line += ",\"end_cycle\":";
+    append_long( M_line, r.end_cycle );
+    M_line += ",\"cycles\":";
+    append_long( M_line, r.cycles );
+    M_line += ",\"outcome\":";
+    append_json_string( M_line, r.outcome );
+    M_line += ",\"side\":";
+    if ( r.side == NEUTRAL ) M_line += "null";
+    else append_json_string( M_line, side_text( r.side ) );
+    M_line += ",\"unum\":";
+    if ( r.unum == 0 ) M_line += "null";
+    else append_long( M_line, r.unum );
+    M_line += ",\"ball_start_x\":";
+    append_json_double( M_line, r.ball_start.x );
+    M_line += ",\"ball_start_y\":";
+    append_json_double( M_line, r.ball_start.y );
+    M_line += ",\"ball_end_x\":";
+    append_json_double( M_line, r.ball_end.x );
+    M_line += ",\"ball_end_y\":";
+    append_json_double( M_line, r.ball_end.y );
+    M_line += ",\"values\":{";
+    bool comma = false;
+    for ( const EpisodeValue & v : r.values )
+    {
+        if ( comma ) M_line += ',';
+        append_json_string( M_line, v.name );
+        M_line += ':';
+        append_json_double( M_line, v.value );
+        comma = true;
+    }
+    M_line += "}}";
+}
+
+//
+// ResultsFile
+//
+
+ResultsFile::ResultsFile( const std::string & path,
+                          const ResultsFormat format,
+                          const bool with_run )
+    : M_file( path, std::ios::out | std::ios::trunc | std::ios::binary ),
+      M_writer( M_file, format, with_run ),
+      M_path( path )
+{
+}
+
+//
+// reading
+//
+
+namespace {
+
+bool
+parse_long( const std::string_view text,
+            long * out )
+{
+    if ( text.empty() ) return false;
+    const char * end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars( text.data(), end, *out );
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+bool
+parse_double( const std::string_view text,
+              double * out )
+{
+    if ( text.empty() ) return false;
+    const char * begin = text.data();
+    const char * end = text.data() + text.size();
+    // from_chars takes no leading '+', and "nan"/"inf" only in these spellings
+    const std::from_chars_result r = std::from_chars( begin, end, *out );
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+/*!
+  assigns one named field of a record from its text; a value that is not a
+  fixed column goes to the drawn values.  An empty text leaves the field
+  unset.
+*/
+bool
+assign_field( EpisodeRecord & r,
+              const std::string_view name,
+              const std::string_view text,
+              const bool is_string,
+              std::string * error )
+{
+    long n = 0;
+    double d = 0.0;
+    if ( name == "outcome" )
+    {
+        r.outcome.assign( text.data(), text.size() );
+        return true;
+    }
+    if ( name == "side" )
+    {
+        if ( text.empty() ) r.side = NEUTRAL;
+        else if ( text == "l" ) r.side = LEFT;
+        else if ( text == "r" ) r.side = RIGHT;
+        else { *error = "bad side"; return false; }
+        return true;
+    }
+    if ( text.empty() && ! is_string )
+    {
+        return true;
+    }
+    if ( name == "run" || name == "index" || name == "start_cycle" || name == "end_cycle"
+         || name == "cycles" || name == "unum" )
+    {
+        if ( is_string || ! parse_long( text, &n ) )
+        {
+            *error = "bad number for " + std::string( name );
+            return false;
+        }
+        if ( name == "run" ) r.run = static_cast< int >( n );
+        else if ( name == "index" ) r.index = n;
+        else if ( name == "start_cycle" ) r.start_cycle = n;
+        else if ( name == "end_cycle" ) r.end_cycle = n;
+        else if ( name == "cycles" ) r.cycles = n;
+        else r.unum = static_cast< int >( n );
+        return true;
+    }
+    if ( is_string || ! parse_double( text, &d ) )
+    {
+        *error = "bad number for " + std::string( name );
+        return false;
+    }
+    if ( name == "ball_start_x" ) r.ball_start.x = d;
+    else if ( name == "ball_start_y" ) r.ball_start.y = d;
+    else if ( name == "ball_end_x" ) r.ball_end.x = d;
+    else if ( name == "ball_end_y" ) r.ball_end.y = d;
+    else
+    {
+        EpisodeValue v;
+        v.name.assign( name.data(), name.size() );
+        v.value = d;
+        r.values.push_back( v );
+    }
+    return true;
+}
+
+/*!
+  splits one CSV record into fields; a quoted field may hold commas,
+  doubled quotes and line ends.
+  \return false for a quote that is not closed
+*/
+bool
+split_csv( const std::string & line,
+           std::vector< std::string > & fields )
+{
+    fields.clear();
+    std::string field;
+    bool quoted = false;
+    bool was_quoted = false;
+    for ( std::size_t i = 0; i < line.size(); ++i )
+    {
+        const char c = line[i];
+        if ( quoted )
+        {
+            if ( c == '"' )
+            {
+                if ( i + 1 < line.size() && line[i + 1] == '"' )
+                {
+                    field += '"';
+                    ++i;
+                }
+                else
+                {
+                    quoted = false;
+                }
+            }
+            else
+            {
+                field += c;
+            }
+        }
+        else if ( c == '"' && field.empty() && ! was_quoted )
+        {
+            quoted = true;
+            was_quoted = true;
+        }
+        else if ( c == ',' )
+        {
+            fields.push_back( field );
+            field.clear();
+            was_quoted = false;
+        }
+        else if ( c != '\r' )
+        {
+            field += c;
+        }
+    }
+    fields.push_back( field );
+    return ! quoted;
+}
+
+//! a small reader of the JSON objects this writer produces
+class JsonLine {
+private:
+    const std::string & M_text;
+    std::size_t M_pos = 0;
+
+public:
+    explicit JsonLine( const std::string & text )
+        : M_text( text )
+      { }
+
+    bool read( EpisodeRecord & r, std::string * error )
+      {
+          if ( ! object( r, false, error ) ) return false;
+          skipSpace();
+          if ( M_pos != M_text.size() )
+          {
+              *error = "text after the object";
+              return false;
+          }
+          return true;
+      }
+
+private:
+    void skipSpace()
+      {
+          while ( M_pos < M_text.size()
+                  && ( M_text[M_pos] == ' ' || M_text[M_pos] == '\t' || M_text[M_pos] == '\r' ) )
+          {
+              ++M_pos;
+          }
+      }
+
+    bool expect( const char c )
+      {
+          skipSpace();
+          if ( M_pos < M_text.size() && M_text[M_pos] == c )
+          {
+              ++M_pos;
+              return true;
+          }
+          return false;
+      }
+
+    bool string( std::string & out )
+      {
+          out.clear();
+          if ( ! expect( '"' ) ) return false;
+          while ( M_pos < M_text.size() )
+          {
+              const char c = M_text[M_pos++];
+              if ( c == '"' ) return true;
+              if ( c != '\\' )
+              {
+                  out += c;
+                  continue;
+              }
+              if ( M_pos >= M_text.size() ) return false;
+              const char e = M_text[M_pos++];
+              switch ( e ) {
+              case '"': case '\\': case '/': out += e; break;
+              case 'n': out += '\n'; break;
+              case 't': out += '\t'; break;
+              case 'r': out += '\r'; break;
+              case 'b': out += '\b'; break;
+              case 'f': out += '\f'; break;
+              case 'u':
+              {
+                  if ( M_pos + 4 > M_text.size() ) return false;
+                  unsigned code = 0;
+                  for ( int k = 0; k < 4; ++k )
+                  {
+                      const char h = M_text[M_pos++];
+                      code <<= 4;
+                      if ( h >= '0' && h <= '9' ) code |= static_cast< unsigned >( h - '0' );
+                      else if ( h >= 'a' && h <= 'f' ) code |= static_cast< unsigned >( h - 'a' + 10 );
+                      else if ( h >= 'A' && h <= 'F' ) code |= static_cast< unsigned >( h - 'A' + 10 );
+                      else return false;
+                  }
+                  // the writer escapes only control characters; others are
+                  // kept as UTF-8
+                  if ( code < 0x80 )
+                  {
+                      out += static_cast< char >( code );
+                  }
+                  else if ( code < 0x800 )
+                  {
+                      out += static_cast< char >( 0xc0 | ( code >> 6 ) );
+                      out += static_cast< char >( 0x80 | ( code & 0x3f ) );
+                  }
+                  else
+                  {
+                      out += static_cast< char >( 0xe0 | ( code >> 12 ) );
+                      out += static_cast< char >( 0x80 | ( ( code >> 6 ) & 0x3f ) );
+                      out += static_cast< char >( 0x80 | ( code & 0x3f ) );
+                  }
+                  break;
+              }
+              default:
+                  return false;
+              }
+          }
+          return false;
+      }
+
+    //! a bare token: a number, true, false or null
+    std::string_view token()
+      {
+          skipSpace();
+          const std::size_t begin = M_pos;
+          while ( M_pos < M_text.size() )
+          {
+              const char c = M_text[M_pos];
+              if ( c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\r' ) break;
+              ++M_pos;
+          }
+          return std::string_view( M_text ).substr( begin, M_pos - begin );
+      }
+
+    bool object( EpisodeRecord & r, const bool values, std::string * error )
+      {
+          if ( ! expect( '{' ) )
+          {
+              *error = "no object";
+              return false;
+          }
+          if ( expect( '}' ) ) return true;
+          std::string key;
+          std::string text;
+          do
+          {
+              if ( ! string( key ) || ! expect( ':' ) )
+              {
+                  *error = "bad key";
+                  return false;
+              }
+              skipSpace();
+              if ( M_pos < M_text.size() && M_text[M_pos] == '{' )
+              {
+                  if ( values || key != "values" )
+                  {
+                      *error = "unexpected object for " + key;
+                      return false;
+                  }
+                  if ( ! object( r, true, error ) ) return false;
+                  continue;
+              }
+              bool is_string = false;
+              if ( M_pos < M_text.size() && M_text[M_pos] == '"' )
+              {
+                  if ( ! string( text ) )
+                  {
+                      *error = "bad string for " + key;
+                      return false;
+                  }
+                  is_string = true;
+              }
+              else
+              {
+                  const std::string_view t = token();
+                  if ( t == "null" )
+                  {
+                      text.clear();
+                      if ( values )
+                      {
+                          EpisodeValue v;
+                          v.name = key;
+                          v.value = std::nan( "" );
+                          r.values.push_back( v );
+                          continue;
+                      }
+                  }
+                  else
+                  {
+                      text.assign( t.data(), t.size() );
+                  }
+              }
+              if ( values )
+              {
+                  double d = 0.0;
+                  if ( is_string || ! parse_double( text, &d ) )
+                  {
+                      *error = "bad value for " + key;
+                      return false;
+                  }
+                  EpisodeValue v;
+                  v.name = key;
+                  v.value = d;
+                  r.values.push_back( v );
+              }
+              else if ( ! assign_field( r, key, text, is_string, error ) )
+              {
+                  return false;
+              }
+          } while ( expect( ',' ) );
+
+          if ( ! expect( '}' ) )
+          {
+              *error = "object not closed";
+              return false;
+          }
+          return true;
+      }
+};
+
+} // namespace
+
+bool
+readResults( std::istream & is,
+             const std::string & name,
+             std::vector< EpisodeRecord > & records,
+             std::ostream & error )
+{
+    std::string line;
+    long line_no = 0;
+    bool ok = true;
+    bool first = true;
+    bool json = false;
+    std::vector< std::string > header;
+    std::vector< std::string > fields;
+    std::size_t read = 0;
+
+    while ( std::getline( is, line ) )
+    {
+        ++line_no;
+        const long first_line = line_no;
+        if ( line.find_first_not_of( " \t\r" ) == std::string::npos )
+        {
+            continue;
+        }
+        if ( first )
+        {
+            json = ( line[line.find_first_not_of( " \t" )] == '{' );
+        }
+
+        std::string why;
+        EpisodeRecord r;
+        if ( json )
+        {
+            JsonLine reader( line );
+            if ( ! reader.read( r, &why ) )
+            {
+                error << name << ":" << line_no << ": ***ERROR*** " << why << "; line skipped" << std::endl;
+                ok = false;
+                first = false;
+                continue;
+            }
+        }
+        else
+        {
+            // a quoted field may run over several lines
+            std::string record = line;
+            while ( ! split_csv( record, fields ) )
+            {
+                std::string more;
+                if ( ! std::getline( is, more ) ) break;
+                ++line_no;
+                record += '\n';
+                record += more;
+            }
+            if ( ! split_csv( record, fields ) )
+            {
+                error << name << ":" << first_line << ": ***ERROR*** unclosed quote; rest of the file skipped" << std::endl;
+                ok = false;
+                break;
+            }
+            if ( first )
+            {
+                header = fields;
+                bool has_index = false;
+                for ( const std::string & h : header ) has_index = has_index || h == "index";
+                if ( ! has_index )
+                {
+                    error << name << ":" << line_no << ": ***ERROR*** not a results header" << std::endl;
+                    return false;
+                }
+                first = false;
+                continue;
+            }
+            if ( fields.size() != header.size() )
+            {
+                error << name << ":" << first_line << ": ***ERROR*** " << fields.size()
+                      << " fields where the header has " << header.size() << "; line skipped" << std::endl;
+                ok = false;
+                continue;
+            }
+            bool good = true;
+            for ( std::size_t i = 0; i < fields.size() && good; ++i )
+            {
+                good = assign_field( r, header[i], fields[i], false, &why );
+            }
+            if ( ! good )
+            {
+                error << name << ":" << first_line << ": ***ERROR*** " << why << "; line skipped" << std::endl;
+                ok = false;
+                continue;
+            }
+        }
+        first = false;
+        records.push_back( std::move( r ) );
+        ++read;
+    }
+
+    if ( read == 0 && ok )
+    {
+        error << name << ": ***WARNING*** no records" << std::endl;
+    }
+    return ok;
+}
+
+bool
+mergeResults( const std::vector< std::string > & inputs,
+              const std::string & output,
+              const ResultsFormat format,
+              std::vector< EpisodeRecord > & records,
+              std::ostream & error )
+{
+    bool ok = true;
+    records.clear();
+    for ( std::size_t i = 0; i < inputs.size(); ++i )
+    {
+        std::ifstream in( inputs[i], std::ios::binary );
+        if ( ! in )
+        {
+            error << "episode merge: ***ERROR*** cannot read [" << inputs[i] << "]: "
+                  << std::strerror( errno ) << std::endl;
+            ok = false;
+            continue;
+        }
+        const std::size_t before = records.size();
+        if ( ! readResults( in, inputs[i], records, error ) )
+        {
+            ok = false;
+        }
+        for ( std::size_t k = before; k < records.size(); ++k )
+        {
+            records[k].run = static_cast< int >( i + 1 );
+        }
+    }
+
+    // every value name, in order of appearance
+    std::vector< std::string > names;
+    for ( const EpisodeRecord & r : records )
+    {
+        for ( const EpisodeValue & v : r.values )
+        {
+            bool known = false;
+            for ( const std::string & n : names ) known = known || n == v.name;
+            if ( ! known ) names.push_back( v.name );
+        }
+    }
+
+    ResultsFile out( output, format, true );
+    if ( ! out.isOpen() )
+    {
+        error << "episode merge: ***ERROR*** cannot write [" << output << "]: "
+              << std::strerror( errno ) << std::endl;
+        return false;
+    }
+    out.writer().setValueColumns( names );
+    for ( const EpisodeRecord & r : records )
+    {
+        if ( ! out.write( r ) )
+        {
+            error << "episode merge: ***ERROR*** writing [" << output << "] failed" << std::endl;
+            return false;
+        }
+    }
+    return ok;
+}
+
+} // namespace vesk
