@@ -229,6 +229,8 @@ TEST( GameModeTest, GoalScores )
         { "goal_l_7abc", LEFT, 7, 5 },       // reading stops at a non-digit
         { "goal_lx9", LEFT, 9, 5 },          // the seventh character is not examined
         { "goal_r_99999999999999999999", RIGHT, 4, INT_MAX },   // clamped
+        { "goal_l_-99999999999999999999", LEFT, INT_MIN, 5 },
+        { "goal_l_\t-2", LEFT, -2, 5 },     // a sign, as strtol reads it
         // a bare goal text is still a goal; the score stays
         { "goal_l", LEFT, 4, 5 },
         { "goal_r", RIGHT, 4, 5 },

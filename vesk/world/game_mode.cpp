@@ -7,6 +7,8 @@
 
 #include <vesk/world/game_mode.h>
 
+#include <cctype>
+
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -119,7 +121,8 @@ static_assert( PRINT_TEXT_COUNT == GameMode::ILLEGAL_DEFENSE + 1,
 */
 class MapHolder {
 public:
-    std::map< std::string, GameMode::Pair > M_map;
+    // transparent comparison: texts are looked up without building a string
+    std::map< std::string, GameMode::Pair, std::less<> > M_map;
 
     MapHolder()
       {
@@ -200,9 +203,29 @@ mapHolder()
   32-bit range is clamped to it.
 */
 std::int32_t
-readGoalScore( const std::string & text )
+readGoalScore( std::string_view text )
 {
-    long value = std::strtol( text.c_str() + 7, nullptr, 10 );
+    // as strtol with base 10 reads it from the eighth character (leading
+    // blanks skipped, an optional sign, digits up to the first other
+    // character, none gives 0), clamped to 32 bits; the text need not end
+    // in a NUL
+    std::string_view::size_type i = 7;
+    while ( i < text.size() && std::isspace( static_cast< unsigned char >( text[i] ) ) ) ++i;
+    bool negative = false;
+    if ( i < text.size() && ( text[i] == '+' || text[i] == '-' ) )
+    {
+        negative = ( text[i] == '-' );
+        ++i;
+    }
+    long long value = 0;
+    for ( ; i < text.size() && '0' <= text[i] && text[i] <= '9'; ++i )
+    {
+        if ( value <= static_cast< long long >( INT32_MAX ) + 1 )
+        {
+            value = value * 10 + ( text[i] - '0' );
+        }
+    }
+    if ( negative ) value = -value;
     if ( value > INT32_MAX ) value = INT32_MAX;
     if ( value < INT32_MIN ) value = INT32_MIN;
     return static_cast< std::int32_t >( value );
@@ -237,10 +260,10 @@ GameMode::GameMode()
 }
 
 GameMode::Pair
-GameMode::parse( const std::string & mode_str )
+GameMode::parse( std::string_view mode_str )
 {
-    const std::map< std::string, Pair > & table = mapHolder().M_map;
-    const std::map< std::string, Pair >::const_iterator it = table.find( mode_str );
+    const auto & table = mapHolder().M_map;
+    const auto it = table.find( mode_str );
     if ( it != table.end() )
     {
         return it->second;
@@ -271,7 +294,7 @@ GameMode::parse( const std::string & mode_str )
 }
 
 bool
-GameMode::update( const std::string & mode_str,
+GameMode::update( std::string_view mode_str,
                   const GameTime & current )
 {
     const Pair mode = parse( mode_str );

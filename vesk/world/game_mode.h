@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace vesk {
@@ -164,7 +165,7 @@ public:
       never reads past the text.
       \return (MODE_UNRECOGNISED, NEUTRAL) for an unknown text
     */
-    Pair parse( const std::string & mode_str );
+    Pair parse( std::string_view mode_str );
 
     /*!
       \brief classifies the text and, if known, adopts it at the given time.
@@ -173,7 +174,7 @@ public:
       goalie catch.
       \return false for an unrecognised text (the record is unchanged)
     */
-    bool update( const std::string & mode_str,
+    bool update( std::string_view mode_str,
                  const GameTime & current );
 
     //! the server's play mode value for this kind and side
