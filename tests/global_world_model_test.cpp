@@ -342,6 +342,13 @@ TEST_F( WorldFixture, KickablePlayersNearestFirstWithTheirOwnTypes )
     EXPECT_EQ( 7, out[2]->unum() );
     EXPECT_EQ( data, out.data() ); // the sequence is reused, not reallocated
 
+    // a type the set does not hold counts as the default type, silently:
+    // this is asked every cycle
+    M_world.setPlayerType( RIGHT, 4, 200 );
+    testing::internal::CaptureStderr();
+    EXPECT_NEAR( ServerParam::instance().kickableArea(), M_world.kickableArea( *find( RIGHT, 4 ) ), 1.0e-12 );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+
     M_world.setPlayerType( RIGHT, 4, 5 );
     EXPECT_NEAR( 1.585, M_world.kickableArea( *find( RIGHT, 4 ) ), 1.0e-12 );
     ASSERT_EQ( 4u, M_world.kickablePlayers( out ) );

@@ -322,33 +322,37 @@ GlobalWorldModel::redCards( const SideID side,
     return 0;
 }
 
+namespace {
+
+/*!
+  The kickable area of a player of type id.  A type the set does not hold
+  (its message has not arrived, or never comes, as below protocol 7) counts
+  as the server's kickable area, that of the default type; this is asked
+  every cycle, so it is not reported.
+*/
+double
+kickable_area_of_type( const HeteroID id )
+{
+    const PlayerTypeSet & types = PlayerTypeSet::instance();
+    if ( id == HETERO_UNKNOWN )
+    {
+        return types.dummyType().kickableArea();
+    }
+    const PlayerTypeSet::Map::const_iterator it = types.playerTypeMap().find( id );
+    return ( it != types.playerTypeMap().end()
+             ? it->second.kickableArea()
+             : ServerParam::instance().kickableArea() );
+}
+
+} // namespace
+
 bool
 GlobalWorldModel::existKickablePlayer() const
 {
-    const ServerParam & SP = ServerParam::instance();
-    const PlayerTypeSet & types = PlayerTypeSet::instance();
-
     for ( const GlobalPlayerObject & p : M_players )
     {
-        // Each player by its own type.  A type the set does not hold (its
-        // message has not arrived, or never comes, as below protocol 7)
-        // counts as the server's kickable area, that of the default type;
-        // this is asked every cycle, so it is not reported here.
-        const HeteroID id = getPlayerType( p.side(), p.unum() );
-        double kickable = SP.kickableArea();
-        if ( id == HETERO_UNKNOWN )
-        {
-            kickable = types.dummyType().kickableArea();
-        }
-        else
-        {
-            const PlayerTypeSet::Map::const_iterator it = types.playerTypeMap().find( id );
-            if ( it != types.playerTypeMap().end() )
-            {
-                kickable = it->second.kickableArea();
-            }
-        }
-
+        // each player by its own type
+        const double kickable = kickable_area_of_type( getPlayerType( p.side(), p.unum() ) );
         if ( kickable > p.pos().distance( M_ball_pos ) )
         {
             return true;
@@ -369,8 +373,7 @@ GlobalWorldModel::kickableArea( const GlobalPlayerObject & p ) const
                ? M_player_types_left[p.unum() - 1]
                : M_player_types_right[p.unum() - 1] );
     }
-    const PlayerType * type = PlayerTypeSet::instance().get( id );
-    return ( type ? type->kickableArea() : ServerParam::instance().kickableArea() );
+    return kickable_area_of_type( id );
 }
 
 std::size_t
