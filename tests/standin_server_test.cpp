@@ -228,13 +228,13 @@ public:
 //! registers and reads the parameter messages; returns the dedicated port
 int
 register_trainer( Udp & udp, Standin & server, const std::string & version = "9.4",
-                  std::vector< Datagram > * params = nullptr )
+                  std::vector< Datagram > * params = nullptr, const int param_messages = 2 + 18 )
 {
     udp.send( "(init (version " + version + "))", server.port() );
     Datagram d;
     if ( ! udp.recv( &d, 2000 ) || d.text != "(init ok)" ) return -1;
     const int port = d.port;
-    for ( int i = 0; i < 2 + 18; ++i )
+    for ( int i = 0; i < param_messages; ++i )
     {
         Datagram p;
         if ( ! udp.recv( &p, 2000 ) ) break;
@@ -398,10 +398,10 @@ TEST( StandinServer, EveryCommandGetsItsReply )
         { "(move (player MORVEL 9) 0 0)", "(error illegal_object_form)" },
         { "(move (ball) nan 0)", "(error illegal_command_form)" },
         { "(move (ball) 1)", "(error illegal_command_form)" },
-        { "(recover)", "(ok recover)" },
+        { "(recover)", "(ok recover)\n" },
         { "(say move player)", "(ok say)" },
         { "(say)", "(error illegal_command_form)" },
-        { "(team_names)", "(ok team_names (team l MORVEL) (team r RIVALS))" },
+        { "(team_names)", "(ok team_names (team l MORVEL) (team r RIVALS))\n" },
         { "(change_player_type MORVEL 1 5)", "(ok change_player_type MORVEL 1 5)" },
         { "(change_player_type RIVALS 2 17)", "(ok change_player_type RIVALS 2 17)" },
         { "(change_player_type MORVEL 1 18)", "(error out_of_range_player_type)" },
@@ -422,13 +422,26 @@ TEST( StandinServer, EveryCommandGetsItsReply )
         EXPECT_EQ( d.text, c.reply ) << c.command;
     }
 
-    // a play-mode change is announced by the referee before the reply
-    udp.send( "(change_mode play_on)", port );
+    // with the ear off nobody is heard; with it on, a play-mode change is
+    // announced by the referee before the reply, and the trainer hears its
+    // own say as the referee's
     Datagram d;
+    udp.send( "(say unheard)", port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
-    EXPECT_EQ( d.text, "(hear 0 referee play_on)" );
+    EXPECT_EQ( d.text, "(ok say)" );
+    udp.send( "(ear on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok ear on)" );
+    udp.send( "(change_mode play_on)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(hear referee 0 play_on)" );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok change_mode)" );
+    udp.send( "(say move player)", port );
+    ASSERT_TRUE( udp.recvPrefix( "(hear ", &d ) );
+    EXPECT_EQ( d.text, "(hear 0 referee \"move player\")" );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok say)" );
 
     // the moves above are in place; a ball put down without speed stays
     udp.send( "(look)", port );
@@ -442,34 +455,43 @@ TEST( StandinServer, OlderVersionsGetOlderFormats )
     for ( const char * version : { "7", "6" } )
     {
         SCOPED_TRACE( version );
+        const bool v7 = std::string( version ) == "7";
         Standin server( {} );
         Udp udp;
         std::vector< Datagram > params;
-        const int port = register_trainer( udp, server, version, &params );
+        const int port = register_trainer( udp, server, version, &params, v7 ? 20 : 0 );
         ASSERT_GT( port, 0 );
-        ASSERT_EQ( params.size(), 20u );
 
-        // positional: the head and 103 values; 19 values; the id and 11 values
-        std::istringstream sp( params[0].text );
-        std::vector< std::string > tokens;
-        for ( std::string t; sp >> t; ) tokens.push_back( t );
-        ASSERT_EQ( tokens.size(), 104u );
-        EXPECT_EQ( tokens[0], "(server_param" );
-        EXPECT_EQ( tokens[52], "1.085" ); // kickable_area
-        EXPECT_EQ( tokens[71], "10" );    // simulator_step
-        EXPECT_EQ( tokens[103], "100)" ); // drop_ball_time
-        EXPECT_EQ( params[1].text, "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
-        EXPECT_EQ( params[2].text, "(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)" );
+        if ( v7 )
+        {
+            // positional: the head and 103 values; 19 values; the id and 11 values
+            ASSERT_EQ( params.size(), 20u );
+            std::istringstream sp( params[0].text );
+            std::vector< std::string > tokens;
+            for ( std::string t; sp >> t; ) tokens.push_back( t );
+            ASSERT_EQ( tokens.size(), 104u );
+            EXPECT_EQ( tokens[0], "(server_param" );
+            EXPECT_EQ( tokens[52], "1.085" ); // kickable_area
+            EXPECT_EQ( tokens[70], "30000" ); // half_time, in cycles of 10 ms
+            EXPECT_EQ( tokens[71], "10" );    // simulator_step
+            EXPECT_EQ( tokens[88], "-1" );    // quantize_step_dir, unused
+            EXPECT_EQ( tokens[103], "100)" ); // drop_ball_time
+            EXPECT_EQ( params[1].text, "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
+            EXPECT_EQ( params[2].text, "(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)" );
+        }
 
+        // below 7 no parameter messages, and the picture is a "see" with long
+        // names, no goalie mark, the directions before the speed
         udp.send( "(eye on)", port );
         Datagram d;
-        ASSERT_TRUE( udp.recvPrefix( "(see_global ", &d ) );
-        const std::string expected = std::string( version ) == "7"
+        ASSERT_TRUE( udp.recvPrefix( v7 ? "(see_global " : "(see ", &d ) );
+        EXPECT_TRUE( v7 || params.empty() );
+        const std::string expected = v7
             ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
-            : "(see_global 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
+            : "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
         EXPECT_TRUE( starts_with( d.text, expected ) ) << d.text;
-        EXPECT_NE( d.text.find( std::string( version ) == "7" ? "((p \"RIVALS\" 1 goalie) 50 0"
-                                                              : "((player RIVALS 1 goalie) 50 0" ),
+        EXPECT_NE( d.text.find( v7 ? "((p \"RIVALS\" 1 goalie) 50 0 0 0 180 0)"
+                                   : "((player RIVALS 1) 50 0 180 0 0 0)" ),
                    std::string::npos ) << d.text;
     }
 }
@@ -553,6 +575,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     const int port = register_trainer( udp, server );
     ASSERT_GT( port, 0 );
 
+    udp.send( "(ear on)", port );
     udp.send( "(eye on)", port );
     Datagram d;
     ASSERT_TRUE( udp.recvPrefix( "(see_global 0 ", &d ) );
@@ -562,6 +585,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
 
     // the cycle from which a player can kick the ball, as the trainer sees it
     long first_kickable = -1;
+    bool time_up = false;
     bool over = false;
     while ( ! over && udp.recv( &d, 2000 ) )
     {
@@ -575,8 +599,11 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
                 if ( std::hypot( p.x - ball.x, p.y - ball.y ) < 1.085 ) first_kickable = cycle;
             }
         }
-        over = ( d.text == "(hear 12 referee time_over)" );
+        // the referee's word first, then the play mode
+        time_up = time_up || d.text == "(hear referee 12 time_up)";
+        over = ( d.text == "(hear referee 12 time_over)" );
     }
+    EXPECT_TRUE( time_up );
     ASSERT_TRUE( over );
     ASSERT_GT( first_kickable, 0 );
 

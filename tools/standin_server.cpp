@@ -363,7 +363,7 @@ Server::run()
             // tell the trainer the game is over so that it stops as well
             if ( M_registered && ! M_game_over )
             {
-                send( "(hear " + std::to_string( M_field.cycle() ) + " referee time_over)", true );
+                announce( { "time_over" } );
             }
             finish( 2, "time limit" );
             return 2;
@@ -452,7 +452,8 @@ Server::doStep()
         }
         if ( M_eye )
         {
-            std::string see = M_field.visualMessage( "(see_global", M_version );
+            // protocols below 7 call the picture "see"
+            std::string see = M_field.visualMessage( M_version >= 7.0 ? "(see_global" : "(see", M_version );
             if ( M_opt.oversize > 0.0 && M_rng.chance( M_opt.oversize ) && ! M_silent )
             {
                 // the same picture, padded beyond any 8192-byte buffer after the ball
@@ -470,6 +471,9 @@ Server::doStep()
             }
             send( see );
         }
+        // when the clock ends the game, the referee says so before the play mode changes
+        const auto over = std::find( announcements.begin(), announcements.end(), "time_over" );
+        if ( over != announcements.end() ) announcements.insert( over, "time_up" );
         announce( announcements );
         if ( M_opt.sync && ! M_silent && ! M_field.gameOver() )
         {
@@ -493,10 +497,12 @@ Server::doStep()
 void
 Server::announce( const std::vector< std::string > & modes )
 {
+    // the referee is heard only with the ear on; the sender comes first
+    if ( ! M_ear ) return;
     for ( const std::string & mode : modes )
     {
         // the end of the game always reaches the trainer
-        send( "(hear " + std::to_string( M_field.cycle() ) + " referee " + mode + ")",
+        send( "(hear referee " + std::to_string( M_field.cycle() ) + ' ' + mode + ")",
               mode == "time_over" );
     }
 }
@@ -589,6 +595,13 @@ Server::registerTrainer( const sockaddr_in & from,
 
     send( "(init ok)", true );
 
+    // protocols below 7 get no parameter messages
+    if ( version < 7.0 )
+    {
+        offerCompression();
+        return;
+    }
+
     std::string server_param = M_params.serverParamMessage( version );
     std::string player_param = M_params.playerParamMessage( version );
     if ( M_opt.bad_params > 0.0 )
@@ -604,7 +617,12 @@ Server::registerTrainer( const sockaddr_in & from,
         if ( M_opt.bad_params > 0.0 ) msg = corruptNumbers( msg, M_rng, M_opt.bad_params );
         send( msg );
     }
+    offerCompression();
+}
 
+void
+Server::offerCompression()
+{
     if ( M_opt.offer_compression > 0 )
     {
         // as if the trainer had sent "(compression N)": a way to run
@@ -748,8 +766,9 @@ Server::dispatch( const std::string & raw )
         }
         else if ( keyword == "recover" )
         {
-            // stamina is not simulated: every player is always rested
-            send( "(ok recover)" );
+            // stamina is not simulated: every player is always rested;
+            // the server ends this reply with a newline
+            send( "(ok recover)\n" );
         }
         else if ( keyword == "start" )
         {
@@ -772,13 +791,26 @@ Server::dispatch( const std::string & raw )
             std::string reply = "(ok team_names";
             if ( c.left_size > 0 ) reply += " (team l " + c.left_name + ')';
             if ( c.right_size > 0 ) reply += " (team r " + c.right_name + ')';
-            send( reply + ')' );
+            send( reply + ")\n" ); // with the server's newline
         }
     }
     else if ( keyword == "say" )
     {
-        if ( rest.empty() ) send( "(error illegal_command_form)" );
-        else send( "(ok say)" );
+        if ( rest.empty() )
+        {
+            send( "(error illegal_command_form)" );
+        }
+        else
+        {
+            // with the ear on, the trainer hears itself as the referee
+            if ( M_ear )
+            {
+                const std::string cycle = std::to_string( M_field.cycle() );
+                send( M_version >= 7.0 ? "(hear " + cycle + " referee \"" + rest + "\")"
+                                       : "(hear referee " + cycle + ' ' + rest + ')' );
+            }
+            send( "(ok say)" );
+        }
     }
     else if ( keyword == "change_player_type" )
     {

@@ -156,6 +156,7 @@ private:
     void handleInitPort( const char * data, std::size_t size, const sockaddr_in & from );
     void handleTrainerPort( const char * data, std::size_t size, const sockaddr_in & from );
     void registerTrainer( const sockaddr_in & from, double version );
+    void offerCompression();
     void unregisterTrainer();
     void dispatch( const std::string & text );
     std::string commandMove( const std::string & rest );
