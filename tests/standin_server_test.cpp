@@ -496,7 +496,7 @@ TEST( StandinServer, OlderVersionsGetOlderFormats )
     }
 }
 
-TEST( StandinServer, CompressionKeepsOneStreamPerDirection )
+TEST( StandinServer, CompressionFramesEveryMessageAlone )
 {
     Standin server( {} );
     Udp udp;
@@ -508,28 +508,32 @@ TEST( StandinServer, CompressionKeepsOneStreamPerDirection )
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok compression 6)" ); // still plain
 
-    ZStream out( true );
-    ZStream in( false );
-    udp.sendRaw( out.run( std::string( "(eye on)" ) + '\0' ), port );
+    // every message a zlib stream of its own, both ways, as the server does
+    const auto deflated = []( const std::string & text ) { return ZStream( true ).run( text + '\0' ); };
+    const auto inflated = []( const std::string & bytes ) { return ZStream( false ).run( bytes ); };
+    udp.sendRaw( deflated( "(eye on)" ), port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
-    EXPECT_EQ( in.run( d.raw ), std::string( "(ok eye on)" ) + '\0' );
-
-    // several pictures in a row decode with the same stream
+    EXPECT_EQ( inflated( d.raw ), std::string( "(ok eye on)" ) + '\0' );
     for ( int i = 0; i < 3; ++i )
     {
         ASSERT_TRUE( udp.recv( &d, 2000 ) );
-        EXPECT_TRUE( starts_with( in.run( d.raw ), "(see_global 0 " ) );
+        EXPECT_EQ( 0x78, static_cast< unsigned char >( d.raw[0] ) );
+        EXPECT_TRUE( starts_with( inflated( d.raw ), "(see_global 0 " ) );
     }
 
-    // turning it off: the reply is the last compressed message
-    udp.sendRaw( out.run( std::string( "(compression 0)" ) + '\0' ), port );
-    bool off = false;
-    for ( int i = 0; i < 10 && ! off; ++i )
+    // level 0 still deflates (without compressing); below 0 is plain text
+    // again, and the reply is the last deflated message
+    for ( const char * level : { "0", "-1" } )
     {
-        ASSERT_TRUE( udp.recv( &d, 2000 ) );
-        off = ( in.run( d.raw ) == std::string( "(ok compression 0)" ) + '\0' );
+        udp.sendRaw( deflated( std::string( "(compression " ) + level + ")" ), port );
+        bool answered = false;
+        for ( int i = 0; i < 10 && ! answered; ++i )
+        {
+            ASSERT_TRUE( udp.recv( &d, 2000 ) );
+            answered = ( inflated( d.raw ) == "(ok compression " + std::string( level ) + ")" + '\0' );
+        }
+        EXPECT_TRUE( answered ) << level;
     }
-    EXPECT_TRUE( off );
     udp.send( "(team_names)", port );
     ASSERT_TRUE( udp.recvPrefix( "(ok team_names ", &d ) );
 }

@@ -207,6 +207,8 @@ Deflater::compress( const std::string & in,
         out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
     }
     while ( s.avail_out == 0 );
+    // as the server does: every message is a stream of its own
+    deflateReset( &s );
     return true;
 }
 
@@ -238,17 +240,21 @@ Inflater::decompress( const char * data,
     s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( data ) );
     s.avail_in = static_cast< uInt >( size );
     unsigned char chunk[4096];
+    bool ok = false;
     for ( ;; )
     {
         s.next_out = chunk;
         s.avail_out = sizeof( chunk );
         const int rc = inflate( &s, Z_SYNC_FLUSH );
         out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
-        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR ) return true;
-        if ( rc != Z_OK ) return false;
-        if ( s.avail_in == 0 && s.avail_out != 0 ) return true;
-        if ( out.size() > INFLATE_LIMIT ) return false; // a bomb, not a command
+        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR ) { ok = true; break; }
+        if ( rc != Z_OK ) break;
+        if ( s.avail_in == 0 && s.avail_out != 0 ) { ok = true; break; }
+        if ( out.size() > INFLATE_LIMIT ) break; // a bomb, not a command
     }
+    // every datagram is a stream of its own
+    inflateReset( &s );
+    return ok;
 }
 
 //
@@ -587,7 +593,7 @@ Server::registerTrainer( const sockaddr_in & from,
     M_ear = false;
     M_waiting_done = false;
     M_steps_since_register = 0;
-    setCompression( 0 );
+    setCompression( -1 );
 
     std::cout << "standin: trainer registered from " << address_text( from )
               << " version " << formatNumber( version )
@@ -644,7 +650,7 @@ Server::unregisterTrainer()
     M_eye = false;
     M_ear = false;
     M_waiting_done = false;
-    setCompression( 0 );
+    setCompression( -1 );
 }
 
 void
@@ -691,7 +697,7 @@ Server::setCompression( const int level )
 {
     M_compression = level;
     M_inflate_started = false;
-    if ( level > 0 )
+    if ( level >= 0 )
     {
         M_deflater.reset( new Deflater( level ) );
         M_inflater.reset( new Inflater() );
@@ -818,14 +824,15 @@ Server::dispatch( const std::string & raw )
     }
     else if ( keyword == "compression" )
     {
+        // as the server: up to 9; 0 deflates without compressing, below 0 is plain text
         int level = -1;
         const std::vector< std::string > args = split( rest );
-        if ( args.size() != 1 || ! to_int( args[0], &level ) || level < 0 || level > 9 )
+        if ( args.size() != 1 || ! to_int( args[0], &level ) || level > 9 )
         {
             send( "(error illegal_command_form)" );
             return;
         }
-        // the reply still travels the old way; the new streams start after it
+        // the reply still travels the old way; the new framing starts after it
         send( "(ok compression " + std::to_string( level ) + ')' );
         setCompression( level );
     }
