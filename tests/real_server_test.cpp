@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -605,16 +606,21 @@ TEST_F( RealServerTest, CompressedSessionWithTheLibrary )
                                 "--server_wait_seconds", "1" };
         ASSERT_TRUE( trainer.init( &client, 7, argv ) );
 
-        // a silent server ends the loop if the streams never agree
+        // a silent server ends the loop if the two sides never understand each other
         RealServer * server = M_server.get();
-        std::thread watchdog( [server] { std::this_thread::sleep_for( std::chrono::seconds( 10 ) ); server->kill(); } );
+        std::atomic< bool > finished( false );
+        std::thread watchdog( [server, &finished] {
+            for ( int i = 0; i < 200 && ! finished; ++i ) std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) );
+            if ( ! finished ) server->kill();
+        } );
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         client.run( &trainer );
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
-        server->kill();
+        finished = true;
         watchdog.join();
+        server->kill();
 
         EXPECT_NE( std::string::npos, err.find( "] set compression level " + std::to_string( level ) + "\n" ) ) << err;
         EXPECT_EQ( level, client.compressionLevel() );
