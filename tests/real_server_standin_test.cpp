@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,31 @@ bool
 starts_with( const std::string & s, const std::string & prefix )
 {
     return s.compare( 0, prefix.size(), prefix ) == 0;
+}
+
+//! a message as a zlib stream of its own, ended by a sync flush; or back
+std::string
+zlib_alone( const std::string & in, const bool deflating )
+{
+    z_stream z;
+    std::memset( &z, 0, sizeof( z ) );
+    if ( ( deflating ? deflateInit( &z, 1 ) : inflateInit( &z ) ) != Z_OK ) return std::string();
+    std::string out;
+    unsigned char buf[16384];
+    z.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
+    z.avail_in = static_cast< uInt >( in.size() );
+    int rc = Z_OK;
+    do
+    {
+        z.next_out = buf;
+        z.avail_out = sizeof( buf );
+        rc = deflating ? deflate( &z, Z_SYNC_FLUSH ) : inflate( &z, Z_SYNC_FLUSH );
+        out.append( reinterpret_cast< char * >( buf ), sizeof( buf ) - z.avail_out );
+    }
+    while ( rc == Z_OK && z.avail_out == 0 );
+    if ( deflating ) deflateEnd( &z );
+    else inflateEnd( &z );
+    return ( rc == Z_OK || rc == Z_BUF_ERROR ) ? out : std::string( "<undecodable>" );
 }
 
 //! every datagram of one trainer session, in order
@@ -89,6 +116,20 @@ play_session( const int init_port, const std::string & version )
     // a few cycles of play later: players that move show speeds beside their directions
     peer.sendText( port, "(look)" );
     while ( peer.receive( &d, 300 ) ) s.texts.push_back( d.text() );
+
+    // compressed: the reply still plain, then every message a zlib stream
+    // of its own in both directions (each is decoded here on its own)
+    peer.sendText( port, "(compression 1)" );
+    if ( peer.receive( &d, 1000 ) ) s.texts.push_back( d.text() );
+    for ( const char * command : { "(check_ball)", "(frobnicate)" } )
+    {
+        peer.sendBytes( port, zlib_alone( std::string( command ) + '\0', true ) );
+    }
+    while ( peer.receive( &d, 300 ) )
+    {
+        const std::string text = zlib_alone( d.bytes, false );
+        s.texts.push_back( std::string( text.c_str() ) );
+    }
     return s;
 }
 
@@ -237,8 +278,11 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     ASSERT_EQ( "", real.error );
     ASSERT_EQ( "", standin.error );
 
-    // kinds and order
+    // kinds and order, to the last compressed replies
     EXPECT_EQ( kind_runs( real.texts ), kind_runs( standin.texts ) );
+    ASSERT_GE( real.texts.size(), 2u );
+    EXPECT_EQ( "(error unknown_command)", real.texts.back() );
+    EXPECT_TRUE( starts_with( real.texts[real.texts.size() - 2], "(ok check_ball " ) );
     EXPECT_EQ( with_kind( real.texts, "(player_type" ).size(), with_kind( standin.texts, "(player_type" ).size() );
 
     const bool named = std::atof( version.c_str() ) >= 8.0;
