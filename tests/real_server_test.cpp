@@ -226,7 +226,7 @@ check_think_done( const std::vector< RelayedDatagram > & records )
     bool thinking = false;
     for ( const RelayedDatagram & d : records )
     {
-        if ( d.look ) continue;
+        if ( d.look || d.injected ) continue;
         if ( ! d.to_server && d.text == "(think)" )
         {
             if ( thinks > 0 )
@@ -435,14 +435,18 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
 {
     // 30 s of play in synchronous mode: the referee announces the trainer's
     // play_on, its own calls (a ball out of the field, ...), time_up and
-    // time_over
+    // time_over. Right after the trainer's first reset the relay calls a
+    // foul: the server's clock then stands for a while (foul_charge_l, then
+    // free_kick_r), and a trainer that follows the play mode goes on with
+    // its drill on every picture of the standing clock.
     std::vector< std::string > params = short_game( 30 );
     params.push_back( "server::synch_mode=true" );
     ASSERT_NO_FATAL_FAILURE( startServer( params ) );
     ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
     startTrainer( { "--use_ear", "on", "--server_wait_seconds", "10" } );
+    M_relay->injectAfter( "(say ", "(change_mode foul_charge_l)" );
 
-    const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
+    const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 30.0 );
     const ProcessResult t = M_trainer->finish( 1.0 );
     const std::vector< RelayedDatagram > records = M_relay->records();
 
@@ -460,6 +464,24 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
     EXPECT_EQ( "", lines_with( t.err, "ERROR" ) );
     const DrillSeen seen = check_drill( records, "MORVEL" );
     EXPECT_GE( seen.launched, 2 );
+
+    // the launch after the first reset came while the foul stopped the clock
+    const double foul = referee_at( records, "foul_charge_l" );
+    const double free_kick = referee_at( records, "free_kick_r" );
+    ASSERT_GE( foul, 0.0 );
+    ASSERT_GT( free_kick, foul );
+    bool launched_in_foul = false;
+    for ( const RelayedDatagram & d : records )
+    {
+        double vx = 0, vy = 0, x, y, dir;
+        if ( d.to_server && d.at > foul && d.at < free_kick
+             && std::sscanf( d.text.c_str(), "(move (ball) %lf %lf %lf %lf %lf)", &x, &y, &dir, &vx, &vy ) == 5
+             && ( vx != 0.0 || vy != 0.0 ) )
+        {
+            launched_in_foul = true;
+        }
+    }
+    EXPECT_TRUE( launched_in_foul ) << "the drill stood still while the clock stood";
 }
 
 class RealServerVersionTest : public RealServerTest,
@@ -469,7 +491,7 @@ class RealServerVersionTest : public RealServerTest,
 TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
 {
     const std::string version = GetParam();
-    std::vector< std::string > params = short_game( 20 );
+    std::vector< std::string > params = short_game( 30 );
     params.push_back( "server::synch_mode=true" );
     ASSERT_NO_FATAL_FAILURE( startServer( params ) );
     ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );

@@ -108,11 +108,41 @@ UdpRelay::wantsLook( const char * data, const std::size_t size ) const
 }
 
 void
-UdpRelay::record( const bool to_server, const char * data, const std::size_t size, const bool look )
+UdpRelay::injectAfter( const std::string & prefix, const std::string & command )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    M_inject_after.emplace_back( prefix, command );
+}
+
+std::vector< std::string >
+UdpRelay::injections( const char * data, const std::size_t size )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    const std::string text( data, strnlen( data, size ) );
+    std::vector< std::string > due;
+    for ( auto it = M_inject_after.begin(); it != M_inject_after.end(); )
+    {
+        if ( text.compare( 0, it->first.size(), it->first ) == 0 )
+        {
+            due.push_back( it->second );
+            it = M_inject_after.erase( it );
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    return due;
+}
+
+void
+UdpRelay::record( const bool to_server, const char * data, const std::size_t size,
+                  const bool look, const bool injected )
 {
     RelayedDatagram d;
     d.to_server = to_server;
     d.look = look;
+    d.injected = injected;
     d.text.assign( data, strnlen( data, size ) );
     d.at = std::chrono::duration< double >( std::chrono::steady_clock::now() - M_start ).count();
     std::lock_guard< std::mutex > lock( M_mutex );
@@ -182,6 +212,14 @@ UdpRelay::loop()
                     record( true, look, sizeof( look ), true );
                     send_to( M_server_fd, server_dedicated, look, sizeof( look ) );
                     ++M_looks_pending;
+                }
+                if ( dedicated )
+                {
+                    for ( const std::string & command : injections( buf, size ) )
+                    {
+                        record( true, command.c_str(), command.size() + 1, false, true );
+                        send_to( M_server_fd, server_dedicated, command.c_str(), command.size() + 1 );
+                    }
                 }
             }
         }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vesk_test {
@@ -17,6 +18,7 @@ struct RelayedDatagram {
     std::string text;        //!< up to the first NUL
     double at = 0.0;         //!< seconds since the relay started
     bool look = false;       //!< the relay's own "(look)" or its answer, never seen by the trainer
+    bool injected = false;   //!< a command of the relay's own on the trainer's session
 };
 
 /*!
@@ -32,6 +34,10 @@ struct RelayedDatagram {
   "(look)" on the trainer's session, right after forwarding a command: the
   answer "(ok look ...)" shows the field as the command left it, before
   the next simulation step. The answer is recorded and not forwarded.
+
+  With injectAfter(), it sends a command of its own on the trainer's
+  session once, right after the first trainer datagram with a prefix; what
+  the server answers goes to the trainer like everything else.
 */
 class UdpRelay {
 public:
@@ -53,6 +59,9 @@ public:
     //! after every trainer datagram that starts with prefix, ask for "(look)"
     void lookAfter( const std::string & prefix );
 
+    //! after the first trainer datagram that starts with prefix, send command once
+    void injectAfter( const std::string & prefix, const std::string & command );
+
     void stop();
 
 private:
@@ -66,13 +75,16 @@ private:
     mutable std::mutex M_mutex;
     std::vector< RelayedDatagram > M_records;
     std::vector< std::string > M_look_after;
+    std::vector< std::pair< std::string, std::string > > M_inject_after; //!< prefix, command
     int M_looks_pending = 0;
     std::atomic< bool > M_stop;
     std::thread M_thread;
 
     void loop();
-    void record( bool to_server, const char * data, std::size_t size, bool look = false );
+    void record( bool to_server, const char * data, std::size_t size, bool look = false, bool injected = false );
     bool wantsLook( const char * data, std::size_t size ) const;
+    //! the commands due after this datagram (each only once)
+    std::vector< std::string > injections( const char * data, std::size_t size );
 };
 
 } // namespace vesk_test
