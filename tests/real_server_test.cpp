@@ -484,6 +484,25 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
     EXPECT_TRUE( launched_in_foul ) << "the drill stood still while the clock stood";
 }
 
+TEST_F( RealServerTest, TrainerWithDefaultOptionsEndsAtTimeOver )
+{
+    // nothing but the port: the trainer must hear the referee to know the game is over
+    std::vector< std::string > params = short_game( 10 );
+    params.push_back( "server::synch_mode=true" );
+    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
+    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    startTrainer( {} );
+
+    const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
+    const ProcessResult t = M_trainer->finish( 1.0 );
+    const std::vector< RelayedDatagram > records = M_relay->records();
+    ASSERT_TRUE( ended ) << "the trainer did not end at time_over\n" << trainerDiagnostics( t );
+    EXPECT_EQ( 0, t.status ) << trainerDiagnostics( t );
+    const double over = referee_at( records, "time_over" );
+    ASSERT_GE( over, 0.0 ) << "the server's time_over never reached the trainer";
+    EXPECT_LT( records.back().at - over, 2.0 );
+}
+
 class RealServerVersionTest : public RealServerTest,
                               public ::testing::WithParamInterface< const char * > {
 };
