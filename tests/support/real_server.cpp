@@ -25,6 +25,8 @@
 #include <sstream>
 #include <thread>
 
+extern char ** environ;
+
 namespace vesk_test {
 
 namespace {
@@ -175,7 +177,22 @@ RealServer::launch( const std::string & binary )
     args.insert( args.end(), M_params.begin(), M_params.end() );
 
     const std::string log = M_dir + "/server.log";
-    const std::string conf = M_dir + "/conf";
+    // everything the child needs is made before the fork: it only calls exec
+    std::vector< char * > argv;
+    for ( std::string & a : args ) argv.push_back( &a[0] );
+    argv.push_back( nullptr );
+    std::vector< std::string > env_texts = { "RCSS_CONF_DIR=" + M_dir + "/conf", "HOME=" + M_dir };
+    for ( char ** e = environ; e && *e; ++e )
+    {
+        if ( std::strncmp( *e, "RCSS_CONF_DIR=", 14 ) != 0 && std::strncmp( *e, "HOME=", 5 ) != 0 )
+        {
+            env_texts.push_back( *e );
+        }
+    }
+    std::vector< char * > envp;
+    for ( std::string & e : env_texts ) envp.push_back( &e[0] );
+    envp.push_back( nullptr );
+
     M_reaped = false;
     M_pid = ::fork();
     if ( M_pid < 0 )
@@ -193,12 +210,7 @@ RealServer::launch( const std::string & binary )
         ::dup2( in, 0 );
         ::dup2( out, 1 );
         ::dup2( out, 2 );
-        ::setenv( "RCSS_CONF_DIR", conf.c_str(), 1 );
-        ::setenv( "HOME", M_dir.c_str(), 1 );
-        std::vector< char * > argv;
-        for ( std::string & a : args ) argv.push_back( &a[0] );
-        argv.push_back( nullptr );
-        ::execv( argv[0], argv.data() );
+        ::execve( argv[0], argv.data(), envp.data() );
         ::_exit( 127 );
     }
 
