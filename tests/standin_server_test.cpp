@@ -432,16 +432,16 @@ TEST( StandinServer, EveryCommandGetsItsReply )
     udp.send( "(ear on)", port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok ear on)" );
+    udp.send( "(say move player)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(hear 0 referee \"move player\")" );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok say)" );
     udp.send( "(change_mode play_on)", port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(hear referee 0 play_on)" );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok change_mode)" );
-    udp.send( "(say move player)", port );
-    ASSERT_TRUE( udp.recvPrefix( "(hear ", &d ) );
-    EXPECT_EQ( d.text, "(hear 0 referee \"move player\")" );
-    ASSERT_TRUE( udp.recv( &d, 2000 ) );
-    EXPECT_EQ( d.text, "(ok say)" );
 
     // the moves above are in place; a ball put down without speed stays
     udp.send( "(look)", port );
