@@ -45,7 +45,7 @@ is_executable( const std::string & path )
 int
 bind_udp( const int port )
 {
-    const int fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
+    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
     if ( fd < 0 ) return -1;
     struct sockaddr_in addr;
     std::memset( &addr, 0, sizeof( addr ) );
@@ -217,7 +217,7 @@ RealServer::launch( const std::string & binary )
     // The server is ready once it answers on its online coach port; a
     // message that is not an init gets "(error illegal_command_form)" there
     // and changes nothing. (Its standard output is buffered in the file.)
-    const int probe = ::socket( AF_INET, SOCK_DGRAM, 0 );
+    const int probe = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
     struct sockaddr_in to;
     std::memset( &to, 0, sizeof( to ) );
     to.sin_family = AF_INET;

@@ -18,7 +18,7 @@ namespace {
 int
 loopback_socket()
 {
-    const int fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
+    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
     if ( fd < 0 ) return -1;
     struct sockaddr_in addr;
     std::memset( &addr, 0, sizeof( addr ) );
