@@ -1,5 +1,5 @@
-// Fuzz target: GZDecompressor::decompress over several datagrams of one
-// stream, as the client receives them.
+// Fuzz target: GZDecompressor::decompress over several datagrams, each a
+// zlib stream of its own, as the client receives them.
 //
 // Input: a sequence of datagrams, each a two-byte little-endian length
 // followed by that many bytes (a length running past the end takes what

@@ -208,13 +208,14 @@ def main():
     write(d, 'config', b'--trainer-config\ntrainer.conf\n--use_eye\noff\nextra\n--use_ear')
     write(d, 'mixed', b'positional\x00--server_wait_seconds\x0010\x00-x\x00--\x00--port')
 
-    # --- gz_decompress: datagrams of one stream, each with a 2-byte length
+    # --- gz_decompress: datagrams, each a zlib stream of its own ended by a
+    # sync flush (the server's framing), each with a 2-byte length
     d = 'gz_decompress'
 
     def stream(messages, level=6):
-        c = zlib.compressobj(level)
         out = b''
         for m in messages:
+            c = zlib.compressobj(level)
             z = c.compress(m + b'\0') + c.flush(zlib.Z_SYNC_FLUSH)
             out += struct.pack('<H', len(z)) + z
         return out

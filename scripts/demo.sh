@@ -25,7 +25,7 @@ done
 PORT=$(awk '/trainer port/ {print $4; exit}' "$OUT")
 
 echo "== zuno_trainer --port $PORT (the drill, ${CYCLES} cycles of ${STEP_MS} ms)"
-./build/zuno_trainer --port "$PORT" | grep -E 'actionImpl|OK send command \[\((recover|say)' || true
+./build/zuno_trainer --port "$PORT" --use_ear on | grep -E 'actionImpl|OK send command \[\((recover|say)' || true
 wait "$SERVER" || true
 
 echo "== stand-in server"

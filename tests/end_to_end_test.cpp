@@ -99,7 +99,9 @@ public:
           const std::string::size_type p = out.find( "standin: trainer port " );
           port = ( p == std::string::npos ? 0 : std::atoi( out.c_str() + p + 22 ) );
 
-          std::vector< std::string > targs = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ) };
+          // the trainer follows the referee, as the real server lets it only with the ear on
+          std::vector< std::string > targs = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ),
+                                               "--use_ear", "on" };
           targs.insert( targs.end(), trainer_args.begin(), trainer_args.end() );
           trainer.reset( new ChildProcess( targs ) );
       }
@@ -130,7 +132,7 @@ TEST( EndToEndTest, DrillCyclesWithExactCommandTexts )
     EXPECT_EQ( 0, s.status ) << s.out;
 
     const std::vector< std::string > sent = commands( read_record( m.record ) );
-    ASSERT_GE( sent.size(), 2u );
+    ASSERT_GE( sent.size(), 3u );
     EXPECT_EQ( "(init (version 9.4))", sent[0] );
     EXPECT_EQ( "(eye on)", sent[1] );
     EXPECT_EQ( "(ear on)", sent[2] );

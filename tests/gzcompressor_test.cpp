@@ -1,4 +1,4 @@
-// zlib streams: one continuous stream per direction with sync flushes.
+// zlib streams: every message a stream of its own, ending on a sync flush.
 
 #include "support/trainer_fixture.h"
 
@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <zlib.h>
 
@@ -21,32 +22,51 @@ ends_with_sync_flush( const std::string & s )
 
 } // namespace
 
-TEST( GZCompressorTest, OneStreamWithSyncFlushes )
+TEST( GZCompressorTest, EveryMessageIsAStreamOfItsOwn )
 {
     GZCompressor comp( 6 );
     const std::string first = "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))";
-    const std::string second = "(hear 0 referee play_on)";
+    const std::string second = "(hear referee 0 play_on)";
 
     std::string out1, out2;
     EXPECT_EQ( Z_BUF_ERROR, comp.compress( first.c_str(), static_cast< int >( first.size() + 1 ), out1 ) );
     EXPECT_EQ( Z_BUF_ERROR, comp.compress( second.c_str(), static_cast< int >( second.size() + 1 ), out2 ) );
-    ASSERT_GE( out1.size(), 2u );
-    EXPECT_EQ( 0x78, static_cast< unsigned char >( out1[0] ) ); // zlib header only at the start
-    EXPECT_NE( 0x78, static_cast< unsigned char >( out2[0] ) );
-    EXPECT_TRUE( ends_with_sync_flush( out1 ) );
-    EXPECT_TRUE( ends_with_sync_flush( out2 ) );
+    for ( const std::string * out : { &out1, &out2 } )
+    {
+        // the zlib header of level 6 in front, a sync flush at the end
+        ASSERT_GE( out->size(), 6u );
+        EXPECT_EQ( 0x78, static_cast< unsigned char >( ( *out )[0] ) );
+        EXPECT_EQ( 0x9c, static_cast< unsigned char >( ( *out )[1] ) );
+        EXPECT_TRUE( ends_with_sync_flush( *out ) );
+    }
 
+    // in order, or each on its own: both decode
     GZDecompressor decomp;
     std::string text;
     EXPECT_EQ( Z_BUF_ERROR, decomp.decompress( out1.data(), static_cast< int >( out1.size() ), text ) );
     EXPECT_EQ( first + '\0', text );
     EXPECT_EQ( Z_BUF_ERROR, decomp.decompress( out2.data(), static_cast< int >( out2.size() ), text ) );
     EXPECT_EQ( second + '\0', text );
-
-    // the second message alone does not decode
     GZDecompressor fresh;
-    EXPECT_LT( fresh.decompress( out2.data(), static_cast< int >( out2.size() ), text ), 0 );
-    EXPECT_NE( Z_BUF_ERROR, fresh.decompress( out2.data(), static_cast< int >( out2.size() ), text ) );
+    EXPECT_EQ( Z_BUF_ERROR, fresh.decompress( out2.data(), static_cast< int >( out2.size() ), text ) );
+    EXPECT_EQ( second + '\0', text );
+
+    // a message framed as the simulator server frames it: a fresh deflate
+    // stream per message, ended by a sync flush
+    z_stream z;
+    std::memset( &z, 0, sizeof( z ) );
+    ASSERT_EQ( Z_OK, deflateInit( &z, 1 ) );
+    const std::string think = std::string( "(think)" ) + '\0';
+    unsigned char buf[256];
+    z.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( think.data() ) );
+    z.avail_in = static_cast< uInt >( think.size() );
+    z.next_out = buf;
+    z.avail_out = sizeof( buf );
+    ASSERT_EQ( Z_OK, deflate( &z, Z_SYNC_FLUSH ) );
+    const std::string framed( reinterpret_cast< char * >( buf ), sizeof( buf ) - z.avail_out );
+    deflateEnd( &z );
+    EXPECT_EQ( Z_BUF_ERROR, decomp.decompress( framed.data(), static_cast< int >( framed.size() ), text ) );
+    EXPECT_EQ( think, text );
 }
 
 TEST( GZCompressorTest, BuffersGrowForIncompressibleData )
@@ -83,6 +103,13 @@ TEST( GZCompressorTest, GarbageAndLevels )
     EXPECT_NE( Z_BUF_ERROR, ret );
     EXPECT_EQ( "", text );
 
+    // the garbage spoils nothing after it
+    GZCompressor sender( 3 );
+    std::string bytes;
+    sender.compress( "(think)", 8, bytes );
+    EXPECT_EQ( Z_BUF_ERROR, decomp.decompress( bytes.data(), static_cast< int >( bytes.size() ), text ) );
+    EXPECT_EQ( std::string( "(think)\0", 8 ), text );
+
     GZCompressor comp( 12 ); // taken as 9
     EXPECT_EQ( Z_OK, comp.setLevel( 12 ) );
     std::string out;
@@ -100,7 +127,7 @@ TEST_F( CompressedTrafficTest, BothDirectionsAfterTheServerConfirms )
     feed( { "(ok compression 1)" } );
     EXPECT_EQ( 1, client.compressionLevel() );
 
-    // the server now speaks one deflate stream, and so does the trainer
+    // the server now deflates every message, and so does the trainer
     GZCompressor server_out( 1 );
     GZDecompressor server_in;
     std::string bytes;

@@ -228,13 +228,13 @@ public:
 //! registers and reads the parameter messages; returns the dedicated port
 int
 register_trainer( Udp & udp, Standin & server, const std::string & version = "9.4",
-                  std::vector< Datagram > * params = nullptr )
+                  std::vector< Datagram > * params = nullptr, const int param_messages = 2 + 18 )
 {
     udp.send( "(init (version " + version + "))", server.port() );
     Datagram d;
     if ( ! udp.recv( &d, 2000 ) || d.text != "(init ok)" ) return -1;
     const int port = d.port;
-    for ( int i = 0; i < 2 + 18; ++i )
+    for ( int i = 0; i < param_messages; ++i )
     {
         Datagram p;
         if ( ! udp.recv( &p, 2000 ) ) break;
@@ -398,10 +398,10 @@ TEST( StandinServer, EveryCommandGetsItsReply )
         { "(move (player MORVEL 9) 0 0)", "(error illegal_object_form)" },
         { "(move (ball) nan 0)", "(error illegal_command_form)" },
         { "(move (ball) 1)", "(error illegal_command_form)" },
-        { "(recover)", "(ok recover)" },
+        { "(recover)", "(ok recover)\n" },
         { "(say move player)", "(ok say)" },
         { "(say)", "(error illegal_command_form)" },
-        { "(team_names)", "(ok team_names (team l MORVEL) (team r RIVALS))" },
+        { "(team_names)", "(ok team_names (team l MORVEL) (team r RIVALS))\n" },
         { "(change_player_type MORVEL 1 5)", "(ok change_player_type MORVEL 1 5)" },
         { "(change_player_type RIVALS 2 17)", "(ok change_player_type RIVALS 2 17)" },
         { "(change_player_type MORVEL 1 18)", "(error out_of_range_player_type)" },
@@ -422,14 +422,24 @@ TEST( StandinServer, EveryCommandGetsItsReply )
         EXPECT_EQ( d.text, c.reply ) << c.command;
     }
 
-    // a play-mode change is announced by the referee before the reply, in
-    // the real server's form for a trainer, and only to a trainer whose ear is on
+    // with the ear off nobody is heard; with it on, a play-mode change is
+    // announced by the referee before the reply, in the real server's form
+    // for a trainer, and the trainer hears its own say as the referee's
     Datagram d;
     udp.send( "(change_mode before_kick_off)", port ); // the clock keeps standing
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok change_mode)" );
+    udp.send( "(say unheard)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok say)" );
     udp.send( "(ear on)", port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok ear on)" );
+    udp.send( "(say move player)", port );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(hear 0 referee \"move player\")" );
+    ASSERT_TRUE( udp.recv( &d, 2000 ) );
+    EXPECT_EQ( d.text, "(ok say)" );
     udp.send( "(change_mode play_on)", port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(hear referee 0 play_on)" );
@@ -445,62 +455,51 @@ TEST( StandinServer, EveryCommandGetsItsReply )
 
 TEST( StandinServer, OlderVersionsGetOlderFormats )
 {
+    for ( const char * version : { "7", "6" } )
     {
+        SCOPED_TRACE( version );
+        const bool v7 = std::string( version ) == "7";
         Standin server( {} );
         Udp udp;
         std::vector< Datagram > params;
-        const int port = register_trainer( udp, server, "7", &params );
+        const int port = register_trainer( udp, server, version, &params, v7 ? 20 : 0 );
         ASSERT_GT( port, 0 );
-        ASSERT_EQ( params.size(), 20u );
 
-        // positional: the head and 103 values; 19 values; the id and 11 values
-        std::istringstream sp( params[0].text );
-        std::vector< std::string > tokens;
-        for ( std::string t; sp >> t; ) tokens.push_back( t );
-        ASSERT_EQ( tokens.size(), 104u );
-        EXPECT_EQ( tokens[0], "(server_param" );
-        EXPECT_EQ( tokens[52], "1.085" ); // kickable_area
-        EXPECT_EQ( tokens[71], "10" );    // simulator_step
-        EXPECT_EQ( tokens[103], "100)" ); // drop_ball_time
-        EXPECT_EQ( params[1].text, "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
-        EXPECT_EQ( params[2].text, "(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)" );
+        if ( v7 )
+        {
+            // positional: the head and 103 values; 19 values; the id and 11 values
+            ASSERT_EQ( params.size(), 20u );
+            std::istringstream sp( params[0].text );
+            std::vector< std::string > tokens;
+            for ( std::string t; sp >> t; ) tokens.push_back( t );
+            ASSERT_EQ( tokens.size(), 104u );
+            EXPECT_EQ( tokens[0], "(server_param" );
+            EXPECT_EQ( tokens[52], "1.085" ); // kickable_area
+            EXPECT_EQ( tokens[70], "30000" ); // half_time, in cycles of 10 ms
+            EXPECT_EQ( tokens[71], "10" );    // simulator_step
+            EXPECT_EQ( tokens[88], "-1" );    // quantize_step_dir, unused
+            EXPECT_EQ( tokens[103], "100)" ); // drop_ball_time
+            EXPECT_EQ( params[1].text, "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
+            EXPECT_EQ( params[2].text, "(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)" );
+        }
 
+        // below 7 no parameter messages, and the picture is a "see" with long
+        // names, no goalie mark, the directions before the speed
         udp.send( "(eye on)", port );
         Datagram d;
-        ASSERT_TRUE( udp.recvPrefix( "(see_global ", &d ) );
-        EXPECT_TRUE( starts_with( d.text, "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0)"
-                                          " ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)" ) ) << d.text;
-        EXPECT_NE( d.text.find( "((p \"RIVALS\" 1 goalie) 50 0" ), std::string::npos ) << d.text;
-    }
-
-    // below 7, as the real server: no parameter messages, "(see T ...)"
-    // with long names, no goalie mark, body and neck before the velocity
-    {
-        Standin server( {} );
-        Udp udp;
-        udp.send( "(init (version 6))", server.port() );
-        Datagram d;
-        ASSERT_TRUE( udp.recv( &d, 2000 ) );
-        ASSERT_EQ( "(init ok)", d.text );
-        udp.send( "(eye on)", d.port );
-        std::vector< std::string > before;
-        Datagram see;
-        bool got = false;
-        for ( int i = 0; i < 10 && ! got; ++i )
-        {
-            ASSERT_TRUE( udp.recv( &see, 2000 ) );
-            got = starts_with( see.text, "(see " );
-            if ( ! got ) before.push_back( see.text );
-        }
-        ASSERT_TRUE( got );
-        EXPECT_EQ( ( std::vector< std::string >{ "(ok eye on)" } ), before );
-        EXPECT_TRUE( starts_with( see.text, "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0)"
-                                            " ((player MORVEL 1) -0.5 0 0 0 0 0)" ) ) << see.text;
-        EXPECT_NE( see.text.find( "((player RIVALS 1) 50 0 180 0 0 0)" ), std::string::npos ) << see.text;
+        ASSERT_TRUE( udp.recvPrefix( v7 ? "(see_global " : "(see ", &d ) );
+        EXPECT_TRUE( v7 || params.empty() );
+        const std::string expected = v7
+            ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
+            : "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
+        EXPECT_TRUE( starts_with( d.text, expected ) ) << d.text;
+        EXPECT_NE( d.text.find( v7 ? "((p \"RIVALS\" 1 goalie) 50 0 0 0 180 0)"
+                                   : "((player RIVALS 1) 50 0 180 0 0 0)" ),
+                   std::string::npos ) << d.text;
     }
 }
 
-TEST( StandinServer, CompressionKeepsOneStreamPerDirection )
+TEST( StandinServer, CompressionFramesEveryMessageAlone )
 {
     Standin server( {} );
     Udp udp;
@@ -512,28 +511,32 @@ TEST( StandinServer, CompressionKeepsOneStreamPerDirection )
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
     EXPECT_EQ( d.text, "(ok compression 6)" ); // still plain
 
-    ZStream out( true );
-    ZStream in( false );
-    udp.sendRaw( out.run( std::string( "(eye on)" ) + '\0' ), port );
+    // every message a zlib stream of its own, both ways, as the server does
+    const auto deflated = []( const std::string & text ) { return ZStream( true ).run( text + '\0' ); };
+    const auto inflated = []( const std::string & bytes ) { return ZStream( false ).run( bytes ); };
+    udp.sendRaw( deflated( "(eye on)" ), port );
     ASSERT_TRUE( udp.recv( &d, 2000 ) );
-    EXPECT_EQ( in.run( d.raw ), std::string( "(ok eye on)" ) + '\0' );
-
-    // several pictures in a row decode with the same stream
+    EXPECT_EQ( inflated( d.raw ), std::string( "(ok eye on)" ) + '\0' );
     for ( int i = 0; i < 3; ++i )
     {
         ASSERT_TRUE( udp.recv( &d, 2000 ) );
-        EXPECT_TRUE( starts_with( in.run( d.raw ), "(see_global 0 " ) );
+        EXPECT_EQ( 0x78, static_cast< unsigned char >( d.raw[0] ) );
+        EXPECT_TRUE( starts_with( inflated( d.raw ), "(see_global 0 " ) );
     }
 
-    // turning it off: the reply is the last compressed message
-    udp.sendRaw( out.run( std::string( "(compression 0)" ) + '\0' ), port );
-    bool off = false;
-    for ( int i = 0; i < 10 && ! off; ++i )
+    // level 0 still deflates (without compressing); below 0 is plain text
+    // again, and the reply is the last deflated message
+    for ( const char * level : { "0", "-1" } )
     {
-        ASSERT_TRUE( udp.recv( &d, 2000 ) );
-        off = ( in.run( d.raw ) == std::string( "(ok compression 0)" ) + '\0' );
+        udp.sendRaw( deflated( std::string( "(compression " ) + level + ")" ), port );
+        bool answered = false;
+        for ( int i = 0; i < 10 && ! answered; ++i )
+        {
+            ASSERT_TRUE( udp.recv( &d, 2000 ) );
+            answered = ( inflated( d.raw ) == "(ok compression " + std::string( level ) + ")" + '\0' );
+        }
+        EXPECT_TRUE( answered ) << level;
     }
-    EXPECT_TRUE( off );
     udp.send( "(team_names)", port );
     ASSERT_TRUE( udp.recvPrefix( "(ok team_names ", &d ) );
 }
@@ -579,8 +582,8 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     const int port = register_trainer( udp, server );
     ASSERT_GT( port, 0 );
 
-    udp.send( "(eye on)", port );
     udp.send( "(ear on)", port );
+    udp.send( "(eye on)", port );
     Datagram d;
     ASSERT_TRUE( udp.recvPrefix( "(see_global 0 ", &d ) );
     udp.send( "(move (ball) 0 0 0 0 0)", port );   // a reset
@@ -589,6 +592,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
 
     // the cycle from which a player can kick the ball, as the trainer sees it
     long first_kickable = -1;
+    bool time_up = false;
     bool over = false;
     while ( ! over && udp.recv( &d, 2000 ) )
     {
@@ -602,13 +606,11 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
                 if ( std::hypot( p.x - ball.x, p.y - ball.y ) < 1.085 ) first_kickable = cycle;
             }
         }
-        // the end of the game comes as time_up, then time_over
-        if ( d.text == "(hear referee 12 time_up)" )
-        {
-            ASSERT_TRUE( udp.recv( &d, 2000 ) );
-            over = ( d.text == "(hear referee 12 time_over)" );
-        }
+        // the referee's word first, then the play mode
+        time_up = time_up || d.text == "(hear referee 12 time_up)";
+        over = ( d.text == "(hear referee 12 time_over)" );
     }
+    EXPECT_TRUE( time_up );
     ASSERT_TRUE( over );
     ASSERT_GT( first_kickable, 0 );
 

@@ -475,25 +475,16 @@ Field::visualMessage( const char * head,
     for ( const Player & p : M_players )
     {
         const std::string & team = p.side == 'l' ? M_config.left_name : M_config.right_name;
-        if ( v7 )
-        {
-            msg += " ((p \"" + team + "\" " + std::to_string( p.unum );
-            if ( p.goalie ) msg += " goalie";
-            msg += ") " + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
-                + formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y ) + ' '
-                + formatCoord( p.body ) + ' ' + formatCoord( p.neck ) + ')';
-        }
-        else
-        {
-            // as the real server below 7: the long name without a goalie
-            // mark, the angles truncated to whole degrees and written
-            // before the velocity
-            msg += " ((player " + team + ' ' + std::to_string( p.unum ) + ") "
-                + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
-                + std::to_string( static_cast< int >( p.body ) ) + ' '
-                + std::to_string( static_cast< int >( p.neck ) ) + ' '
-                + formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y ) + ')';
-        }
+        msg += v7 ? " ((p \"" + team + "\" " : " ((player " + team + ' ';
+        msg += std::to_string( p.unum );
+        // the long names of the older protocols carry no goalie mark
+        if ( p.goalie && v7 ) msg += " goalie";
+        // directions go out as whole degrees, cut towards zero, as the server writes them
+        const std::string body = std::to_string( static_cast< int >( normalize_angle( p.body ) ) );
+        const std::string neck = std::to_string( static_cast< int >( normalize_angle( p.neck ) ) );
+        const std::string vel = formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y );
+        msg += ") " + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
+            + ( v7 ? vel + ' ' + body + ' ' + neck : body + ' ' + neck + ' ' + vel ) + ')';
     }
     msg += ')';
     return msg;

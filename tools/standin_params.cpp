@@ -155,6 +155,35 @@ const char * const POSITIONAL_SERVER[] = {
     "fullstate_r", "drop_ball_time"
 };
 
+// Server parameters that the server names only to clients of protocol 9 and later.
+const char * const SINCE_VERSION_9[] = {
+    "auto_mode", "connect_wait", "game_over_wait", "keepaway", "keepaway_length",
+    "keepaway_log_dated", "keepaway_log_dir", "keepaway_log_fixed", "keepaway_log_fixed_name",
+    "keepaway_logging", "keepaway_start", "keepaway_width", "kick_off_wait", "nr_extra_halfs",
+    "nr_normal_halfs", "pen_allow_mult_kicks", "pen_before_setup_wait",
+    "pen_coach_moves_players", "pen_dist_x", "pen_max_extra_kicks", "pen_max_goalie_dist_x",
+    "pen_nr_kicks", "pen_random_winner", "pen_ready_wait", "pen_setup_wait", "pen_taken_wait",
+    "penalty_shoot_outs", "recover_init", "team_l_start", "team_r_start"
+};
+
+bool
+since_version_9( const std::string & name )
+{
+    for ( const char * n : SINCE_VERSION_9 )
+    {
+        if ( name == n ) return true;
+    }
+    return false;
+}
+
+// The positional server_param leaves these slots at -1.
+bool
+unused_positional_slot( const std::string & name )
+{
+    return name.compare( 0, 17, "quantize_step_dir" ) == 0
+        || name.compare( 0, 18, "quantize_step_dist" ) == 0;
+}
+
 // The 19 values of the positional player_param, in their order.
 const char * const POSITIONAL_PLAYER[] = {
     "player_types", "subs_max", "pt_max", "player_speed_max_delta_min",
@@ -346,6 +375,7 @@ ParamSet::serverParamMessage( const double version ) const
         msg += ' ';
         for ( const ParamList::Entry & e : M_server.entries() )
         {
+            if ( version < 9.0 && since_version_9( e.first ) ) continue;
             msg += '(' + e.first + ' ' + e.second + ')';
         }
         msg += ')';
@@ -357,7 +387,19 @@ ParamSet::serverParamMessage( const double version ) const
         const std::string * v = M_server.find( name );
         if ( ! v ) v = M_extra.find( name );
         std::string value;
-        if ( v )
+        if ( std::string( name ) == "half_time" )
+        {
+            // in cycles here: seconds times the steps in a second
+            const double step = M_server.number( "simulator_step", 100.0 )
+                / std::max( 1.0, M_server.number( "slow_down_factor", 1.0 ) );
+            const double cycles = M_server.number( "half_time", 300.0 ) * 1000.0 / std::max( 1.0, step ) + 0.5;
+            value = std::to_string( static_cast< long >( std::max( -1e9, std::min( 1e9, cycles ) ) ) );
+        }
+        else if ( unused_positional_slot( name ) )
+        {
+            value = "-1";
+        }
+        else if ( v )
         {
             value = *v;
         }

@@ -207,6 +207,8 @@ Deflater::compress( const std::string & in,
         out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
     }
     while ( s.avail_out == 0 );
+    // as the server does: every message is a stream of its own
+    deflateReset( &s );
     return true;
 }
 
@@ -238,17 +240,21 @@ Inflater::decompress( const char * data,
     s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( data ) );
     s.avail_in = static_cast< uInt >( size );
     unsigned char chunk[4096];
+    bool ok = false;
     for ( ;; )
     {
         s.next_out = chunk;
         s.avail_out = sizeof( chunk );
         const int rc = inflate( &s, Z_SYNC_FLUSH );
         out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
-        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR ) return true;
-        if ( rc != Z_OK ) return false;
-        if ( s.avail_in == 0 && s.avail_out != 0 ) return true;
-        if ( out.size() > INFLATE_LIMIT ) return false; // a bomb, not a command
+        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR ) { ok = true; break; }
+        if ( rc != Z_OK ) break;
+        if ( s.avail_in == 0 && s.avail_out != 0 ) { ok = true; break; }
+        if ( out.size() > INFLATE_LIMIT ) break; // a bomb, not a command
     }
+    // every datagram is a stream of its own
+    inflateReset( &s );
+    return ok;
 }
 
 //
@@ -595,7 +601,7 @@ Server::registerTrainer( const sockaddr_in & from,
     M_ear = false;
     M_waiting_done = false;
     M_steps_since_register = 0;
-    setCompression( 0 );
+    setCompression( -1 );
 
     std::cout << "standin: trainer registered from " << address_text( from )
               << " version " << formatNumber( version )
@@ -625,7 +631,6 @@ Server::registerTrainer( const sockaddr_in & from,
         if ( M_opt.bad_params > 0.0 ) msg = corruptNumbers( msg, M_rng, M_opt.bad_params );
         send( msg );
     }
-
     sendOfferedCompression();
 }
 
@@ -653,7 +658,7 @@ Server::unregisterTrainer()
     M_eye = false;
     M_ear = false;
     M_waiting_done = false;
-    setCompression( 0 );
+    setCompression( -1 );
 }
 
 void
@@ -700,7 +705,7 @@ Server::setCompression( const int level )
 {
     M_compression = level;
     M_inflate_started = false;
-    if ( level > 0 )
+    if ( level >= 0 )
     {
         M_deflater.reset( new Deflater( level ) );
         M_inflater.reset( new Inflater() );
@@ -775,8 +780,9 @@ Server::dispatch( const std::string & raw )
         }
         else if ( keyword == "recover" )
         {
-            // stamina is not simulated: every player is always rested
-            send( "(ok recover)" );
+            // stamina is not simulated: every player is always rested;
+            // the server ends this reply with a newline
+            send( "(ok recover)\n" );
         }
         else if ( keyword == "start" )
         {
@@ -799,13 +805,26 @@ Server::dispatch( const std::string & raw )
             std::string reply = "(ok team_names";
             if ( c.left_size > 0 ) reply += " (team l " + c.left_name + ')';
             if ( c.right_size > 0 ) reply += " (team r " + c.right_name + ')';
-            send( reply + ')' );
+            send( reply + ")\n" ); // with the server's newline
         }
     }
     else if ( keyword == "say" )
     {
-        if ( rest.empty() ) send( "(error illegal_command_form)" );
-        else send( "(ok say)" );
+        if ( rest.empty() )
+        {
+            send( "(error illegal_command_form)" );
+        }
+        else
+        {
+            // with the ear on, the trainer hears itself as the referee
+            if ( M_ear )
+            {
+                const std::string cycle = std::to_string( M_field.cycle() );
+                send( M_version >= 7.0 ? "(hear " + cycle + " referee \"" + rest + "\")"
+                                       : "(hear referee " + cycle + ' ' + rest + ')' );
+            }
+            send( "(ok say)" );
+        }
     }
     else if ( keyword == "change_player_type" )
     {
@@ -813,14 +832,15 @@ Server::dispatch( const std::string & raw )
     }
     else if ( keyword == "compression" )
     {
+        // as the server: up to 9; 0 deflates without compressing, below 0 is plain text
         int level = -1;
         const std::vector< std::string > args = split( rest );
-        if ( args.size() != 1 || ! to_int( args[0], &level ) || level < 0 || level > 9 )
+        if ( args.size() != 1 || ! to_int( args[0], &level ) || level > 9 )
         {
             send( "(error illegal_command_form)" );
             return;
         }
-        // the reply still travels the old way; the new streams start after it
+        // the reply still travels the old way; the new framing starts after it
         send( "(ok compression " + std::to_string( level ) + ')' );
         setCompression( level );
     }

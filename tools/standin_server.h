@@ -114,7 +114,7 @@ private:
     double M_version = 0.0;
     bool M_eye = false;
     bool M_ear = false;
-    int M_compression = 0;
+    int M_compression = -1;          //!< below 0: plain text
     std::unique_ptr< Deflater > M_deflater;
     std::unique_ptr< Inflater > M_inflater;
     bool M_inflate_started = false;   //!< a compressed command has arrived

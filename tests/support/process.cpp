@@ -120,6 +120,23 @@ ChildProcess::waitFor( const std::string & text, const double timeout_sec )
 }
 
 void
+ChildProcess::drain( const int wait_msec )
+{
+    if ( ! M_done ) pump( wait_msec );
+}
+
+bool
+ChildProcess::running()
+{
+    if ( M_pid <= 0 || M_done ) return false;
+    // peek without reaping: finish() still collects the status
+    siginfo_t info;
+    std::memset( &info, 0, sizeof( info ) );
+    if ( ::waitid( P_PID, static_cast< id_t >( M_pid ), &info, WEXITED | WNOHANG | WNOWAIT ) != 0 ) return false;
+    return info.si_pid == 0;
+}
+
+void
 ChildProcess::signal( const int sig )
 {
     if ( M_pid > 0 && ! M_done )

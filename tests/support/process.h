@@ -37,6 +37,12 @@ public:
 
     void signal( const int sig );
 
+    //! reads what the child has written, waiting at most wait_msec, so that it never blocks on a full pipe
+    void drain( const int wait_msec = 0 );
+
+    //! true while the child has not been reaped and has not ended
+    bool running();
+
     //! waits for the end (killing the child after timeout_sec) and returns everything
     ProcessResult finish( const double timeout_sec );
 

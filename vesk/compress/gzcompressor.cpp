@@ -157,7 +157,10 @@ int
 GZCompressor::compress( const char * src, const int len, std::string & dest )
 {
     const int first = static_cast< int >( std::max( len, 0 ) * 1.01 + 12 );
-    return run_stream( M_impl->stream, M_impl->buffer, first, src, len, dest, &deflate );
+    const int ret = run_stream( M_impl->stream, M_impl->buffer, first, src, len, dest, &deflate );
+    // the next message starts a stream of its own, with the same level
+    deflateReset( &M_impl->stream );
+    return ret;
 }
 
 GZDecompressor::GZDecompressor()
@@ -174,8 +177,11 @@ GZDecompressor::~GZDecompressor()
 int
 GZDecompressor::decompress( const char * src, const int len, std::string & dest )
 {
-    return run_stream( M_impl->stream, M_impl->buffer, std::max( len, 0 ) * 2,
-                       src, len, dest, &inflate );
+    const int ret = run_stream( M_impl->stream, M_impl->buffer, std::max( len, 0 ) * 2,
+                                src, len, dest, &inflate );
+    // every datagram is a stream of its own: a damaged one spoils nothing after it
+    inflateReset( &M_impl->stream );
+    return ret;
 }
 
 } // namespace vesk

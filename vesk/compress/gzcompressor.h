@@ -4,9 +4,10 @@
   \file gzcompressor.h
   \brief zlib streams for compressed server traffic.
 
-  All messages of one direction form one continuous zlib stream; every
-  message ends on a sync-flush boundary, so it can be decoded as soon as it
-  arrives by a decompressor that has seen every earlier message.
+  Every message is a zlib stream of its own, as the simulator server
+  frames its compressed traffic in both directions: the zlib header, the
+  deflated text and a sync flush, never finished. A message decodes on its
+  own, whatever came before it.
 */
 
 #ifndef VESK_COMPRESS_GZCOMPRESSOR_H
@@ -22,7 +23,7 @@ struct GZDecompressorImpl;
 
 /*!
   \class GZCompressor
-  \brief deflates messages into one continuous stream.
+  \brief deflates each message into a stream of its own.
 */
 class GZCompressor {
 private:
@@ -48,7 +49,7 @@ public:
 
 /*!
   \class GZDecompressor
-  \brief inflates messages of one continuous stream.
+  \brief inflates each message as a stream of its own.
 */
 class GZDecompressor {
 private:

@@ -1,0 +1,303 @@
+// The real simulator server (rcssserver) as a child process for tests.
+
+#include "real_server.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+extern char ** environ;
+
+namespace vesk_test {
+
+namespace {
+
+bool
+is_executable( const std::string & path )
+{
+    struct stat st;
+    return ! path.empty()
+        && ::stat( path.c_str(), &st ) == 0
+        && S_ISREG( st.st_mode )
+        && ::access( path.c_str(), X_OK ) == 0;
+}
+
+//! a UDP socket bound to port of every local address, as the server binds; -1 when taken
+int
+bind_udp( const int port )
+{
+    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
+    if ( fd < 0 ) return -1;
+    struct sockaddr_in addr;
+    std::memset( &addr, 0, sizeof( addr ) );
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons( static_cast< uint16_t >( port ) );
+    addr.sin_addr.s_addr = htonl( INADDR_ANY );
+    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
+    {
+        ::close( fd );
+        return -1;
+    }
+    return fd;
+}
+
+//! a port P such that P, P+1 and P+2 are free at this moment; 0 when none was found
+int
+free_port_triple()
+{
+    for ( int attempt = 0; attempt < 50; ++attempt )
+    {
+        const int first = bind_udp( 0 );
+        if ( first < 0 ) continue;
+        struct sockaddr_in addr;
+        socklen_t len = sizeof( addr );
+        ::getsockname( first, reinterpret_cast< sockaddr * >( &addr ), &len );
+        const int port = ntohs( addr.sin_port );
+        int second = -1;
+        int third = -1;
+        if ( port + 2 <= 65535 )
+        {
+            second = bind_udp( port + 1 );
+            third = bind_udp( port + 2 );
+        }
+        const bool ok = second >= 0 && third >= 0;
+        for ( int fd : { first, second, third } )
+        {
+            if ( fd >= 0 ) ::close( fd );
+        }
+        if ( ok ) return port;
+    }
+    return 0;
+}
+
+std::string
+read_all( const std::string & path )
+{
+    std::ifstream in( path );
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+} // namespace
+
+std::string
+find_rcssserver()
+{
+    const char * env = std::getenv( "RCSSSERVER" );
+    if ( env && *env )
+    {
+        return is_executable( env ) ? std::string( env ) : std::string();
+    }
+    const char * path = std::getenv( "PATH" );
+    std::istringstream dirs( path ? path : "" );
+    std::string dir;
+    while ( std::getline( dirs, dir, ':' ) )
+    {
+        const std::string candidate = ( dir.empty() ? std::string( "." ) : dir ) + "/rcssserver";
+        if ( is_executable( candidate ) ) return candidate;
+    }
+    return std::string();
+}
+
+const char *
+no_rcssserver_reason()
+{
+    return "no rcssserver: set RCSSSERVER to the server binary or put rcssserver on the PATH";
+}
+
+RealServer::RealServer( const std::vector< std::string > & params )
+    : M_params( params )
+{
+    std::string base = ::testing::TempDir();
+    if ( base.empty() || base.back() != '/' ) base += '/';
+    std::string templ = base + "vesk_rcss_XXXXXX";
+    if ( ::mkdtemp( &templ[0] ) )
+    {
+        M_dir = templ;
+        ::mkdir( ( M_dir + "/conf" ).c_str(), 0700 );
+    }
+}
+
+RealServer::~RealServer()
+{
+    kill();
+    if ( ::testing::Test::HasFailure() && ! M_dir.empty() )
+    {
+        std::cerr << "---- rcssserver output (port " << M_port << ") ----\n"
+                  << output() << "---- end of rcssserver output ----" << std::endl;
+    }
+    if ( ! M_dir.empty() )
+    {
+        std::error_code ec;
+        std::filesystem::remove_all( M_dir, ec );
+    }
+}
+
+bool
+RealServer::launch( const std::string & binary )
+{
+    M_port = free_port_triple();
+    if ( M_port == 0 )
+    {
+        M_error = "no free port triple on 127.0.0.1";
+        return false;
+    }
+
+    std::vector< std::string > args = {
+        binary,
+        "server::port=" + std::to_string( M_port ),
+        "server::coach_port=" + std::to_string( M_port + 1 ),
+        "server::olcoach_port=" + std::to_string( M_port + 2 ),
+        "server::coach=true",
+        "server::game_logging=false",
+        "server::text_logging=false",
+        "server::keepaway_logging=false",
+        "server::profile=false",
+    };
+    args.insert( args.end(), M_params.begin(), M_params.end() );
+
+    const std::string log = M_dir + "/server.log";
+    // everything the child needs is made before the fork: it only calls exec
+    std::vector< char * > argv;
+    for ( std::string & a : args ) argv.push_back( &a[0] );
+    argv.push_back( nullptr );
+    std::vector< std::string > env_texts = { "RCSS_CONF_DIR=" + M_dir + "/conf", "HOME=" + M_dir };
+    for ( char ** e = environ; e && *e; ++e )
+    {
+        if ( std::strncmp( *e, "RCSS_CONF_DIR=", 14 ) != 0 && std::strncmp( *e, "HOME=", 5 ) != 0 )
+        {
+            env_texts.push_back( *e );
+        }
+    }
+    std::vector< char * > envp;
+    for ( std::string & e : env_texts ) envp.push_back( &e[0] );
+    envp.push_back( nullptr );
+
+    M_reaped = false;
+    M_pid = ::fork();
+    if ( M_pid < 0 )
+    {
+        M_error = std::string( "fork: " ) + std::strerror( errno );
+        return false;
+    }
+    if ( M_pid == 0 )
+    {
+        // a server must never outlive the test that started it
+        ::prctl( PR_SET_PDEATHSIG, SIGKILL );
+        const int out = ::open( log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600 );
+        const int in = ::open( "/dev/null", O_RDONLY );
+        if ( out < 0 || in < 0 || ::chdir( M_dir.c_str() ) != 0 ) ::_exit( 126 );
+        ::dup2( in, 0 );
+        ::dup2( out, 1 );
+        ::dup2( out, 2 );
+        ::execve( argv[0], argv.data(), envp.data() );
+        ::_exit( 127 );
+    }
+
+    // The server is ready once it answers on its online coach port; a
+    // message that is not an init gets "(error illegal_command_form)" there
+    // and changes nothing. (Its standard output is buffered in the file.)
+    const int probe = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
+    struct sockaddr_in to;
+    std::memset( &to, 0, sizeof( to ) );
+    to.sin_family = AF_INET;
+    to.sin_port = htons( static_cast< uint16_t >( M_port + 2 ) );
+    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 15 );
+    bool ready = false;
+    while ( ! ready && std::chrono::steady_clock::now() < deadline )
+    {
+        if ( ! running() )
+        {
+            M_error = "rcssserver ended at start:\n" + output();
+            break;
+        }
+        static const char ping[] = "(ready?)";
+        ::sendto( probe, ping, sizeof( ping ), 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+        struct pollfd p = { probe, POLLIN, 0 };
+        if ( ::poll( &p, 1, 50 ) > 0 )
+        {
+            char buf[256];
+            ready = ::recv( probe, buf, sizeof( buf ), 0 ) > 0;
+        }
+    }
+    ::close( probe );
+    if ( ready ) return true;
+    if ( M_error.empty() ) M_error = "rcssserver did not answer within 15 s:\n" + output();
+    kill();
+    return false;
+}
+
+bool
+RealServer::start( const std::string & binary )
+{
+    if ( M_dir.empty() )
+    {
+        M_error = "cannot make a scratch folder";
+        return false;
+    }
+    // another test may take a port between the check and the server's bind
+    for ( int attempt = 0; attempt < 5; ++attempt )
+    {
+        if ( launch( binary ) ) return true;
+        if ( M_pid > 0 ) kill();
+        if ( output().find( "Error initializing sockets" ) == std::string::npos
+             && output().find( "ddress already in use" ) == std::string::npos )
+        {
+            break;
+        }
+    }
+    return false;
+}
+
+bool
+RealServer::running()
+{
+    if ( M_pid <= 0 || M_reaped ) return false;
+    int status = 0;
+    if ( ::waitpid( M_pid, &status, WNOHANG ) == M_pid )
+    {
+        M_reaped = true;
+        return false;
+    }
+    return true;
+}
+
+void
+RealServer::kill()
+{
+    if ( M_pid > 0 && ! M_reaped )
+    {
+        ::kill( M_pid, SIGKILL );
+        ::waitpid( M_pid, nullptr, 0 );
+        M_reaped = true;
+    }
+}
+
+std::string
+RealServer::output() const
+{
+    return M_dir.empty() ? std::string() : read_all( M_dir + "/server.log" );
+}
+
+} // namespace vesk_test

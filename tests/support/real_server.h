@@ -1,0 +1,72 @@
+// The real simulator server (rcssserver) as a child process for tests.
+
+#ifndef VESK_TESTS_SUPPORT_REAL_SERVER_H
+#define VESK_TESTS_SUPPORT_REAL_SERVER_H
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace vesk_test {
+
+/*!
+  The server binary: the environment variable RCSSSERVER when it names an
+  executable file, else "rcssserver" found on the PATH, else empty.
+*/
+std::string find_rcssserver();
+
+//! the one-line reason a real-server test gives when it skips
+const char * no_rcssserver_reason();
+
+/*!
+  One rcssserver on a free port triple of 127.0.0.1 (player port P,
+  trainer port P+1, online coach port P+2), run in a scratch folder that
+  holds its configuration (RCSS_CONF_DIR and HOME point into it) with
+  every log off. Its standard output and error go to a file in that
+  folder. The destructor kills and reaps it, shows its output when the
+  running test has failed, and removes the folder.
+*/
+class RealServer {
+public:
+    /*!
+      \param params extra "server::name=value" (or "player::...") arguments;
+      they come after the defaults (ports, coach mode, no logs) and win
+    */
+    explicit RealServer( const std::vector< std::string > & params );
+    ~RealServer();
+
+    RealServer( const RealServer & ) = delete;
+    RealServer & operator=( const RealServer & ) = delete;
+
+    //! starts the server and waits until it listens; false with error() on failure
+    bool start( const std::string & binary );
+
+    int playerPort() const { return M_port; }
+    int trainerPort() const { return M_port + 1; }
+    int onlineCoachPort() const { return M_port + 2; }
+    pid_t pid() const { return M_pid; }
+
+    //! true while the process has not ended
+    bool running();
+    //! SIGKILL and reap (safe to call twice)
+    void kill();
+
+    //! everything the server printed so far
+    std::string output() const;
+    const std::string & error() const { return M_error; }
+
+private:
+    std::vector< std::string > M_params;
+    std::string M_dir;
+    int M_port = 0;
+    pid_t M_pid = -1;
+    bool M_reaped = false;
+    std::string M_error;
+
+    bool launch( const std::string & binary );
+};
+
+} // namespace vesk_test
+
+#endif

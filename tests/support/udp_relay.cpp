@@ -1,0 +1,248 @@
+// A UDP relay between a trainer and a server that records every datagram.
+
+#include "udp_relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk_test {
+
+namespace {
+
+int
+loopback_socket()
+{
+    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
+    if ( fd < 0 ) return -1;
+    struct sockaddr_in addr;
+    std::memset( &addr, 0, sizeof( addr ) );
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
+    {
+        ::close( fd );
+        return -1;
+    }
+    return fd;
+}
+
+int
+local_port( const int fd )
+{
+    struct sockaddr_in addr;
+    socklen_t len = sizeof( addr );
+    if ( fd < 0 || ::getsockname( fd, reinterpret_cast< sockaddr * >( &addr ), &len ) != 0 ) return 0;
+    return ntohs( addr.sin_port );
+}
+
+void
+send_to( const int fd, const sockaddr_in & to, const char * data, const std::size_t size )
+{
+    ::sendto( fd, data, size, 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
+}
+
+sockaddr_in
+loopback( const int port )
+{
+    struct sockaddr_in addr;
+    std::memset( &addr, 0, sizeof( addr ) );
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons( static_cast< uint16_t >( port ) );
+    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    return addr;
+}
+
+} // namespace
+
+UdpRelay::UdpRelay( const int server_trainer_port )
+    : M_server_port( server_trainer_port ),
+      M_start( std::chrono::steady_clock::now() ),
+      M_stop( false )
+{
+    M_init_fd = loopback_socket();
+    M_client_fd = loopback_socket();
+    M_server_fd = loopback_socket();
+    M_init_port = local_port( M_init_fd );
+    M_thread = std::thread( &UdpRelay::loop, this );
+}
+
+UdpRelay::~UdpRelay()
+{
+    stop();
+    for ( int fd : { M_init_fd, M_client_fd, M_server_fd } )
+    {
+        if ( fd >= 0 ) ::close( fd );
+    }
+}
+
+void
+UdpRelay::stop()
+{
+    M_stop = true;
+    if ( M_thread.joinable() ) M_thread.join();
+}
+
+void
+UdpRelay::lookAfter( const std::string & prefix )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    M_look_after.push_back( prefix );
+}
+
+bool
+UdpRelay::wantsLook( const char * data, const std::size_t size ) const
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    const std::string text( data, strnlen( data, size ) );
+    for ( const std::string & prefix : M_look_after )
+    {
+        if ( text.compare( 0, prefix.size(), prefix ) == 0 ) return true;
+    }
+    return false;
+}
+
+void
+UdpRelay::injectAfter( const std::string & prefix, const std::string & command )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    M_inject_after.emplace_back( prefix, command );
+}
+
+std::vector< std::string >
+UdpRelay::injections( const char * data, const std::size_t size )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    const std::string text( data, strnlen( data, size ) );
+    std::vector< std::string > due;
+    for ( auto it = M_inject_after.begin(); it != M_inject_after.end(); )
+    {
+        if ( text.compare( 0, it->first.size(), it->first ) == 0 )
+        {
+            due.push_back( it->second );
+            it = M_inject_after.erase( it );
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    return due;
+}
+
+void
+UdpRelay::record( const bool to_server, const char * data, const std::size_t size,
+                  const bool look, const bool injected )
+{
+    RelayedDatagram d;
+    d.to_server = to_server;
+    d.look = look;
+    d.injected = injected;
+    d.text.assign( data, strnlen( data, size ) );
+    d.at = std::chrono::duration< double >( std::chrono::steady_clock::now() - M_start ).count();
+    std::lock_guard< std::mutex > lock( M_mutex );
+    M_records.push_back( std::move( d ) );
+}
+
+void
+UdpRelay::loop()
+{
+    sockaddr_in trainer;
+    std::memset( &trainer, 0, sizeof( trainer ) );
+    bool know_trainer = false;
+    const sockaddr_in server_init = loopback( M_server_port );
+    sockaddr_in server_dedicated = server_init;
+    bool know_dedicated = false;
+
+    std::vector< char > buffer( 65536 );
+    char * const buf = buffer.data();
+    while ( ! M_stop )
+    {
+        struct pollfd fds[3] = { { M_init_fd, POLLIN, 0 },
+                                 { M_client_fd, POLLIN, 0 },
+                                 { M_server_fd, POLLIN, 0 } };
+        if ( ::poll( fds, 3, 20 ) <= 0 ) continue;
+        for ( int i = 0; i < 3; ++i )
+        {
+            if ( ! ( fds[i].revents & POLLIN ) ) continue;
+            sockaddr_in from;
+            socklen_t len = sizeof( from );
+            const ssize_t n = ::recvfrom( fds[i].fd, buf, buffer.size(), 0,
+                                          reinterpret_cast< sockaddr * >( &from ), &len );
+            if ( n < 0 ) continue;
+            const std::size_t size = static_cast< std::size_t >( n );
+            if ( i == 2 )
+            {
+                // from the server: its trainer port or the trainer's dedicated port
+                if ( ! know_trainer ) continue;
+                if ( M_looks_pending > 0 && std::strncmp( buf, "(ok look ", std::min< std::size_t >( size, 9 ) ) == 0 )
+                {
+                    // the answer to the relay's own look
+                    --M_looks_pending;
+                    record( false, buf, size, true );
+                    continue;
+                }
+                record( false, buf, size );
+                if ( ntohs( from.sin_port ) == M_server_port )
+                {
+                    send_to( M_init_fd, trainer, buf, size );
+                }
+                else
+                {
+                    server_dedicated = from;
+                    know_dedicated = true;
+                    send_to( M_client_fd, trainer, buf, size );
+                }
+            }
+            else
+            {
+                trainer = from;
+                know_trainer = true;
+                record( true, buf, size );
+                const bool dedicated = ( i == 1 && know_dedicated );
+                send_to( M_server_fd, dedicated ? server_dedicated : server_init, buf, size );
+                if ( dedicated && wantsLook( buf, size ) )
+                {
+                    static const char look[] = "(look)";
+                    record( true, look, sizeof( look ), true );
+                    send_to( M_server_fd, server_dedicated, look, sizeof( look ) );
+                    ++M_looks_pending;
+                }
+                if ( dedicated )
+                {
+                    for ( const std::string & command : injections( buf, size ) )
+                    {
+                        record( true, command.c_str(), command.size() + 1, false, true );
+                        send_to( M_server_fd, server_dedicated, command.c_str(), command.size() + 1 );
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::vector< RelayedDatagram >
+UdpRelay::records() const
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    return M_records;
+}
+
+int
+UdpRelay::count( const bool to_server, const std::string & prefix ) const
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    int n = 0;
+    for ( const RelayedDatagram & d : M_records )
+    {
+        if ( d.to_server == to_server && d.text.compare( 0, prefix.size(), prefix ) == 0 ) ++n;
+    }
+    return n;
+}
+
+} // namespace vesk_test
