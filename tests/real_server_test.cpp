@@ -495,6 +495,9 @@ TEST_F( RealServerTest, TrainerWithDefaultOptionsEndsAtTimeOver )
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
     const ProcessResult t = M_trainer->finish( 1.0 );
+    // the referee's "time_up" comes just before "time_over" and already ends
+    // the trainer: give the relay a moment to pass the last message on
+    runUntil( [&] { return referee_at( M_relay->records(), "time_over" ) >= 0.0; }, 2.0 );
     const std::vector< RelayedDatagram > records = M_relay->records();
     ASSERT_TRUE( ended ) << "the trainer did not end at time_over\n" << trainerDiagnostics( t );
     EXPECT_EQ( 0, t.status ) << trainerDiagnostics( t );
