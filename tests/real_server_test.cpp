@@ -279,6 +279,17 @@ referee_at( const std::vector< RelayedDatagram > & records, const std::string & 
     return -1.0;
 }
 
+//! the time of the first referee message after the time since, -1 when none
+double
+next_referee_after( const std::vector< RelayedDatagram > & records, const double since )
+{
+    for ( const RelayedDatagram & d : records )
+    {
+        if ( ! d.to_server && d.at > since && starts_with( d.text, "(hear referee " ) ) return d.at;
+    }
+    return -1.0;
+}
+
 } // namespace
 
 class RealServerTest : public ::testing::Test {
@@ -332,6 +343,21 @@ protected:
           std::vector< std::string > argv = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ) };
           argv.insert( argv.end(), args.begin(), args.end() );
           M_trainer.reset( new ChildProcess( argv ) );
+      }
+
+    /*!
+      the relay's records once the server's time_over has passed through it
+      (or after 2 s): the referee's time_up, just before it, already ends
+      the trainer
+    */
+    std::vector< RelayedDatagram > recordsAfterGameEnd()
+      {
+          const auto t0 = std::chrono::steady_clock::now();
+          while ( seconds_since( t0 ) < 2.0 && referee_at( M_relay->records(), "time_over" ) < 0.0 )
+          {
+              std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+          }
+          return M_relay->records();
       }
 
     //! waits until done() holds, the trainer has ended or the time is up; the trainer's output keeps flowing
@@ -448,7 +474,7 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 30.0 );
     const ProcessResult t = M_trainer->finish( 1.0 );
-    const std::vector< RelayedDatagram > records = M_relay->records();
+    const std::vector< RelayedDatagram > records = recordsAfterGameEnd();
 
     ASSERT_TRUE( ended ) << "the trainer did not end at time_over\n" << trainerDiagnostics( t );
     EXPECT_EQ( 0, t.status ) << trainerDiagnostics( t );
@@ -465,16 +491,19 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
     const DrillSeen seen = check_drill( records, "MORVEL" );
     EXPECT_GE( seen.launched, 2 );
 
-    // the launch after the first reset came while the foul stopped the clock
+    // the launch after the first reset came while the foul stopped the clock.
+    // The stop ends with the referee's free_kick_r, or earlier with the
+    // play_on of the drill's next reset, if a player reached the launched
+    // ball in the meantime.
     const double foul = referee_at( records, "foul_charge_l" );
-    const double free_kick = referee_at( records, "free_kick_r" );
+    const double foul_end = next_referee_after( records, foul );
     ASSERT_GE( foul, 0.0 );
-    ASSERT_GT( free_kick, foul );
+    ASSERT_GT( foul_end, foul );
     bool launched_in_foul = false;
     for ( const RelayedDatagram & d : records )
     {
         double vx = 0, vy = 0, x, y, dir;
-        if ( d.to_server && d.at > foul && d.at < free_kick
+        if ( d.to_server && d.at > foul && d.at < foul_end
              && std::sscanf( d.text.c_str(), "(move (ball) %lf %lf %lf %lf %lf)", &x, &y, &dir, &vx, &vy ) == 5
              && ( vx != 0.0 || vy != 0.0 ) )
         {
@@ -495,10 +524,7 @@ TEST_F( RealServerTest, TrainerWithDefaultOptionsEndsAtTimeOver )
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
     const ProcessResult t = M_trainer->finish( 1.0 );
-    // the referee's "time_up" comes just before "time_over" and already ends
-    // the trainer: give the relay a moment to pass the last message on
-    runUntil( [&] { return referee_at( M_relay->records(), "time_over" ) >= 0.0; }, 2.0 );
-    const std::vector< RelayedDatagram > records = M_relay->records();
+    const std::vector< RelayedDatagram > records = recordsAfterGameEnd();
     ASSERT_TRUE( ended ) << "the trainer did not end at time_over\n" << trainerDiagnostics( t );
     EXPECT_EQ( 0, t.status ) << trainerDiagnostics( t );
     const double over = referee_at( records, "time_over" );
@@ -522,7 +548,7 @@ TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
     const ProcessResult t = M_trainer->finish( 1.0 );
     std::this_thread::sleep_for( std::chrono::milliseconds( 200 ) ); // the last answers
-    const std::vector< RelayedDatagram > records = M_relay->records();
+    const std::vector< RelayedDatagram > records = recordsAfterGameEnd();
 
     ASSERT_TRUE( ended ) << "the trainer did not end at time_over\n" << trainerDiagnostics( t );
     EXPECT_EQ( 0, t.status ) << trainerDiagnostics( t );
