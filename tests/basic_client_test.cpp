@@ -106,21 +106,27 @@ TEST( BasicClientTest, IntervalAndCompressionRefusals )
         EXPECT_EQ( c.kept, client.intervalMSec() );
     }
 
-    struct LevelCase { int level; int returned; int now; const char * err; };
+    // the server's rule: 0 to 9 compress (0 only frames), below 0 is off,
+    // above 9 the server refuses, so such a level is never taken
+    EXPECT_FALSE( client.isCompressed() );
+    struct LevelCase { int level; int returned; int now; bool on; const char * err; };
     const LevelCase levels[] = {
-        { 9, 0, 0, "***ERROR*** unsupported compression level 9\n" },
-        { -1, 0, 0, "***ERROR*** unsupported compression level -1\n" },
-        { 3, 0, 3, "" },
-        { 9, 3, 3, "***ERROR*** unsupported compression level 9\n" },
-        { 0, 3, 0, "" },
-        { 8, 0, 8, "" },
+        { 10, 0, 0, false, "***ERROR*** unsupported compression level 10\n" },
+        { 3, 0, 3, true, "" },
+        { 10, 3, 3, true, "***ERROR*** unsupported compression level 10\n" },
+        { -1, 3, -1, false, "" },
+        { 0, -1, 0, true, "" },
+        { 9, 0, 9, true, "" },
+        { -5, 9, -5, false, "" },
     };
     for ( const LevelCase & c : levels )
     {
+        SCOPED_TRACE( c.level );
         testing::internal::CaptureStderr();
         EXPECT_EQ( c.returned, client.setCompressionLevel( c.level ) );
         EXPECT_EQ( c.err, testing::internal::GetCapturedStderr() );
         EXPECT_EQ( c.now, client.compressionLevel() );
+        EXPECT_EQ( c.on, client.isCompressed() );
     }
 }
 

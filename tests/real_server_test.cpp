@@ -642,7 +642,7 @@ protected:
               client()->sendMessage( ( "(compression " + std::to_string( M_level ) + ")" ).c_str() );
               return;
           }
-          if ( client()->compressionLevel() != M_level ) return;
+          if ( ! client()->isCompressed() || client()->compressionLevel() != M_level ) return;
           if ( ! M_moved )
           {
               M_moved = doMoveBall( M_mark, vesk::Vector2D( 0.0, 0.0 ) );
@@ -664,7 +664,8 @@ TEST_F( RealServerTest, CompressedSessionWithTheLibrary )
     // "(ok compression N)" comes uncompressed, then both directions are
     // zlib streams (one sync flush per message). The trainer program never
     // asks for it; a trainer of the library that does keeps working.
-    for ( const int level : { 1, 8 } )
+    // 0 frames without compressing, 9 is the strongest the server takes
+    for ( const int level : { 0, 1, 9 } )
     {
         SCOPED_TRACE( "level " + std::to_string( level ) );
         ASSERT_NO_FATAL_FAILURE( startServer( {} ) );

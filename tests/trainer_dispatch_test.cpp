@@ -265,15 +265,17 @@ TEST_F( DispatchTest, ChangePlayerTypeLearnsUnknownTeams )
 TEST_F( DispatchTest, CompressionReplies )
 {
     startRegistered();
-    Output o = parse( "(ok compression 9)" );
-    EXPECT_EQ( "trainer: [0, 0] set compression level 9\n"
-               "***ERROR*** unsupported compression level 9\n", o.err );
-    EXPECT_EQ( 0, client.compressionLevel() );
+    Output o = parse( "(ok compression 10)" );
+    EXPECT_EQ( "trainer: [0, 0] set compression level 10\n"
+               "***ERROR*** unsupported compression level 10\n", o.err );
+    EXPECT_FALSE( client.isCompressed() );
     o = parse( "(ok compression 1)" );
     EXPECT_EQ( "trainer: [0, 0] set compression level 1\n", o.err );
     EXPECT_EQ( 1, client.compressionLevel() );
-    parse( "(ok compression 0)" );
-    EXPECT_EQ( 0, client.compressionLevel() );
+    EXPECT_TRUE( client.isCompressed() );
+    parse( "(ok compression -1)" );
+    EXPECT_EQ( -1, client.compressionLevel() );
+    EXPECT_FALSE( client.isCompressed() );
 }
 
 TEST_F( DispatchTest, SeeGlobalFeedsSensorAndWorldOncePerTime )

@@ -247,8 +247,7 @@ BasicClient::recvMessage()
         return n;
     }
 
-    if ( M_compression_level > 0
-         && M_decompressor )
+    if ( M_decompressor )
     {
         M_decompressor->decompress( M_buffer, n, M_received_message );
         return n;
@@ -268,8 +267,7 @@ BasicClient::sendMessage( const char * msg )
     }
 
     const int len = static_cast< int >( std::strlen( msg ) ) + 1;
-    if ( M_compression_level > 0
-         && M_compressor )
+    if ( M_compressor )
     {
         M_compressor->compress( msg, len, M_compressed_buffer );
         if ( M_compressed_buffer.empty() )
@@ -286,7 +284,11 @@ BasicClient::sendMessage( const char * msg )
 int
 BasicClient::setCompressionLevel( const int level )
 {
-    if ( level < 0 || 8 < level )
+    // As the simulator server takes "(compression N)": a level up to 9
+    // makes every message a zlib stream of that level (0 stores without
+    // compressing, but still frames), a negative one turns compression off;
+    // the server refuses anything above 9 and so never confirms it.
+    if ( 9 < level )
     {
         std::cerr << "***ERROR*** unsupported compression level " << level << std::endl;
         return M_compression_level;
@@ -295,7 +297,7 @@ BasicClient::setCompressionLevel( const int level )
     const int old_level = M_compression_level;
     M_compression_level = level;
 
-    if ( level == 0 )
+    if ( level < 0 )
     {
         M_compressor.reset();
         M_decompressor.reset();

@@ -80,9 +80,18 @@ public:
      */
     int sendMessage( const char * msg );
 
-    //! levels 0 (off) to 8; returns the previous level, or the current one on refusal
+    /*!
+      \brief switches compression as the server confirmed it: a level of 0
+      to 9 frames every message in both directions as a zlib stream of that
+      level, a negative level turns compression off.
+      \return the previous level, or the current one when the level (above
+      9) is refused
+    */
     int setCompressionLevel( const int level );
+    //! the last level set; 0 before any (compression then is off)
     int compressionLevel() const { return M_compression_level; }
+    //! whether messages are compressed
+    bool isCompressed() const { return static_cast< bool >( M_compressor ); }
 
     void setServerAlive( const bool alive ) { M_server_alive = alive; }
     bool isServerAlive() const { return M_server_alive; }
