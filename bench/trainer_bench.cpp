@@ -32,30 +32,8 @@
 #include <new>
 #include <thread>
 
-// Every allocation of the process is counted.  The replacements pair
-// operator new with malloc and operator delete with free, which GCC cannot
-// see through once they are inlined into the same function.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic< std::size_t > g_allocations( 0 );
-}
-
-void *
-operator new( std::size_t size )
-{
-    g_allocations.fetch_add( 1, std::memory_order_relaxed );
-    if ( void * p = std::malloc( size ? size : 1 ) ) return p;
-    throw std::bad_alloc();
-}
-
-void operator delete( void * p ) noexcept { std::free( p ); }
-void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
-
-std::size_t
-vesk_bench::allocation_count()
-{
-    return g_allocations.load( std::memory_order_relaxed );
-}
+// every allocation of the process is counted
+#include "counting_new.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // mode, compression, game end, a silent server, datagram faults, signals.
 
 #include "support/process.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,9 @@
 using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
 
-namespace {
+using vesk_test::ends_with;
 
-bool
-ends_with( const std::string & s, const std::string & tail )
-{
-    return s.size() >= tail.size() && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
-}
+namespace {
 
 int
 count_of( const std::string & s, const std::string & part )

@@ -2,6 +2,8 @@
 // does its work and leaves by itself; the drill's own options.
 
 #include "support/process.h"
+#include "support/files.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +18,15 @@
 using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
 
-namespace {
+using vesk_test::ends_with;
+using vesk_test::read_file;
 
-bool
-ends_with( const std::string & s, const std::string & tail )
-{
-    return s.size() >= tail.size() && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
-}
+namespace {
 
 std::string
 temp_path( const char * name )
 {
     return std::string( "/tmp/vesk_examples_" ) + std::to_string( ::getpid() ) + "_" + name;
-}
-
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
 }
 
 //! a stand-in server on a free port that records what the trainer sends

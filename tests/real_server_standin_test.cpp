@@ -30,16 +30,13 @@
 #include <unistd.h>
 
 #include "support/process.h"
+#include "support/text.h"
 
 using namespace vesk_test;
 
-namespace {
+using vesk_test::starts_with;
 
-bool
-starts_with( const std::string & s, const std::string & prefix )
-{
-    return s.compare( 0, prefix.size(), prefix ) == 0;
-}
+namespace {
 
 //! a message as a zlib stream of its own, ended by a sync flush; or back
 std::string

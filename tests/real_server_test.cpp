@@ -12,6 +12,7 @@
 #include "support/see_view.h"
 #include "support/test_team.h"
 #include "support/udp_relay.h"
+#include "support/text.h"
 
 #include <vesk/client/basic_client.h>
 #include <vesk/trainer/trainer_agent.h>
@@ -31,6 +32,8 @@
 
 using namespace vesk_test;
 
+using vesk_test::starts_with;
+
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -39,12 +42,6 @@ double
 seconds_since( const std::chrono::steady_clock::time_point & t0 )
 {
     return std::chrono::duration< double >( std::chrono::steady_clock::now() - t0 ).count();
-}
-
-bool
-starts_with( const std::string & s, const std::string & prefix )
-{
-    return s.compare( 0, prefix.size(), prefix ) == 0;
 }
 
 //! the difference of two directions in degrees, in [0, 180]

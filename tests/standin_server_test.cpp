@@ -2,6 +2,7 @@
 // server process, talked to over UDP from the test.
 
 #include "support/files.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+using vesk_test::starts_with;
+
 namespace {
 
 using vesk_test::read_file;
@@ -36,12 +39,6 @@ sample( const char * name )
     std::string text = read_file( std::string( VESK_SAMPLES_DIR ) + "/" + name );
     while ( ! text.empty() && ( text.back() == '\n' || text.back() == '\r' ) ) text.pop_back();
     return text;
-}
-
-bool
-starts_with( const std::string & s, const std::string & prefix )
-{
-    return s.compare( 0, prefix.size(), prefix ) == 0;
 }
 
 std::string

@@ -2,6 +2,7 @@
 
 #include "support/process.h"
 #include "support/udp_peer.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,9 @@ using vesk_test::Datagram;
 using vesk_test::ProcessResult;
 using vesk_test::UdpPeer;
 
-namespace {
+using vesk_test::ends_with;
 
-bool
-ends_with( const std::string & s, const std::string & tail )
-{
-    return s.size() >= tail.size() && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
-}
+namespace {
 
 //! answers the trainer's init from a second port and waits for its eye request
 void

@@ -1,6 +1,7 @@
 // Small player clients for tests against the real server.
 
 #include "test_team.h"
+#include "udp_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,23 +18,6 @@
 namespace vesk_test {
 
 namespace {
-
-int
-open_loopback()
-{
-    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    if ( fd < 0 ) return -1;
-    struct sockaddr_in addr;
-    std::memset( &addr, 0, sizeof( addr ) );
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
-    {
-        ::close( fd );
-        return -1;
-    }
-    return fd;
-}
 
 void
 send_text( const int fd, const int port, const std::string & text )
@@ -98,7 +82,7 @@ TestTeam::start()
     for ( const PlayerPlan & plan : M_plans )
     {
         Player p;
-        p.fd = open_loopback();
+        p.fd = open_loopback_socket();
         if ( p.fd < 0 )
         {
             M_error = "cannot open a player socket";

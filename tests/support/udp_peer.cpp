@@ -12,6 +12,32 @@
 
 namespace vesk_test {
 
+int
+open_loopback_socket()
+{
+    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
+    if ( fd < 0 ) return -1;
+    struct sockaddr_in addr;
+    std::memset( &addr, 0, sizeof( addr ) );
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
+    {
+        ::close( fd );
+        return -1;
+    }
+    return fd;
+}
+
+int
+local_udp_port( const int fd )
+{
+    struct sockaddr_in addr;
+    socklen_t len = sizeof( addr );
+    if ( fd < 0 || ::getsockname( fd, reinterpret_cast< sockaddr * >( &addr ), &len ) != 0 ) return 0;
+    return ntohs( addr.sin_port );
+}
+
 UdpPeer::UdpPeer( const char * address )
 {
     M_fd = ::socket( AF_INET, SOCK_DGRAM, 0 );

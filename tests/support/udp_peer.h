@@ -40,6 +40,12 @@ private:
     int M_port = 0;
 };
 
+//! a UDP socket bound to an ephemeral port of 127.0.0.1, closed on exec; -1 on failure
+int open_loopback_socket();
+
+//! the local port of a bound socket, 0 when there is none
+int local_udp_port( const int fd );
+
 //! waits until fd is readable (or timeout_msec passes)
 bool wait_readable( const int fd, const int timeout_msec = 2000 );
 

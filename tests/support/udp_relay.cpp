@@ -1,6 +1,7 @@
 // A UDP relay between a trainer and a server that records every datagram.
 
 #include "udp_relay.h"
+#include "udp_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,32 +15,6 @@
 namespace vesk_test {
 
 namespace {
-
-int
-loopback_socket()
-{
-    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    if ( fd < 0 ) return -1;
-    struct sockaddr_in addr;
-    std::memset( &addr, 0, sizeof( addr ) );
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
-    {
-        ::close( fd );
-        return -1;
-    }
-    return fd;
-}
-
-int
-local_port( const int fd )
-{
-    struct sockaddr_in addr;
-    socklen_t len = sizeof( addr );
-    if ( fd < 0 || ::getsockname( fd, reinterpret_cast< sockaddr * >( &addr ), &len ) != 0 ) return 0;
-    return ntohs( addr.sin_port );
-}
 
 void
 send_to( const int fd, const sockaddr_in & to, const char * data, const std::size_t size )
@@ -65,10 +40,10 @@ UdpRelay::UdpRelay( const int server_trainer_port )
       M_start( std::chrono::steady_clock::now() ),
       M_stop( false )
 {
-    M_init_fd = loopback_socket();
-    M_client_fd = loopback_socket();
-    M_server_fd = loopback_socket();
-    M_init_port = local_port( M_init_fd );
+    M_init_fd = open_loopback_socket();
+    M_client_fd = open_loopback_socket();
+    M_server_fd = open_loopback_socket();
+    M_init_port = local_udp_port( M_init_fd );
     M_thread = std::thread( &UdpRelay::loop, this );
 }
 
