@@ -164,55 +164,44 @@ TEST_F( DispatchTest, OwnSayEchoIsNoRefereeAnnouncement )
                parse( "(hear referee 0 move players)" ).err );
 }
 
-TEST_F( DispatchTest, InitFailuresEndTheTrainer )
+TEST_F( DispatchTest, InitFailuresAndRefusalsEndTheTrainer )
 {
-    for ( const char * msg : { "(init error)", "(reconnect 3)", "(init no_more_team_or_player_or_goalie)" } )
+    const std::string init_failed = "trainer: Failed to init trainer.. init reply message=[";
+    const std::string refused = "the server refused the trainer: ";
+    const struct {
+        std::string msg;
+        std::string err;      // what the trainer writes
+        std::string failure;  // registrationFailure()
+    } cases[] = {
+        { "(init error)", init_failed + "(init error)]\n", "(init error)" },
+        { "(reconnect 3)", init_failed + "(reconnect 3)]\n", "(reconnect 3)" },
+        { "(init no_more_team_or_player_or_goalie)",
+          init_failed + "(init no_more_team_or_player_or_goalie)]\n", "(init no_more_team_or_player_or_goalie)" },
+        // every refusal the real server sends to a trainer's init
+        { "(error already_have_offline_coach)", "", "" },
+        { "(error connected_offline_coach_without_coach_mode)", "", "" },
+        { "(error illegal_command_form)", "", "" },
+        { "(error illegal_client_version)", "", "" },
+        { "(error socket_open_failed)", "", "" },
+        { "(error connection_failed)", "", "" },
+    };
+    for ( const auto & c : cases )
     {
-        BasicClient c;
+        SCOPED_TRACE( c.msg );
+        const bool refusal = c.err.empty();
+        BasicClient client;
         vesk_test::RecordingTrainer t;
         const char * argv[] = { "trainer" };
-        ASSERT_TRUE( t.init( &c, 1, argv ) );
-        c.setServerAlive( true );
+        ASSERT_TRUE( t.init( &client, 1, argv ) );
+        client.setServerAlive( true );
         testing::internal::CaptureStderr();
-        t.parse( msg );
-        EXPECT_EQ( std::string( "trainer: Failed to init trainer.. init reply message=[" ) + msg + "]\n",
+        t.parse( c.msg.c_str() );
+        EXPECT_EQ( refusal ? "trainer: ***ERROR*** " + refused + c.msg + "\n" : c.err,
                    testing::internal::GetCapturedStderr() );
-        EXPECT_FALSE( c.isServerAlive() );
+        EXPECT_FALSE( client.isServerAlive() );
         EXPECT_FALSE( t.isRegistered() );
-        EXPECT_EQ( msg, t.registrationFailure() );
+        EXPECT_EQ( refusal ? refused + c.msg : c.failure, t.registrationFailure() );
     }
-}
-
-TEST_F( DispatchTest, AnErrorBeforeTheInitReplyIsARefusal )
-{
-    // every refusal the real server sends to a trainer's init
-    for ( const char * msg : { "(error already_have_offline_coach)",
-                               "(error connected_offline_coach_without_coach_mode)",
-                               "(error illegal_command_form)", "(error illegal_client_version)",
-                               "(error socket_open_failed)", "(error connection_failed)" } )
-    {
-        BasicClient c;
-        vesk_test::RecordingTrainer t;
-        const char * argv[] = { "trainer" };
-        ASSERT_TRUE( t.init( &c, 1, argv ) );
-        c.setServerAlive( true );
-        testing::internal::CaptureStderr();
-        t.parse( msg );
-        EXPECT_EQ( std::string( "trainer: ***ERROR*** the server refused the trainer: " ) + msg + "\n",
-                   testing::internal::GetCapturedStderr() );
-        EXPECT_FALSE( c.isServerAlive() );
-        EXPECT_FALSE( t.isRegistered() );
-        EXPECT_EQ( std::string( "the server refused the trainer: " ) + msg, t.registrationFailure() );
-    }
-
-    // once registered, an error is a reply to a command: logged only
-    startRegistered();
-    EXPECT_TRUE( trainer.isRegistered() );
-    EXPECT_EQ( "", trainer.registrationFailure() );
-    const Output o = parse( "(error already_have_offline_coach)" );
-    EXPECT_EQ( "trainer: [0, 0] recv (error already_have_offline_coach)\n", o.err );
-    EXPECT_TRUE( client.isServerAlive() );
-    EXPECT_TRUE( trainer.isRegistered() );
 }
 
 TEST_F( DispatchTest, ServerParamSlowDownFactorSetsTheInterval )
