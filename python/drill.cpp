@@ -29,6 +29,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -75,6 +76,7 @@ struct RunState {
     bool failed = false;
     std::unique_ptr< py::error_already_set > error;
     long python_calls = 0;
+    double python_seconds = 0.0; //!< from taking the GIL for a call to giving it back
     std::vector< vesk::EpisodeRecord > records;
 
     /*!
@@ -89,6 +91,12 @@ struct RunState {
           {
               return;
           }
+          // the time of the call, taking and giving back the GIL included
+          struct Clock {
+              double & total;
+              std::chrono::steady_clock::time_point start;
+              ~Clock() { total += std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count(); }
+          } clock{ python_seconds, std::chrono::steady_clock::now() };
           py::gil_scoped_acquire gil;
           ++python_calls;
           const bool outer = in_callback;
@@ -926,6 +934,7 @@ public:
     bool registered() const { return M_registered; }
     bool finished() const { return M_finished; }
     long pythonCalls() const { return M_state ? M_state->python_calls : 0; }
+    double pythonSeconds() const { return M_state ? M_state->python_seconds : 0.0; }
     py::object endReason() const
       {
           return M_end_reason.empty() ? py::object( py::none() ) : py::object( py::str( M_end_reason ) );
@@ -1186,6 +1195,8 @@ bind_drill( py::module_ & m )
                                 "'interrupted' or 'error'" )
         .def_property_readonly( "python_calls", &Run::pythonCalls,
                                 "calls into Python the run made (setups, hooks, outcome functions)" )
+        .def_property_readonly( "python_seconds", &Run::pythonSeconds,
+                                "wall-clock time of those calls, taking and giving back the GIL included" )
         .def_property_readonly( "results", &Run::results )
         .def_property_readonly( "server", &Run::server, "host:port of the server it ran against" )
         .def( "__repr__", &Run::repr );

@@ -131,6 +131,7 @@ def test_cycle_hook_and_outcome_function_are_called_at_every_cycle():
     # every call into Python is one of the drill's: setups, hooks, the outcome function, the ends
     assert drill.function_calls == len(drill.hook_cycles) + 2
     assert run.python_calls == 4 + len(drill.hook_cycles) + drill.function_calls + 4
+    assert run.python_seconds > 0.0
 
 
 class StillDrill(vesk.Drill):
