@@ -15,9 +15,9 @@ Rates are the runs' own (the summary's episodes per second, from the first
 episode's start to the last one's end, times the mean length); the
 trainer's CPU time per cycle is its process's (user and system) over the
 whole run, divided by the cycles of all episodes.  Medians of the
-repetitions, the variants interleaved.  A hook's cost is the time the run
-spent in its calls into Python (Run.python_seconds: taking the GIL, the
-call, giving the GIL back) beyond the setups', per call; its share of a
+repetitions, the variants interleaved.  A hook's cost per cycle is the
+time the run spent in its on_cycle() calls (Run.python_profile: taking the
+GIL, the call, giving the GIL back) over their number; its share of a
 cycle is that cost over the C++ drill's wall-clock time per cycle.
 
     python3 bench/python_drill_bench.py [--build build-bench] [--episodes 3000] [--repeat 5]
@@ -82,7 +82,7 @@ def main(argv=None):
             cpu = children_cpu() - cpu  # the drill's process only: the server is not reaped yet
         rate = float(re.search(r"^episodes: \d+ in \S+ s \(([\d.]+) episodes/s\)", out, re.M).group(1))
         mean = float(re.search(r"^cycles: mean ([\d.]+)", out, re.M).group(1))
-        return rate, rate * mean, cpu / (mean * args.episodes), 0, 0.0
+        return rate, rate * mean, cpu / (mean * args.episodes), 0, None
 
     def python(cls):
         def measure():
@@ -93,7 +93,7 @@ def main(argv=None):
                 cpu = time.process_time() - cpu
             s = run.summary
             return (s.rate, s.rate * s.mean_cycles, cpu / (s.mean_cycles * s.episodes), run.python_calls,
-                    run.python_seconds)
+                    run.python_profile)
         return measure
 
     variants = [("C++ penalty_drill", cpp),
@@ -115,14 +115,16 @@ def main(argv=None):
         medians[name] = (rate, cycles, cpu)
         base = medians["C++ penalty_drill"][1]
         print(f"{name:42} {rate:11.0f} {cycles:10.0f} {cycles / base:7.0%} {1e6 * cpu:13.2f} {calls:13d}")
-    setups = statistics.median(s[4] for s in samples["Python drill, no per-cycle hook"])
+    def per_call(name, kind):
+        return statistics.median(s[4][kind][1] / s[4][kind][0] for s in samples[name])
+
     cpp_cycle = 1.0 / medians["C++ penalty_drill"][1]
-    print(f"setup() in Python: {1e6 * setups / args.episodes:.1f} us per episode")
+    print(f"setup() in Python: {1e6 * per_call('Python drill, no per-cycle hook', 'setup'):.1f} us per episode "
+          "(its commands' datagrams included)")
     for name in ("Python drill + empty on_cycle", "Python drill + on_cycle reading the view"):
-        calls = samples[name][0][3] - args.episodes
-        per_call = (statistics.median(s[4] for s in samples[name]) - setups) / calls
-        print(f"cost of the hook ({name.split('+ ')[1]}): {1e6 * per_call:.2f} us per cycle, "
-              f"{per_call / cpp_cycle:.1%} of the C++ drill's cycle")
+        cost = per_call(name, "on_cycle")
+        print(f"cost of the hook ({name.split('+ ')[1]}): {1e6 * cost:.2f} us per cycle, "
+              f"{cost / cpp_cycle:.1%} of the C++ drill's cycle")
     return 0
 
 

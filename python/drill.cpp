@@ -75,8 +75,11 @@ struct RunState {
     bool in_callback = false;
     bool failed = false;
     std::unique_ptr< py::error_already_set > error;
-    long python_calls = 0;
-    double python_seconds = 0.0; //!< from taking the GIL for a call to giving it back
+    //! the kinds of calls into Python, counted and timed apart
+    enum Kind { SETUP, CYCLE, OUTCOME, END, KINDS };
+    static constexpr const char * KIND_NAMES[KINDS] = { "setup", "on_cycle", "outcome", "on_episode_end" };
+    long python_calls[KINDS] = {};
+    double python_seconds[KINDS] = {}; //!< from taking the GIL for a call to giving it back
     std::vector< vesk::EpisodeRecord > records;
 
     /*!
@@ -85,7 +88,7 @@ struct RunState {
       is called.
     */
     template < typename F >
-    void call( F && f )
+    void call( const Kind kind, F && f )
       {
           if ( failed )
           {
@@ -96,9 +99,9 @@ struct RunState {
               double & total;
               std::chrono::steady_clock::time_point start;
               ~Clock() { total += std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count(); }
-          } clock{ python_seconds, std::chrono::steady_clock::now() };
+          } clock{ python_seconds[kind], std::chrono::steady_clock::now() };
           py::gil_scoped_acquire gil;
-          ++python_calls;
+          ++python_calls[kind];
           const bool outer = in_callback;
           in_callback = true;
           try
@@ -284,7 +287,7 @@ public:
       {
           RunState * run = M_run;
           if ( ! run ) return;
-          run->call( [&] {
+          run->call( RunState::SETUP, [&] {
                   auto * proxy = new SetupProxy( &s, run->self.lock() );
                   py::object obj = py::cast( proxy, py::return_value_policy::take_ownership );
                   Release< SetupProxy > release{ proxy };
@@ -296,7 +299,7 @@ public:
       {
           RunState * run = M_run;
           if ( ! run ) return;
-          run->call( [&] {
+          run->call( RunState::CYCLE, [&] {
                   // one object serves every cycle unless the drill kept it
                   if ( ! run->cycle_proxy || run->cycle_proxy.ref_count() > 1 )
                   {
@@ -323,7 +326,7 @@ public:
           run->records.push_back( r );
           if ( run->end_fn )
           {
-              run->call( [&] { run->end_fn( py::cast( vesk::EpisodeRecord( r ) ) ); } );
+              run->call( RunState::END, [&] { run->end_fn( py::cast( vesk::EpisodeRecord( r ) ) ); } );
           }
       }
 };
@@ -366,7 +369,7 @@ public:
           RunState * run = g_active;
           if ( ! run ) return false;
           bool result = false;
-          run->call( [&] {
+          run->call( RunState::OUTCOME, [&] {
                   auto * proxy = new ViewProxy( &view, run->self.lock() );
                   py::object obj = py::cast( proxy, py::return_value_policy::take_ownership );
                   Release< ViewProxy > release{ proxy };
@@ -750,7 +753,8 @@ public:
           py::object base = py::type::of< PyDrill >();
           py::object cls = py::type::of( M_drill_obj );
           const auto defines = [&]( const char * name ) {
-              return ! py::getattr( cls, name ).is( py::getattr( base, name ) );
+              py::object own = py::getattr( cls, name );
+              return ! own.is_none() && ! own.is( py::getattr( base, name ) );
           };
           if ( ! defines( "setup" ) )
           {
@@ -933,8 +937,28 @@ public:
     bool interrupted() const { return M_interrupted; }
     bool registered() const { return M_registered; }
     bool finished() const { return M_finished; }
-    long pythonCalls() const { return M_state ? M_state->python_calls : 0; }
-    double pythonSeconds() const { return M_state ? M_state->python_seconds : 0.0; }
+    long pythonCalls() const
+      {
+          long n = 0;
+          if ( M_state ) for ( const long c : M_state->python_calls ) n += c;
+          return n;
+      }
+    double pythonSeconds() const
+      {
+          double t = 0.0;
+          if ( M_state ) for ( const double s : M_state->python_seconds ) t += s;
+          return t;
+      }
+    py::dict pythonProfile() const
+      {
+          py::dict d;
+          for ( int k = 0; k < RunState::KINDS; ++k )
+          {
+              d[RunState::KIND_NAMES[k]] = py::make_tuple( M_state ? M_state->python_calls[k] : 0L,
+                                                           M_state ? M_state->python_seconds[k] : 0.0 );
+          }
+          return d;
+      }
     py::object endReason() const
       {
           return M_end_reason.empty() ? py::object( py::none() ) : py::object( py::str( M_end_reason ) );
@@ -1197,6 +1221,8 @@ bind_drill( py::module_ & m )
                                 "calls into Python the run made (setups, hooks, outcome functions)" )
         .def_property_readonly( "python_seconds", &Run::pythonSeconds,
                                 "wall-clock time of those calls, taking and giving back the GIL included" )
+        .def_property_readonly( "python_profile", &Run::pythonProfile,
+                                "(calls, seconds) of each kind of call: setup, on_cycle, outcome, on_episode_end" )
         .def_property_readonly( "results", &Run::results )
         .def_property_readonly( "server", &Run::server, "host:port of the server it ran against" )
         .def( "__repr__", &Run::repr );

@@ -130,7 +130,11 @@ def test_cycle_hook_and_outcome_function_are_called_at_every_cycle():
     assert run.summary.counts() == {"far_right": 2, "time_out": 0, "stopped_by_hook": 2}
     # every call into Python is one of the drill's: setups, hooks, the outcome function, the ends
     assert drill.function_calls == len(drill.hook_cycles) + 2
-    assert run.python_calls == 4 + len(drill.hook_cycles) + drill.function_calls + 4
+    profile = run.python_profile
+    assert {kind: calls for kind, (calls, _) in profile.items()} == {
+        "setup": 4, "on_cycle": len(drill.hook_cycles), "outcome": drill.function_calls, "on_episode_end": 4}
+    assert run.python_calls == sum(calls for calls, _ in profile.values())
+    assert run.python_seconds == pytest.approx(sum(seconds for _, seconds in profile.values()))
     assert run.python_seconds > 0.0
 
 
