@@ -205,7 +205,8 @@ StandIn::StandIn( std::string path,
       M_args( std::move( args ) ),
       M_host( "127.0.0.1" ),
       M_log_path( std::move( log_path ) ),
-      M_keep_log( ! M_log_path.empty() )
+      M_keep_log( ! M_log_path.empty() ),
+      M_owner( ::getpid() )
 {
     for ( std::size_t i = 0; i + 1 < M_args.size(); ++i )
     {
@@ -339,7 +340,7 @@ StandIn::~StandIn()
 bool
 StandIn::reap( const bool wait )
 {
-    if ( M_pid <= 0 || M_reaped )
+    if ( M_pid <= 0 || M_reaped || ::getpid() != M_owner )
     {
         return M_reaped;
     }
@@ -373,7 +374,7 @@ StandIn::running()
 int
 StandIn::stop( const double timeout )
 {
-    if ( M_pid <= 0 )
+    if ( M_pid <= 0 || ::getpid() != M_owner )
     {
         return M_status;
     }

@@ -33,6 +33,7 @@ private:
     std::string M_log_path;
     bool M_keep_log;
     pid_t M_pid = -1;
+    pid_t M_owner;            //!< the process that started it (a forked copy leaves it alone)
     int M_port = 0;
     bool M_reaped = false;
     int M_status = 0;         //!< exit status; the negated signal that ended it
