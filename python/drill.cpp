@@ -154,7 +154,7 @@ struct RunState {
 };
 
 void
-check_shared_state_readable( const char * what )
+checkSharedStateReadable( const char * what )
 {
     if ( g_active && ! g_active->in_callback )
     {
@@ -381,21 +381,21 @@ public:
                   }
                   if ( py::isinstance< PlayerValue >( r ) || PyTuple_Check( r.ptr() ) )
                   {
-                      who = to_episode_player( r, ( "the result of outcome '" + label() + "'" ).c_str() );
+                      who = toEpisodePlayer( r, ( "the result of outcome '" + label() + "'" ).c_str() );
                       result = true;
                       return;
                   }
                   throw py::type_error( "the function of outcome '" + label() + "' must return a bool, a "
-                                        "vesk.Player or a (side, unum) pair, not " + type_name( r ) );
+                                        "vesk.Player or a (side, unum) pair, not " + typeName( r ) );
               } );
           return result && ! run->failed;
       }
 };
 
 std::string
-to_label( py::handle obj )
+toLabel( py::handle obj )
 {
-    const std::string label = to_string( obj, "label" );
+    const std::string label = toString( obj, "label" );
     if ( label.find_first_of( "\r\n" ) != std::string::npos )
     {
         throw py::value_error( "label must be one line" );
@@ -420,42 +420,42 @@ def_commands( Class & cls )
 {
     cls
         .def( "move_ball", []( const Proxy & p, py::object pos, py::object vel ) {
-                  return p.commands().moveBall( to_vector( pos, "pos" ),
-                                                vel.is_none() ? vesk::Vector2D() : to_vector( vel, "vel" ) );
+                  return p.commands().moveBall( toVector( pos, "pos" ),
+                                                vel.is_none() ? vesk::Vector2D() : toVector( vel, "vel" ) );
               }, "pos"_a, "vel"_a = py::none(),
               "Puts the ball at pos with velocity vel (at rest by default)." )
         .def( "move_player", []( const Proxy & p, py::object side, py::object unum, py::object pos, py::object body ) {
-                  const vesk::SideID s = to_side( side, "side" );
-                  const int u = static_cast< int >( to_int( unum, "unum", 1, 11 ) );
-                  const vesk::Vector2D at = to_vector( pos, "pos" );
+                  const vesk::SideID s = toSide( side, "side" );
+                  const int u = static_cast< int >( toInt( unum, "unum", 1, 11 ) );
+                  const vesk::Vector2D at = toVector( pos, "pos" );
                   if ( body.is_none() ) return p.commands().movePlayer( s, u, at );
-                  return p.commands().movePlayer( s, u, at, vesk::AngleDeg( to_double( body, "body" ) ) );
+                  return p.commands().movePlayer( s, u, at, vesk::AngleDeg( toDouble( body, "body" ) ) );
               }, "side"_a, "unum"_a, "pos"_a, "body"_a = py::none(),
               "Moves player unum of that side to pos, turned to body (degrees) if given." )
         .def( "change_mode", []( const Proxy & p, py::object mode ) {
-                  return p.commands().changeMode( to_play_mode( mode, "mode" ) );
+                  return p.commands().changeMode( toPlayMode( mode, "mode" ) );
               }, "mode"_a, "Changes the play mode, by the server's text: 'play_on', 'free_kick_l' ..." )
         .def( "recover", []( const Proxy & p ) { return p.commands().recover(); },
               "Restores every player's stamina." )
         .def( "say", []( const Proxy & p, py::object message ) {
-                  return p.commands().say( to_string( message, "message" ) );
+                  return p.commands().say( toString( message, "message" ) );
               }, "message"_a )
         .def( "kick_off", []( const Proxy & p ) { return p.commands().kickOff(); } )
         .def( "look", []( const Proxy & p ) { return p.commands().look(); } )
         .def( "check_ball", []( const Proxy & p ) { return p.commands().checkBall(); } )
         .def( "team_names", []( const Proxy & p ) { return p.commands().teamNames(); } )
-        .def( "ear", []( const Proxy & p, py::object on ) { return p.commands().ear( to_bool( on, "on" ) ); },
+        .def( "ear", []( const Proxy & p, py::object on ) { return p.commands().ear( toBool( on, "on" ) ); },
               "on"_a = true )
-        .def( "eye", []( const Proxy & p, py::object on ) { return p.commands().eye( to_bool( on, "on" ) ); },
+        .def( "eye", []( const Proxy & p, py::object on ) { return p.commands().eye( toBool( on, "on" ) ); },
               "on"_a = true, "The whole-field view; with it off no episode is observed any more." )
         .def( "change_player_type", []( const Proxy & p, py::object side, py::object unum, py::object type ) {
-                  return p.commands().changePlayerType( to_side( side, "side" ),
-                                                        static_cast< int >( to_int( unum, "unum", 1, 11 ) ),
-                                                        static_cast< vesk::HeteroID >( to_int( type, "type", 0, INT_MAX ) ) );
+                  return p.commands().changePlayerType( toSide( side, "side" ),
+                                                        static_cast< int >( toInt( unum, "unum", 1, 11 ) ),
+                                                        static_cast< vesk::HeteroID >( toInt( type, "type", 0, INT_MAX ) ) );
               }, "side"_a, "unum"_a, "type"_a,
               "Gives the player another of the announced player types (False when the id is not one)." )
         .def( "compression", []( const Proxy & p, py::object level ) {
-                  return p.commands().compression( static_cast< int >( to_int( level, "level", 0, 8 ) ) );
+                  return p.commands().compression( static_cast< int >( toInt( level, "level", 0, 8 ) ) );
               }, "level"_a, "Asks the server to compress what both sides send (0: off)." )
         .def_property_readonly( "world", []( const Proxy & p ) {
                                     p.commands();
@@ -465,10 +465,10 @@ def_commands( Class & cls )
                                 "the side of the run's team_name (LEFT when that team is not on the field)" )
         .def_property_readonly( "their_side", []( const Proxy & p ) { return p.commands().theirSide(); } )
         .def( "team_name", []( const Proxy & p, py::object side ) {
-                  return p.commands().teamName( to_side( side, "side" ) );
+                  return p.commands().teamName( toSide( side, "side" ) );
               }, "side"_a )
         .def( "goalie", []( const Proxy & p, py::object side ) -> py::object {
-                  const vesk::GlobalPlayerObject * g = p.commands().goalie( to_side( side, "side" ) );
+                  const vesk::GlobalPlayerObject * g = p.commands().goalie( toSide( side, "side" ) );
                   if ( ! g ) return py::none();
                   return py::cast( PlayerValue( world_of( p ), *g ) );
               }, "side"_a, "The goalie of the side as the world model shows it, or None." );
@@ -503,7 +503,7 @@ def_view( Class & cls )
                                 "whether the referee announced a play mode since the episode began" )
         .def_property_readonly( "game_mode", []( const Proxy & p ) { return GameModeValue( p.view().gameMode() ); } )
         .def_property_readonly( "kickable", []( const Proxy & p ) {
-                                    return players_of( p.view().world(), p.view().kickable() );
+                                    return playersOf( p.view().world(), p.view().kickable() );
                                 }, "the players who can kick the ball, nearest first" )
         .def_property_readonly( "last_kicker", []( const Proxy & p ) { return last_kicker( p.view().lastKicker() ); },
                                 "(side, unum) of the last player who could kick the ball, or None" )
@@ -633,7 +633,7 @@ public:
       {
           if ( ! py::isinstance< PyDrill >( drill ) )
           {
-              throw py::type_error( "the drill must be a vesk.Drill, not " + type_name( drill ) );
+              throw py::type_error( "the drill must be a vesk.Drill, not " + typeName( drill ) );
           }
           M_drill = drill.cast< PyDrill * >();
 
@@ -643,37 +643,37 @@ public:
           {
               const std::string key = py::str( item.first );
               py::handle v = item.second;
-              if ( key == "host" ) { M_host = to_string( v, "host" ); host_given = true;
+              if ( key == "host" ) { M_host = toString( v, "host" ); host_given = true;
                   if ( ! plain_name( M_host ) ) throw py::value_error( "host must be a host name or address, not '" + M_host + "'" ); }
-              else if ( key == "port" ) { M_port = to_int( v, "port", 1, 65535 ); port_given = true; }
+              else if ( key == "port" ) { M_port = toInt( v, "port", 1, 65535 ); port_given = true; }
               else if ( key == "standin" ) { M_standin_spec = py::reinterpret_borrow< py::object >( v ); }
-              else if ( key == "episodes" ) M_episodes = to_int( v, "episodes", 0, INT_MAX );
-              else if ( key == "cycle_limit" ) M_cycle_limit = to_int( v, "cycle_limit", 0, INT_MAX );
-              else if ( key == "seed" ) M_seed = ( v.is_none() ? -1 : to_int( v, "seed", 0, INT_MAX ) );
-              else if ( key == "results" ) M_results = ( v.is_none() ? std::string() : to_path( v, "results" ) );
+              else if ( key == "episodes" ) M_episodes = toInt( v, "episodes", 0, INT_MAX );
+              else if ( key == "cycle_limit" ) M_cycle_limit = toInt( v, "cycle_limit", 0, INT_MAX );
+              else if ( key == "seed" ) M_seed = ( v.is_none() ? -1 : toInt( v, "seed", 0, INT_MAX ) );
+              else if ( key == "results" ) M_results = ( v.is_none() ? std::string() : toPath( v, "results" ) );
               else if ( key == "results_format" )
               {
-                  M_results_format = ( v.is_none() ? std::string() : to_string( v, "results_format" ) );
+                  M_results_format = ( v.is_none() ? std::string() : toString( v, "results_format" ) );
                   vesk::ResultsFormat f;
                   if ( ! M_results_format.empty() && ! vesk::parseResultsFormat( M_results_format, &f ) )
                   {
                       throw py::value_error( "results_format must be 'csv' or 'jsonl', not '" + M_results_format + "'" );
                   }
               }
-              else if ( key == "svg" ) M_svg = ( v.is_none() ? std::string() : to_path( v, "svg" ) );
+              else if ( key == "svg" ) M_svg = ( v.is_none() ? std::string() : toPath( v, "svg" ) );
               else if ( key == "progress" )
               {
-                  M_progress = to_string( v, "progress" );
+                  M_progress = toString( v, "progress" );
                   if ( M_progress != "auto" && M_progress != "line" && M_progress != "plain" && M_progress != "off" )
                   {
                       throw py::value_error( "progress must be 'auto', 'line', 'plain' or 'off', not '" + M_progress + "'" );
                   }
               }
-              else if ( key == "log" ) M_log = to_bool( v, "log" );
-              else if ( key == "print_summary" ) M_print_summary = to_bool( v, "print_summary" );
+              else if ( key == "log" ) M_log = toBool( v, "log" );
+              else if ( key == "print_summary" ) M_print_summary = toBool( v, "print_summary" );
               else if ( key == "team_name" )
               {
-                  M_team_name = to_string( v, "team_name" );
+                  M_team_name = toString( v, "team_name" );
                   if ( ! plain_name( M_team_name ) )
                   {
                       throw py::value_error( "team_name must be one word without spaces, parentheses or quotes, not '"
@@ -682,16 +682,16 @@ public:
               }
               else if ( key == "version" )
               {
-                  M_version = to_double( v, "version" );
+                  M_version = toDouble( v, "version" );
                   if ( M_version < 1.0 || M_version >= 100.0 )
                   {
                       throw py::value_error( "version must be from 1 to below 100, not " + std::string( py::str( v ) ) );
                   }
               }
-              else if ( key == "server_wait_seconds" ) M_server_wait_seconds = to_int( v, "server_wait_seconds", 1, 86400 );
-              else if ( key == "use_eye" ) M_use_eye = to_bool( v, "use_eye" );
-              else if ( key == "use_ear" ) M_use_ear = to_bool( v, "use_ear" );
-              else if ( key == "setup_wait" ) M_setup_wait = to_int( v, "setup_wait", 1, INT_MAX );
+              else if ( key == "server_wait_seconds" ) M_server_wait_seconds = toInt( v, "server_wait_seconds", 1, 86400 );
+              else if ( key == "use_eye" ) M_use_eye = toBool( v, "use_eye" );
+              else if ( key == "use_ear" ) M_use_ear = toBool( v, "use_ear" );
+              else if ( key == "setup_wait" ) M_setup_wait = toInt( v, "setup_wait", 1, INT_MAX );
               else
               {
                   py::list names;
@@ -718,7 +718,7 @@ public:
               if ( ! ok )
               {
                   throw py::type_error( "standin must be True, a list of the server's options, a dict of "
-                                        "StandIn options or a vesk.StandIn, not " + type_name( M_standin_spec ) );
+                                        "StandIn options or a vesk.StandIn, not " + typeName( M_standin_spec ) );
               }
           }
           else
@@ -758,7 +758,7 @@ public:
           };
           if ( ! defines( "setup" ) )
           {
-              throw py::type_error( "the drill " + type_name( M_drill_obj )
+              throw py::type_error( "the drill " + typeName( M_drill_obj )
                                     + " must define setup(self, s): how an episode begins" );
           }
           if ( M_drill->outcomeTests().empty() && M_drill->cycleLimit() <= 0 && M_cycle_limit <= 0 && ! defines( "on_cycle" ) )
@@ -767,8 +767,8 @@ public:
                                      "on_cycle(): its episodes would never end" );
           }
 
-          check_writable( M_results, "results" );
-          check_writable( M_svg, "svg" );
+          checkWritable( M_results, "results" );
+          checkWritable( M_svg, "svg" );
 
           M_started = true;
 
@@ -981,7 +981,7 @@ public:
       }
 
 private:
-    static void check_writable( const std::string & path, const char * what )
+    static void checkWritable( const std::string & path, const char * what )
       {
           if ( path.empty() ) return;
           std::ofstream f( path, std::ios::out | std::ios::app );
@@ -995,50 +995,50 @@ private:
 };
 
 void
-bind_drill( py::module_ & m )
+bindDrill( py::module_ & m )
 {
     py::class_< vesk::OutcomeTest, std::shared_ptr< vesk::OutcomeTest > >( m, "OutcomeTest",
         "One way an episode ends.  A drill asks its tests in the order they were added; the first "
         "that holds ends the episode with its label." )
         .def_property_readonly( "label", &vesk::OutcomeTest::label )
         .def( "__repr__", []( const vesk::OutcomeTest & t ) {
-                  return "<" + type_name( py::cast( &t, py::return_value_policy::reference ) ) + " '" + t.label() + "'>";
+                  return "<" + typeName( py::cast( &t, py::return_value_policy::reference ) ) + " '" + t.label() + "'>";
               } );
 
     py::class_< vesk::GoalTest, vesk::OutcomeTest, std::shared_ptr< vesk::GoalTest > >( m, "GoalTest",
         "A goal by the scorer team: the ball crossed a goal line between the posts, or the referee "
         "announced one.  The player involved is the last one who could kick the ball." )
         .def( py::init( []( py::object label, py::object scorer ) {
-                  return std::make_shared< vesk::GoalTest >( to_label( label ), to_team( scorer, "scorer" ) );
+                  return std::make_shared< vesk::GoalTest >( toLabel( label ), toTeam( scorer, "scorer" ) );
               } ), "label"_a, "scorer"_a = vesk::TeamSelector::EITHER );
 
     py::class_< vesk::BallOutTest, vesk::OutcomeTest, std::shared_ptr< vesk::BallOutTest > >( m, "BallOutTest",
         "The ball left the field over a touch line or a goal line (not between the posts)." )
         .def( py::init( []( py::object label ) {
-                  return std::make_shared< vesk::BallOutTest >( to_label( label ) );
+                  return std::make_shared< vesk::BallOutTest >( toLabel( label ) );
               } ), "label"_a );
 
     py::class_< vesk::GoalieCatchTest, vesk::OutcomeTest, std::shared_ptr< vesk::GoalieCatchTest > >( m, "GoalieCatchTest",
         "A goalie of the team caught the ball.  The player involved is the goalie." )
         .def( py::init( []( py::object label, py::object team ) {
-                  return std::make_shared< vesk::GoalieCatchTest >( to_label( label ), to_team( team, "team" ) );
+                  return std::make_shared< vesk::GoalieCatchTest >( toLabel( label ), toTeam( team, "team" ) );
               } ), "label"_a, "team"_a = vesk::TeamSelector::EITHER );
 
     py::class_< vesk::KickableTest, vesk::OutcomeTest, std::shared_ptr< vesk::KickableTest > >( m, "KickableTest",
         "A player of the team (or player unum of it) can kick the ball; goalies do not count with "
         "skip_goalies.  The player involved is the nearest such player." )
         .def( py::init( []( py::object label, py::object team, py::object unum, py::object skip_goalies ) {
-                  return std::make_shared< vesk::KickableTest >( to_label( label ), to_team( team, "team" ),
-                                                                 static_cast< int >( to_int( unum, "unum", 0, 11 ) ),
-                                                                 to_bool( skip_goalies, "skip_goalies" ) );
+                  return std::make_shared< vesk::KickableTest >( toLabel( label ), toTeam( team, "team" ),
+                                                                 static_cast< int >( toInt( unum, "unum", 0, 11 ) ),
+                                                                 toBool( skip_goalies, "skip_goalies" ) );
               } ), "label"_a, "team"_a = vesk::TeamSelector::EITHER, "unum"_a = 0, "skip_goalies"_a = false );
 
     py::class_< vesk::BallStoppedTest, vesk::OutcomeTest, std::shared_ptr< vesk::BallStoppedTest > >( m, "BallStoppedTest",
         "The ball has (nearly) stopped: its speed is below speed." )
         .def( py::init( []( py::object label, py::object speed ) {
-                  const double s = to_double( speed, "speed" );
+                  const double s = toDouble( speed, "speed" );
                   if ( s <= 0.0 ) throw py::value_error( "speed must be more than 0" );
-                  return std::make_shared< vesk::BallStoppedTest >( to_label( label ), s );
+                  return std::make_shared< vesk::BallStoppedTest >( toLabel( label ), s );
               } ), "label"_a, "speed"_a = 0.01 );
 
     py::class_< PyFunctionTest, vesk::OutcomeTest, std::shared_ptr< PyFunctionTest > >( m, "FunctionTest",
@@ -1048,9 +1048,9 @@ bind_drill( py::module_ & m )
         .def( py::init( []( py::object label, py::object function ) {
                   if ( ! PyCallable_Check( function.ptr() ) )
                   {
-                      throw py::type_error( "function must be callable, not " + type_name( function ) );
+                      throw py::type_error( "function must be callable, not " + typeName( function ) );
                   }
-                  return std::make_shared< PyFunctionTest >( to_label( label ), function );
+                  return std::make_shared< PyFunctionTest >( toLabel( label ), function );
               } ), "label"_a, "function"_a )
         .def_property_readonly( "function", &PyFunctionTest::function );
 
@@ -1066,14 +1066,14 @@ bind_drill( py::module_ & m )
                                 }, "(left, right); empty for a side without a team" )
         .def_property_readonly( "ball_pos", []( const WorldProxy & w ) { return w.world().ballPos(); } )
         .def_property_readonly( "ball_vel", []( const WorldProxy & w ) { return w.world().ballVel(); } )
-        .def_property_readonly( "players", []( const WorldProxy & w ) { return players_of( w.world() ); },
+        .def_property_readonly( "players", []( const WorldProxy & w ) { return playersOf( w.world() ); },
                                 "every player of the last see_global, in its order" )
-        .def( "players_of", []( const WorldProxy & w, py::object side ) {
-                  return players_of( w.world(), to_side( side, "side" ) );
+        .def( "playersOf", []( const WorldProxy & w, py::object side ) {
+                  return playersOf( w.world(), toSide( side, "side" ) );
               }, "side"_a )
         .def( "player", []( const WorldProxy & w, py::object side, py::object unum ) -> py::object {
-                  const vesk::SideID s = to_side( side, "side" );
-                  const long u = to_int( unum, "unum", 1, 11 );
+                  const vesk::SideID s = toSide( side, "side" );
+                  const long u = toInt( unum, "unum", 1, 11 );
                   for ( const vesk::GlobalPlayerObject & p : w.world().players() )
                   {
                       if ( p.side() == s && p.unum() == u ) return py::cast( PlayerValue( w.world(), p ) );
@@ -1083,10 +1083,10 @@ bind_drill( py::module_ & m )
         .def_property_readonly( "kickable_players", []( const WorldProxy & w ) {
                                     vesk::GlobalWorldModel::PlayerPtrCont players;
                                     w.world().kickablePlayers( players );
-                                    return players_of( w.world(), players );
+                                    return playersOf( w.world(), players );
                                 }, "every player who can kick the ball, nearest first" )
         .def( "nearest_player", []( const WorldProxy & w, py::object point ) -> py::object {
-                  const vesk::GlobalPlayerObject * p = w.world().getPlayerNearestTo( to_vector( point, "point" ) );
+                  const vesk::GlobalPlayerObject * p = w.world().getPlayerNearestTo( toVector( point, "point" ) );
                   if ( ! p ) return py::none();
                   return py::cast( PlayerValue( w.world(), *p ) );
               }, "point"_a )
@@ -1107,15 +1107,15 @@ bind_drill( py::module_ & m )
         .def_property_readonly( "index", []( const SetupProxy & p ) { return p.setup().index(); },
                                 "the number of the episode being set up, from 1" )
         .def( "uniform", []( const SetupProxy & p, py::object lo, py::object hi ) {
-                  return p.setup().uniform( to_double( lo, "lo" ), to_double( hi, "hi" ) );
+                  return p.setup().uniform( toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, not recorded." )
         .def( "draw", []( const SetupProxy & p, py::object name, py::object lo, py::object hi ) {
-                  const std::string n = to_label( name );
-                  return p.setup().draw( n, to_double( lo, "lo" ), to_double( hi, "hi" ) );
+                  const std::string n = toLabel( name );
+                  return p.setup().draw( n, toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "name"_a, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, recorded under the name." )
         .def( "record", []( const SetupProxy & p, py::object name, py::object value ) {
-                  const std::string n = to_label( name );
-                  p.setup().record( n, to_double( value, "value" ) );
+                  const std::string n = toLabel( name );
+                  p.setup().record( n, toDouble( value, "value" ) );
               }, "name"_a, "value"_a, "Records a value of the setup under the name." );
 
     py::class_< CycleProxy > cycle_cls( m, "EpisodeCycle",
@@ -1125,8 +1125,8 @@ bind_drill( py::module_ & m )
     cycle_cls
         .def( "end", []( CycleProxy & p, py::object label, py::object who ) {
                   p.cycle();
-                  p.end_label = to_label( label );
-                  p.end_who = to_episode_player( who, "who" );
+                  p.end_label = toLabel( label );
+                  p.end_who = toEpisodePlayer( who, "who" );
                   p.end_asked = true;
               }, "label"_a, "who"_a = py::none(),
               "Ends the episode at this cycle with an outcome of the drill's own, once on_cycle() returns." );
@@ -1152,11 +1152,11 @@ bind_drill( py::module_ & m )
         "            ...\n\n"
         "Without on_cycle() the cycles of an episode run in C++ alone." )
         .def( py::init( []( py::object name, py::object cycle_limit ) {
-                  return new PyDrill( to_label( name ), to_int( cycle_limit, "cycle_limit", 0, INT_MAX ) );
+                  return new PyDrill( toLabel( name ), toInt( cycle_limit, "cycle_limit", 0, INT_MAX ) );
               } ), "name"_a, "cycle_limit"_a = 100 )
         .def_property_readonly( "name", &PyDrill::name )
         .def_property( "cycle_limit", &PyDrill::cycleLimit, []( PyDrill & d, py::object v ) {
-                           d.setCycleLimit( to_int( v, "cycle_limit", 0, INT_MAX ) );
+                           d.setCycleLimit( toInt( v, "cycle_limit", 0, INT_MAX ) );
                        }, "cycles an episode may last, then it ends as 'time_out'; 0: no limit" )
         .def( "add_outcome", []( PyDrill & d, py::object test ) {
                   if ( d.M_run ) raise_runtime( "the outcomes of a drill cannot change while it runs" );
@@ -1164,7 +1164,7 @@ bind_drill( py::module_ & m )
                   {
                       throw py::type_error( "add_outcome() takes a vesk.OutcomeTest (GoalTest, BallOutTest, "
                                             "GoalieCatchTest, KickableTest, BallStoppedTest, FunctionTest), not "
-                                            + type_name( test ) );
+                                            + typeName( test ) );
                   }
                   d.addOutcome( std::unique_ptr< vesk::OutcomeTest >(
                                     new SharedOutcome( test.cast< std::shared_ptr< vesk::OutcomeTest > >() ) ) );

@@ -17,7 +17,7 @@ PYBIND11_MODULE( vesk, m )
         "record and a summary.";
     m.attr( "__version__" ) = VESK_VERSION;
 
-    vesk_python::bind_values( m );
-    vesk_python::bind_standin( m );
-    vesk_python::bind_drill( m );
+    vesk_python::bindValues( m );
+    vesk_python::bindStandin( m );
+    vesk_python::bindDrill( m );
 }

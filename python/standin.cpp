@@ -60,7 +60,7 @@ std::string
 module_dir()
 {
     Dl_info info;
-    if ( ::dladdr( reinterpret_cast< void * >( &find_standin ), &info ) == 0 || ! info.dli_fname )
+    if ( ::dladdr( reinterpret_cast< void * >( &findStandin ), &info ) == 0 || ! info.dli_fname )
     {
         return std::string();
     }
@@ -145,7 +145,7 @@ append_option( std::vector< std::string > & args,
     if ( PyUnicode_Check( value.ptr() ) )
     {
         args.push_back( name );
-        args.push_back( to_string( value, key.c_str(), true ) );
+        args.push_back( toString( value, key.c_str(), true ) );
         return;
     }
     if ( PyLong_Check( value.ptr() ) || PyFloat_Check( value.ptr() ) )
@@ -155,13 +155,13 @@ append_option( std::vector< std::string > & args,
         return;
     }
     throw py::type_error( "StandIn option " + key + " must be a str, a number, a bool or a list of them, not "
-                          + type_name( value ) );
+                          + typeName( value ) );
 }
 
 } // namespace
 
 std::string
-find_standin()
+findStandin()
 {
     if ( const char * env = std::getenv( "VESK_STANDIN" ) )
     {
@@ -408,7 +408,7 @@ StandIn::output() const
 }
 
 std::shared_ptr< StandIn >
-make_standin( py::args args,
+makeStandIn( py::args args,
               py::kwargs kwargs )
 {
     std::string path;
@@ -418,22 +418,22 @@ make_standin( py::args args,
 
     for ( py::handle a : args )
     {
-        options.push_back( to_string( a, "a StandIn argument" ) );
+        options.push_back( toString( a, "a StandIn argument" ) );
     }
     for ( const auto & item : kwargs )
     {
         const std::string key = py::str( item.first );
         if ( key == "path" )
         {
-            if ( ! item.second.is_none() ) path = to_path( item.second, "path" );
+            if ( ! item.second.is_none() ) path = toPath( item.second, "path" );
         }
         else if ( key == "log" )
         {
-            if ( ! item.second.is_none() ) log = to_path( item.second, "log" );
+            if ( ! item.second.is_none() ) log = toPath( item.second, "log" );
         }
         else if ( key == "timeout" )
         {
-            timeout = to_double( item.second, "timeout" );
+            timeout = toDouble( item.second, "timeout" );
             if ( timeout <= 0.0 ) throw py::value_error( "timeout must be more than 0" );
         }
         else
@@ -444,7 +444,7 @@ make_standin( py::args args,
 
     if ( path.empty() )
     {
-        path = find_standin();
+        path = findStandin();
         if ( path.empty() )
         {
             PyErr_SetString( PyExc_FileNotFoundError,
@@ -471,7 +471,7 @@ make_standin( py::args args,
 }
 
 void
-bind_standin( py::module_ & m )
+bindStandin( py::module_ & m )
 {
     py::class_< StandIn, std::shared_ptr< StandIn > >( m, "StandIn",
         "The stand-in server, started on a free port and stopped when this object goes\n"
@@ -481,7 +481,7 @@ bind_standin( py::module_ & m )
         "(sync=True, left_size=1, players='kick', place=['l,1,40,0', 'r,1,52,0']).  Unless\n"
         "given: --port 0, --no-svg, --game-length 100000000, --time-limit 0.  path: the\n"
         "program (default: vesk.standin_path()); log: a file to keep its output in." )
-        .def( py::init( &make_standin ) )
+        .def( py::init( &makeStandIn ) )
         .def_property_readonly( "host", &StandIn::host )
         .def_property_readonly( "port", &StandIn::port )
         .def_property_readonly( "pid", &StandIn::pid )
@@ -500,7 +500,7 @@ bind_standin( py::module_ & m )
               } );
 
     m.def( "standin_path", []() -> py::object {
-               const std::string p = find_standin();
+               const std::string p = findStandin();
                return p.empty() ? py::object( py::none() ) : py::object( py::str( p ) );
            }, "Where the module finds the stand-in server: $VESK_STANDIN, beside the module, or on "
               "the PATH; None when there is none." );

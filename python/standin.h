@@ -85,7 +85,7 @@ private:
   else standin_server on the PATH.
   \return the path, or empty when there is none
 */
-std::string find_standin();
+std::string findStandin();
 
 } // namespace vesk_python
 

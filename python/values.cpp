@@ -32,12 +32,12 @@
 namespace vesk_python {
 
 // the guard of the parameter singletons while a run is under way (drill.cpp)
-void check_shared_state_readable( const char * what );
+void checkSharedStateReadable( const char * what );
 
 using namespace pybind11::literals;
 
 std::string
-type_name( py::handle obj )
+typeName( py::handle obj )
 {
     return py::str( py::type::handle_of( obj ).attr( "__name__" ) );
 }
@@ -49,7 +49,7 @@ type_error( const char * what,
             const std::string & expected,
             py::handle obj )
 {
-    throw py::type_error( std::string( what ) + " must be " + expected + ", not " + type_name( obj ) );
+    throw py::type_error( std::string( what ) + " must be " + expected + ", not " + typeName( obj ) );
 }
 
 std::string
@@ -142,7 +142,7 @@ param_lookup( const Table & table,
         }
         return std::move( d );
     }
-    const std::string key = to_string( name, "name" );
+    const std::string key = toString( name, "name" );
     for ( const auto & entry : table )
     {
         if ( key == entry.first ) return entry.second( params );
@@ -211,7 +211,7 @@ raise_os_error( const std::string & path )
 //
 
 long
-to_int( py::handle obj,
+toInt( py::handle obj,
         const char * what,
         const long lo,
         const long hi )
@@ -234,7 +234,7 @@ to_int( py::handle obj,
 }
 
 double
-to_double( py::handle obj,
+toDouble( py::handle obj,
            const char * what )
 {
     if ( PyBool_Check( obj.ptr() )
@@ -258,7 +258,7 @@ to_double( py::handle obj,
 }
 
 bool
-to_bool( py::handle obj,
+toBool( py::handle obj,
          const char * what )
 {
     if ( ! PyBool_Check( obj.ptr() ) )
@@ -269,7 +269,7 @@ to_bool( py::handle obj,
 }
 
 std::string
-to_string( py::handle obj,
+toString( py::handle obj,
            const char * what,
            const bool allow_empty )
 {
@@ -290,7 +290,7 @@ to_string( py::handle obj,
 }
 
 std::string
-to_path( py::handle obj,
+toPath( py::handle obj,
          const char * what )
 {
     if ( ! PyUnicode_Check( obj.ptr() ) && ! PyObject_HasAttrString( obj.ptr(), "__fspath__" ) )
@@ -304,11 +304,11 @@ to_path( py::handle obj,
         fs = py::reinterpret_steal< py::object >( PyUnicode_DecodeFSDefault( PyBytes_AsString( fs.ptr() ) ) );
         if ( ! fs ) throw py::error_already_set();
     }
-    return to_string( fs, what );
+    return toString( fs, what );
 }
 
 vesk::Vector2D
-to_vector( py::handle obj,
+toVector( py::handle obj,
            const char * what )
 {
     if ( py::isinstance< vesk::Vector2D >( obj ) )
@@ -328,13 +328,13 @@ to_vector( py::handle obj,
     }
     py::sequence seq = py::reinterpret_borrow< py::sequence >( obj );
     const std::string w( what );
-    const double x = to_double( seq[0], ( w + "[0]" ).c_str() );
-    const double y = to_double( seq[1], ( w + "[1]" ).c_str() );
+    const double x = toDouble( seq[0], ( w + "[0]" ).c_str() );
+    const double y = toDouble( seq[1], ( w + "[1]" ).c_str() );
     return vesk::Vector2D( x, y );
 }
 
 vesk::SideID
-to_side( py::handle obj,
+toSide( py::handle obj,
          const char * what )
 {
     vesk::SideID side = vesk::NEUTRAL;
@@ -362,7 +362,7 @@ to_side( py::handle obj,
 }
 
 vesk::TeamSelector
-to_team( py::handle obj,
+toTeam( py::handle obj,
          const char * what )
 {
     if ( py::isinstance< vesk::TeamSelector >( obj ) )
@@ -384,10 +384,10 @@ to_team( py::handle obj,
 }
 
 vesk::PlayMode
-to_play_mode( py::handle obj,
+toPlayMode( py::handle obj,
               const char * what )
 {
-    const std::string s = to_string( obj, what );
+    const std::string s = toString( obj, what );
     for ( int m = vesk::PM_BeforeKickOff; m < vesk::PM_MAX; ++m )
     {
         if ( s == vesk::playModeText( m ) ) return static_cast< vesk::PlayMode >( m );
@@ -397,7 +397,7 @@ to_play_mode( py::handle obj,
 }
 
 vesk::EpisodePlayer
-to_episode_player( py::handle obj,
+toEpisodePlayer( py::handle obj,
                    const char * what )
 {
     vesk::EpisodePlayer who;
@@ -421,8 +421,8 @@ to_episode_player( py::handle obj,
                                    + std::to_string( seq.size() ) + " items" );
         }
         const std::string w( what );
-        who.side = to_side( seq[0], ( w + " side" ).c_str() );
-        who.unum = static_cast< int >( to_int( seq[1], ( w + " unum" ).c_str(), 1, 11 ) );
+        who.side = toSide( seq[0], ( w + " side" ).c_str() );
+        who.unum = static_cast< int >( toInt( seq[1], ( w + " unum" ).c_str(), 1, 11 ) );
         return who;
     }
     type_error( what, "a vesk.Player, a (side, unum) pair or None", obj );
@@ -468,7 +468,7 @@ GameModeValue::GameModeValue( const vesk::GameMode & mode )
 }
 
 py::list
-players_of( const vesk::GlobalWorldModel & world,
+playersOf( const vesk::GlobalWorldModel & world,
             const vesk::SideID side )
 {
     py::list l;
@@ -483,7 +483,7 @@ players_of( const vesk::GlobalWorldModel & world,
 }
 
 py::list
-players_of( const vesk::GlobalWorldModel & world,
+playersOf( const vesk::GlobalWorldModel & world,
             const vesk::GlobalWorldModel::PlayerPtrCont & players )
 {
     py::list l;
@@ -495,7 +495,7 @@ players_of( const vesk::GlobalWorldModel & world,
 }
 
 void
-bind_values( py::module_ & m )
+bindValues( py::module_ & m )
 {
     py::enum_< vesk::SideID >( m, "Side", "A side of the field (LEFT 1, RIGHT -1).", py::arithmetic() )
         .value( "LEFT", vesk::LEFT )
@@ -524,31 +524,31 @@ bind_values( py::module_ & m )
                                   "A point or a velocity on the field (metres, metres per cycle). "
                                   "Wherever the module takes one, a pair of numbers (x, y) will do." )
         .def( py::init( []( py::object x, py::object y ) {
-                  return vesk::Vector2D( to_double( x, "x" ), to_double( y, "y" ) );
+                  return vesk::Vector2D( toDouble( x, "x" ), toDouble( y, "y" ) );
               } ), "x"_a = 0.0, "y"_a = 0.0 )
         .def_readonly( "x", &vesk::Vector2D::x )
         .def_readonly( "y", &vesk::Vector2D::y )
         .def_static( "from_polar", []( py::object length, py::object direction ) {
-                         return vesk::Vector2D::fromPolar( to_double( length, "length" ),
-                                                           vesk::AngleDeg( to_double( direction, "direction" ) ) );
+                         return vesk::Vector2D::fromPolar( toDouble( length, "length" ),
+                                                           vesk::AngleDeg( toDouble( direction, "direction" ) ) );
                      }, "length"_a, "direction"_a,
                      "The vector of that length and direction (degrees)." )
         .def( "length", &vesk::Vector2D::length )
         .def( "direction", []( const vesk::Vector2D & v ) { return v.direction().degree(); },
               "Degrees from -180 to 180; 0 for (0, 0)." )
         .def( "distance", []( const vesk::Vector2D & v, py::object p ) {
-                  return v.distance( to_vector( p, "point" ) );
+                  return v.distance( toVector( p, "point" ) );
               }, "point"_a )
         .def( "rotated", []( const vesk::Vector2D & v, py::object deg ) {
-                  return v.rotatedVector( vesk::AngleDeg( to_double( deg, "degrees" ) ) );
+                  return v.rotatedVector( vesk::AngleDeg( toDouble( deg, "degrees" ) ) );
               }, "degrees"_a )
-        .def( "__add__", []( const vesk::Vector2D & a, py::object b ) { return a + to_vector( b, "other" ); } )
-        .def( "__radd__", []( const vesk::Vector2D & a, py::object b ) { return to_vector( b, "other" ) + a; } )
-        .def( "__sub__", []( const vesk::Vector2D & a, py::object b ) { return a - to_vector( b, "other" ); } )
-        .def( "__rsub__", []( const vesk::Vector2D & a, py::object b ) { return to_vector( b, "other" ) - a; } )
+        .def( "__add__", []( const vesk::Vector2D & a, py::object b ) { return a + toVector( b, "other" ); } )
+        .def( "__radd__", []( const vesk::Vector2D & a, py::object b ) { return toVector( b, "other" ) + a; } )
+        .def( "__sub__", []( const vesk::Vector2D & a, py::object b ) { return a - toVector( b, "other" ); } )
+        .def( "__rsub__", []( const vesk::Vector2D & a, py::object b ) { return toVector( b, "other" ) - a; } )
         .def( "__neg__", []( const vesk::Vector2D & a ) { return -a; } )
-        .def( "__mul__", []( const vesk::Vector2D & a, py::object s ) { return a * to_double( s, "factor" ); } )
-        .def( "__rmul__", []( const vesk::Vector2D & a, py::object s ) { return a * to_double( s, "factor" ); } )
+        .def( "__mul__", []( const vesk::Vector2D & a, py::object s ) { return a * toDouble( s, "factor" ); } )
+        .def( "__rmul__", []( const vesk::Vector2D & a, py::object s ) { return a * toDouble( s, "factor" ); } )
         .def( "__eq__", []( const vesk::Vector2D & a, py::object b ) -> py::object {
                   if ( ! py::isinstance< vesk::Vector2D >( b ) && ! PyTuple_Check( b.ptr() ) )
                   {
@@ -556,7 +556,7 @@ bind_values( py::module_ & m )
                   }
                   try
                   {
-                      return py::bool_( a == to_vector( b, "other" ) );
+                      return py::bool_( a == toVector( b, "other" ) );
                   }
                   catch ( const py::builtin_exception & )
                   {
@@ -676,10 +676,10 @@ bind_values( py::module_ & m )
                                     return l;
                                 }, "(label, count) of every outcome, those that never happened too" )
         .def( "count", []( const vesk::EpisodeSummary & s, py::object label ) {
-                  return s.count( to_string( label, "label" ) );
+                  return s.count( toString( label, "label" ) );
               }, "label"_a )
         .def( "share", []( const vesk::EpisodeSummary & s, py::object label ) {
-                  return s.share( to_string( label, "label" ) );
+                  return s.share( toString( label, "label" ) );
               }, "label"_a, "From 0 to 1." )
         .def( "counts", []( const vesk::EpisodeSummary & s ) {
                   py::dict d;
@@ -707,26 +707,26 @@ bind_values( py::module_ & m )
               } );
 
     m.def( "server_param", []( py::object name ) {
-               check_shared_state_readable( "server_param()" );
+               checkSharedStateReadable( "server_param()" );
                return param_lookup( server_param_table(), vesk::ServerParam::instance(), name, "server" );
            }, "name"_a = py::none(),
            "The server's parameters, as the last server announced them (the defaults before): "
            "all of them as a dict, or the one named." );
     m.def( "player_param", []( py::object name ) {
-               check_shared_state_readable( "player_param()" );
+               checkSharedStateReadable( "player_param()" );
                return param_lookup( player_param_table(), vesk::PlayerParam::instance(), name, "player" );
            }, "name"_a = py::none(),
            "The players' parameters, as the last server announced them: all of them as a dict, "
            "or the one named." );
     m.def( "player_types", []() {
-               check_shared_state_readable( "player_types()" );
+               checkSharedStateReadable( "player_types()" );
                py::list l;
                for ( const auto & t : vesk::PlayerTypeSet::instance().playerTypeMap() ) l.append( py::cast( t.second ) );
                return l;
            }, "The player types the last server announced, by id." );
 
     m.def( "read_results", []( py::object path_obj ) {
-               const std::string path = to_path( path_obj, "path" );
+               const std::string path = toPath( path_obj, "path" );
                std::ifstream is( path, std::ios::in | std::ios::binary );
                if ( ! is ) raise_os_error( path );
                std::vector< vesk::EpisodeRecord > records;
@@ -747,11 +747,11 @@ bind_values( py::module_ & m )
            "skipped with a RuntimeWarning." );
 
     m.def( "write_results", []( py::iterable records_obj, py::object path_obj, py::object format_obj ) {
-               const std::string path = to_path( path_obj, "path" );
+               const std::string path = toPath( path_obj, "path" );
                vesk::ResultsFormat format = vesk::resultsFormatForPath( path );
                if ( ! format_obj.is_none() )
                {
-                   const std::string name = to_string( format_obj, "format" );
+                   const std::string name = toString( format_obj, "format" );
                    if ( ! vesk::parseResultsFormat( name, &format ) )
                    {
                        throw py::value_error( "format must be 'csv' or 'jsonl', not '" + name + "'" );
@@ -766,7 +766,7 @@ bind_values( py::module_ & m )
                    if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
                    {
                        throw py::type_error( "records[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
-                                             + type_name( item ) );
+                                             + typeName( item ) );
                    }
                    const vesk::EpisodeRecord & r = item.cast< const vesk::EpisodeRecord & >();
                    records.push_back( &r );

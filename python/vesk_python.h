@@ -31,40 +31,40 @@ namespace py = pybind11;
 //
 
 //! a vesk.Vector2D or a pair of finite numbers
-vesk::Vector2D to_vector( py::handle obj, const char * what );
+vesk::Vector2D toVector( py::handle obj, const char * what );
 
 //! an int (not a bool) within [lo, hi]
-long to_int( py::handle obj, const char * what, long lo, long hi );
+long toInt( py::handle obj, const char * what, long lo, long hi );
 
 //! a finite float or int (not a bool)
-double to_double( py::handle obj, const char * what );
+double toDouble( py::handle obj, const char * what );
 
 //! a bool
-bool to_bool( py::handle obj, const char * what );
+bool toBool( py::handle obj, const char * what );
 
 //! a str without NUL characters; non-empty unless allowed
-std::string to_string( py::handle obj, const char * what, bool allow_empty = false );
+std::string toString( py::handle obj, const char * what, bool allow_empty = false );
 
 //! a str or an os.PathLike, as a file system path
-std::string to_path( py::handle obj, const char * what );
+std::string toPath( py::handle obj, const char * what );
 
 //! vesk.Side.LEFT / RIGHT, or "l", "r", "left", "right"
-vesk::SideID to_side( py::handle obj, const char * what );
+vesk::SideID toSide( py::handle obj, const char * what );
 
 //! vesk.Team, or "either", "left", "right", "ours", "theirs"
-vesk::TeamSelector to_team( py::handle obj, const char * what );
+vesk::TeamSelector toTeam( py::handle obj, const char * what );
 
 //! a play mode by the server's text ("play_on", "kick_off_l", ...)
-vesk::PlayMode to_play_mode( py::handle obj, const char * what );
+vesk::PlayMode toPlayMode( py::handle obj, const char * what );
 
 /*!
   \brief the player an outcome names: a vesk.Player, a (side, unum) pair,
   or None for nobody
 */
-vesk::EpisodePlayer to_episode_player( py::handle obj, const char * what );
+vesk::EpisodePlayer toEpisodePlayer( py::handle obj, const char * what );
 
 //! the name of a Python object's type, for messages
-std::string type_name( py::handle obj );
+std::string typeName( py::handle obj );
 
 //
 // values handed to Python: copies, valid after the call that made them
@@ -106,19 +106,19 @@ struct GameModeValue {
 };
 
 //! the list of every player of the world model (optionally of one side)
-py::list players_of( const vesk::GlobalWorldModel & world, vesk::SideID side = vesk::NEUTRAL );
+py::list playersOf( const vesk::GlobalWorldModel & world, vesk::SideID side = vesk::NEUTRAL );
 
 //! a list of players by pointer (kickable players, nearest first)
-py::list players_of( const vesk::GlobalWorldModel & world,
+py::list playersOf( const vesk::GlobalWorldModel & world,
                      const vesk::GlobalWorldModel::PlayerPtrCont & players );
 
 //
 // the parts of the module
 //
 
-void bind_values( py::module_ & m );
-void bind_drill( py::module_ & m );
-void bind_standin( py::module_ & m );
+void bindValues( py::module_ & m );
+void bindDrill( py::module_ & m );
+void bindStandin( py::module_ & m );
 
 } // namespace vesk_python
 
