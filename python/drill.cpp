@@ -1068,7 +1068,7 @@ bindDrill( py::module_ & m )
         .def_property_readonly( "ball_vel", []( const WorldProxy & w ) { return w.world().ballVel(); } )
         .def_property_readonly( "players", []( const WorldProxy & w ) { return playersOf( w.world() ); },
                                 "every player of the last see_global, in its order" )
-        .def( "playersOf", []( const WorldProxy & w, py::object side ) {
+        .def( "players_of", []( const WorldProxy & w, py::object side ) {
                   return playersOf( w.world(), toSide( side, "side" ) );
               }, "side"_a )
         .def( "player", []( const WorldProxy & w, py::object side, py::object unum ) -> py::object {
