@@ -66,7 +66,7 @@ if(NOT _vesk_python_kind)
 endif()
 set(VESK_PYTHON_INSTALL_DIR
   "lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/${_vesk_python_kind}"
-  CACHE PATH "Where the Python module is installed, relative to the prefix")
+  CACHE STRING "Where the Python module is installed: relative to the prefix, or absolute")
 
 message(STATUS "Python module: on (${Python3_EXECUTABLE} ${Python3_VERSION}, pybind11 ${pybind11_VERSION})")
 set(VESK_PYTHON_ENABLED ON)
