@@ -393,12 +393,13 @@ public:
 };
 
 std::string
-toLabel( py::handle obj )
+toLabel( py::handle obj,
+         const char * what = "label" )
 {
-    const std::string label = toString( obj, "label" );
+    const std::string label = toString( obj, what );
     if ( label.find_first_of( "\r\n" ) != std::string::npos )
     {
-        throw py::value_error( "label must be one line" );
+        throw py::value_error( std::string( what ) + " must be one line" );
     }
     return label;
 }
@@ -1110,11 +1111,11 @@ bindDrill( py::module_ & m )
                   return p.setup().uniform( toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, not recorded." )
         .def( "draw", []( const SetupProxy & p, py::object name, py::object lo, py::object hi ) {
-                  const std::string n = toLabel( name );
+                  const std::string n = toLabel( name, "name" );
                   return p.setup().draw( n, toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "name"_a, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, recorded under the name." )
         .def( "record", []( const SetupProxy & p, py::object name, py::object value ) {
-                  const std::string n = toLabel( name );
+                  const std::string n = toLabel( name, "name" );
                   p.setup().record( n, toDouble( value, "value" ) );
               }, "name"_a, "value"_a, "Records a value of the setup under the name." );
 
@@ -1152,7 +1153,7 @@ bindDrill( py::module_ & m )
         "            ...\n\n"
         "Without on_cycle() the cycles of an episode run in C++ alone." )
         .def( py::init( []( py::object name, py::object cycle_limit ) {
-                  return new PyDrill( toLabel( name ), toInt( cycle_limit, "cycle_limit", 0, INT_MAX ) );
+                  return new PyDrill( toLabel( name, "name" ), toInt( cycle_limit, "cycle_limit", 0, INT_MAX ) );
               } ), "name"_a, "cycle_limit"_a = 100 )
         .def_property_readonly( "name", &PyDrill::name )
         .def_property( "cycle_limit", &PyDrill::cycleLimit, []( PyDrill & d, py::object v ) {
