@@ -74,6 +74,7 @@ struct RunState {
     py::object cycle_proxy;    //!< reused from cycle to cycle while nobody else holds it
     bool in_callback = false;
     bool failed = false;
+    bool stopped = false;      //!< the drill called stop()
     std::unique_ptr< py::error_already_set > error;
     //! the kinds of calls into Python, counted and timed apart
     enum Kind { SETUP, CYCLE, OUTCOME, END, KINDS };
@@ -894,6 +895,7 @@ public:
           }
           if ( M_interrupted ) M_end_reason = "interrupted";
           else if ( M_state->error ) M_end_reason = "error";
+          else if ( M_state->stopped ) M_end_reason = "stopped";
           else if ( M_episodes > 0 && trainer.episodesDone() >= M_episodes ) M_end_reason = "episodes";
           else M_end_reason = "server";
 
@@ -1186,6 +1188,15 @@ bindDrill( py::module_ & m )
               "drill defines it." )
         .def( "on_episode_end", []( PyDrill &, py::object ) { }, "record"_a,
               "Called with each episode's record, when the drill defines it." )
+        .def( "stop", []( PyDrill & d ) {
+                  if ( ! d.M_run || ! d.M_run->trainer ) raise_runtime( "the drill is not running" );
+                  if ( ! d.M_run->in_callback ) raise_runtime( "stop() works from the drill's own callbacks only" );
+                  d.M_run->stopped = true;
+                  d.M_run->trainer->stop();
+              },
+              "Ends the run from one of the drill's callbacks: the episode under way (set up or running) is "
+              "not recorded, nothing more is called, and the trainer leaves the server.  From "
+              "on_episode_end() the episode just recorded stays." )
         .def( "__repr__", []( const PyDrill & d ) { return "<vesk.Drill " + d.name() + ">"; } );
 
     py::class_< Run, std::shared_ptr< Run > >( m, "Run",
@@ -1216,8 +1227,8 @@ bindDrill( py::module_ & m )
         .def_property_readonly( "registered", &Run::registered, "whether the server took the trainer" )
         .def_property_readonly( "finished", &Run::finished )
         .def_property_readonly( "end_reason", &Run::endReason,
-                                "'episodes', 'server' (the game ended or the server fell silent), "
-                                "'interrupted' or 'error'" )
+                                "'episodes', 'stopped' (by the drill), 'server' (the game ended or the server "
+                                "fell silent), 'interrupted' or 'error'" )
         .def_property_readonly( "python_calls", &Run::pythonCalls,
                                 "calls into Python the run made (setups, hooks, outcome functions)" )
         .def_property_readonly( "python_seconds", &Run::pythonSeconds,

@@ -138,6 +138,40 @@ def test_cycle_hook_and_outcome_function_are_called_at_every_cycle():
     assert run.python_seconds > 0.0
 
 
+@pytest.mark.parametrize("where, recorded", [("setup", 2), ("on_cycle", 2), ("on_episode_end", 3)])
+def test_a_drill_stops_its_run(where, recorded):
+    class Stopping(vesk.Drill):
+        def __init__(self):
+            super().__init__("stopping", cycle_limit=3)
+            self.calls = []
+
+        def setup(self, s):
+            self.calls.append(("setup", s.index))
+            s.move_ball((0, 0))
+            if where == "setup" and s.index == 3:
+                self.stop()
+
+        def on_cycle(self, c):
+            self.calls.append(("on_cycle", c.index))
+            if where == "on_cycle" and c.index == 3:
+                c.end("ignored")
+                self.stop()
+
+        def on_episode_end(self, record):
+            self.calls.append(("on_episode_end", record.index))
+            if where == "on_episode_end" and record.index == 3:
+                self.stop()
+
+    drill = Stopping()
+    run = vesk.run(drill, standin=["--sync", "--players", "still"], episodes=10, progress="off")
+    assert run.end_reason == "stopped"
+    assert [r.outcome for r in run.records] == ["time_out"] * recorded
+    # nothing is called after the stop
+    assert drill.calls[-1] == (where, 3)
+    with pytest.raises(RuntimeError, match="the drill is not running"):
+        drill.stop()
+
+
 class StillDrill(vesk.Drill):
     def __init__(self, cycle_limit):
         super().__init__("still", cycle_limit=cycle_limit)
