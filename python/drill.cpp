@@ -929,7 +929,19 @@ public:
       }
 
     py::object drill() const { return M_drill_obj; }
-    py::list records() const { return M_records; }
+    py::list records() const
+      {
+          if ( M_state && M_state->trainer )
+          {
+              // under way: the finished episodes so far, read from a callback
+              if ( ! M_state->in_callback ) raise_runtime( "records: the run is under way; read them in a callback "
+                                                           "of the drill or after the run" );
+              py::list l;
+              for ( const vesk::EpisodeRecord & r : M_state->records ) l.append( py::cast( r ) );
+              return l;
+          }
+          return M_records;
+      }
     py::object summary() const
       {
           if ( ! M_has_summary ) return py::none();

@@ -159,11 +159,13 @@ def test_a_drill_stops_its_run(where, recorded):
 
         def on_episode_end(self, record):
             self.calls.append(("on_episode_end", record.index))
+            assert [r.index for r in run.records] == list(range(1, record.index + 1))
             if where == "on_episode_end" and record.index == 3:
                 self.stop()
 
     drill = Stopping()
-    run = vesk.run(drill, standin=["--sync", "--players", "still"], episodes=10, progress="off")
+    run = vesk.Run(drill, standin=["--sync", "--players", "still"], episodes=10, progress="off")
+    run.run()
     assert run.end_reason == "stopped"
     assert [r.outcome for r in run.records] == ["time_out"] * recorded
     # nothing is called after the stop
