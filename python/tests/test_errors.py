@@ -197,12 +197,14 @@ def test_runs_go_one_at_a_time(standin):
 
 
 def test_a_server_that_does_not_answer_is_a_connection_error():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        port = s.getsockname()[1]
-    run = vesk.Run(Plain(), host="127.0.0.1", port=port, server_wait_seconds=1, progress="off")
-    with pytest.raises(ConnectionError, match=f"127.0.0.1:{port} did not take the trainer: no reply"):
-        run.run()
+    # a port that takes the init and never answers (held, so nobody else gets it)
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as silent:
+        silent.bind(("127.0.0.1", 0))
+        port = silent.getsockname()[1]
+        run = vesk.Run(Plain(), host="127.0.0.1", port=port, server_wait_seconds=1, progress="off")
+        with pytest.raises(ConnectionError, match=f"127.0.0.1:{port} did not take the trainer: no reply"):
+            run.run()
+        assert silent.recv(100).startswith(b"(init ")
     assert not run.registered and run.records == []
 
 
