@@ -67,7 +67,6 @@ raise_runtime( const std::string & text )
 struct RunState {
     std::weak_ptr< RunState > self;
     vesk::EpisodeTrainer * trainer = nullptr; //!< set while the run is under way
-    PyDrill * drill = nullptr;
     py::object setup_fn;       //!< the drill's bound methods
     py::object cycle_fn;       //!< None when the drill has no on_cycle
     py::object end_fn;         //!< None when the drill has no on_episode_end
@@ -545,7 +544,11 @@ private:
           // the C++ loop ends at once; Python hears of the signal as if it
           // had come to its own handler
           vesk::BasicClient::interrupt( sig );
+#if PY_VERSION_HEX >= 0x030A0000
           PyErr_SetInterruptEx( SIGINT );
+#else
+          PyErr_SetInterrupt();
+#endif
       }
 
 public:
@@ -729,11 +732,6 @@ public:
           }
       }
 
-    ~Run()
-      {
-          if ( M_state ) M_state->drill = nullptr;
-      }
-
     //! runs the episodes; the object itself, for chaining
     void run()
       {
@@ -841,7 +839,6 @@ public:
           M_state = std::make_shared< RunState >();
           M_state->self = M_state;
           M_state->trainer = &trainer;
-          M_state->drill = M_drill;
           M_state->setup_fn = M_drill_obj.attr( "setup" );
           if ( defines( "on_cycle" ) ) M_state->cycle_fn = M_drill_obj.attr( "on_cycle" );
           if ( defines( "on_episode_end" ) ) M_state->end_fn = M_drill_obj.attr( "on_episode_end" );
