@@ -457,7 +457,9 @@ def_commands( Class & cls )
               "Gives the player another of the announced player types (False when the id is not one)." )
         .def( "compression", []( const Proxy & p, py::object level ) {
                   return p.commands().compression( static_cast< int >( toInt( level, "level", 0, 8 ) ) );
-              }, "level"_a, "Asks the server to compress what both sides send (0: off)." )
+              }, "level"_a,
+              "Asks the server to compress what both sides send.  Once a run: at each confirmation the "
+              "trainer starts its zlib streams anew while the server goes on with its own." )
         .def_property_readonly( "world", []( const Proxy & p ) {
                                     p.commands();
                                     return WorldProxy( p.state() );

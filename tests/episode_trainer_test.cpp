@@ -351,12 +351,14 @@ TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
     };
     EXPECT_EQ( commands, sent() );
 
-    // the episode begins with the last reply, in the cycle it came in
+    // the episode begins with the last reply, in the cycle it came in (a
+    // server without zlib answers the compression with a warning, and
+    // nothing is compressed)
     const std::vector< std::string > replies = {
         "(ok move)", "(ok move)", "(ok move)", "(ok change_mode)", "(ok recover)", "(ok say)",
         "(ok start)", "(ok look 0 ((b) 50 0 1 0))", "(ok check_ball 0 in_field)",
         "(ok team_names (team l A) (team r B))", "(ok ear on)", "(ok eye on)",
-        "(ok change_player_type B 1 0)", "(ok compression 0)",
+        "(ok change_player_type B 1 0)", "(warning compression_unsupported)",
     };
     testing::internal::CaptureStderr();
     feed( std::vector< std::string >( replies.begin(), replies.end() - 1 ) );

@@ -305,7 +305,8 @@ def test_every_trainer_command_is_sent_and_the_episode_still_counts(tmp_path):
                 s.ear(True),
                 s.eye(True),
                 s.change_player_type(vesk.Side.LEFT, 1, 2),
-                s.compression(0),
+                # once: the client starts new zlib streams at each confirmation
+                s.compression(1) if s.index == 1 else True,
             ]
 
         def on_cycle(self, c):
@@ -324,7 +325,7 @@ def test_every_trainer_command_is_sent_and_the_episode_still_counts(tmp_path):
                             ("(move (player RIVALS 1) 45 30 180)", 2), ("(change_mode play_on)", 2),
                             ("(recover)", 2), ("(say hello)", 2), ("(start)", 2), ("(look)", 2),
                             ("(check_ball)", 4), ("(team_names)", 3), ("(ear on)", 3), ("(eye on)", 3),
-                            ("(change_player_type MORVEL 1 2)", 2), ("(compression 0)", 2)]:
+                            ("(change_player_type MORVEL 1 2)", 2), ("(compression 1)", 1)]:
         assert texts.count(expected) == count, expected
 
 
