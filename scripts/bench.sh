@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release mode and runs them.  Extra arguments go
-# to every benchmark program (for example --benchmark_filter=Sync).
+# to every benchmark program (for example --benchmark_filter=Sync).  Then,
+# when the build has the Python module, the cost of Python in a drill
+# beside the C++ drill (bench/python_drill_bench.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=OFF >/dev/null
@@ -9,3 +11,9 @@ for b in build-bench/*_bench; do
     echo "== $(basename "$b")"
     "$b" "$@"
 done
+if compgen -G "build-bench/python/vesk.cpython-*.so" >/dev/null; then
+    # the interpreter the module was built for
+    python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build-bench/CMakeCache.txt)
+    echo "== python_drill_bench"
+    "${python:-python3}" bench/python_drill_bench.py --build build-bench
+fi

@@ -7,7 +7,10 @@
 #      examples with find_package(vesk), and the installed zuno_trainer
 #   3. add_subdirectory of this checkout
 #   4. FetchContent from this clone (its committed HEAD)
-# Every trainer must leave the stand-in by itself with status 0.
+# Every trainer must leave the stand-in by itself with status 0.  When the
+# build has the Python module, the installed module must import (under
+# every python3 of its ABI) and run the Python penalty drill against the
+# stand-in installed beside it, in 1 and in 2.
 #
 #   bash scripts/test-consumer.sh [BUILD_DIR]      (default: build, already built)
 set -euo pipefail
@@ -55,6 +58,32 @@ run_trainer() {
     echo "   $(basename "$1") -> $(grep -E "$expected" "$WORK/trainer.out")"
 }
 
+# check_python PREFIX: the module installed under PREFIX imports and runs
+check_python() {
+    local prefix=$1 dir py suffix found
+    dir=$(find "$prefix" -name 'vesk.cpython-*.so' -printf '%h\n' | head -n 1)
+    [ -n "$dir" ] || fail "no Python module installed under $prefix"
+    for py in /usr/bin/python3 "$(command -v python3)"; do
+        [ -x "$py" ] || continue
+        suffix=$("$py" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+        if [ ! -e "$dir/vesk$suffix" ]; then
+            echo "   $py: loads $suffix modules; skipped"
+            continue
+        fi
+        found=$(cd "$WORK" && PYTHONPATH="$dir" "$py" -c 'import vesk; print(vesk.standin_path())') \
+            || fail "$py cannot import the installed module"
+        [ "$found" = "$prefix/bin/standin_server" ] || fail "$py: the module finds the stand-in at [$found]"
+        echo "   $py imports vesk from $dir"
+    done
+    (cd "$WORK" && PYTHONPATH="$dir" /usr/bin/python3 "$ROOT/examples/python/penalty_drill.py" \
+        --standin "--sync --left-size 1 --right-size 1 --players kick" --episodes 20 --seed 1 >"$WORK/python.out" 2>&1) \
+        || { cat "$WORK/python.out" >&2; fail "the Python penalty drill against the installed module"; }
+    grep -q '^episodes: 20 in ' "$WORK/python.out" || { cat "$WORK/python.out" >&2; fail "no Python summary"; }
+    echo "   penalty_drill.py -> $(grep '^episodes:' "$WORK/python.out")"
+}
+PYTHON_BUILT=""
+if compgen -G "$BUILD/python/vesk.cpython-*.so" >/dev/null; then PYTHON_BUILT=1; fi
+
 FIRST='^first_trainer: [0-9]+ resets in 100 cycles$'
 DRILL='^pass_drill: 2 launches, [0-9]+ reached$'
 
@@ -68,6 +97,7 @@ run_trainer "$WORK/static/bin/standin_server" "$DRILL" "$WORK/examples-static/pa
 g++ -std=c++17 -o "$WORK/pc_first_trainer" examples/first_trainer/first_trainer.cpp \
     $(PKG_CONFIG_PATH="$WORK/static/lib/pkgconfig" pkg-config --cflags --libs vesk)
 run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/pc_first_trainer"
+if [ -n "$PYTHON_BUILT" ]; then check_python "$WORK/static"; fi
 
 echo "== 2. shared library: -DBUILD_SHARED_LIBS=ON, installed, find_package(vesk)"
 cmake -S . -B "$WORK/shared-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
@@ -84,6 +114,14 @@ status=0
 "$WORK/shared/bin/zuno_trainer" --help >"$WORK/help.out" 2>&1 || status=$?
 [ "$status" -eq 1 ] && grep -q '^Trainer options:$' "$WORK/help.out" || fail "installed zuno_trainer --help (status $status)"
 echo "   installed zuno_trainer runs with the installed libvesk.so"
+if [ -n "$PYTHON_BUILT" ]; then
+    module=$(find "$WORK/shared" -name 'vesk.cpython-*.so' | head -n 1)
+    [ -n "$module" ] || fail "no Python module installed with the shared library"
+    lib=$(ldd "$module" | awk '/libvesk\.so/ {print $3}')
+    [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$WORK/shared/lib/libvesk.so")" ] \
+        || fail "the module does not use the shared library ($lib)"
+    check_python "$WORK/shared"
+fi
 
 echo "== 3. add_subdirectory"
 cmake -S tests/consumer -B "$WORK/subdirectory" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

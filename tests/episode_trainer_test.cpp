@@ -256,6 +256,156 @@ TEST_F( EpisodeNoHookFixture, DisabledCycleHookIsNeverCalled )
     EXPECT_EQ( "time_out", trainer.theDrill().records[0].outcome );
 }
 
+namespace {
+
+//! a setup that gives every command a drill may give, and the server's reply to each
+class AllCommandsDrill : public Drill {
+public:
+    std::vector< EpisodeRecord > records;
+
+    AllCommandsDrill()
+        : Drill( "all_commands", 2 )
+      {
+          addOutcome< GoalTest >( "goal" );
+      }
+
+    void setup( EpisodeSetup & s ) override
+      {
+          s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
+          s.movePlayer( RIGHT, 1, Vector2D( -40.0, 20.0 ) );
+          s.movePlayer( LEFT, 1, Vector2D( -30.0, 0.0 ), AngleDeg( 90.0 ) );
+          s.changeMode( PM_PlayOn );
+          s.recover();
+          s.say( "go" );
+          s.kickOff();
+          s.look();
+          s.checkBall();
+          s.teamNames();
+          s.ear( true );
+          s.eye( true );
+          s.changePlayerType( RIGHT, 1, 0 );
+          s.compression( 0 );
+          // refused here, so never sent: no team on the neutral side, a
+          // level the client cannot decompress
+          s.changePlayerType( NEUTRAL, 1, 0 );
+          s.compression( 9 );
+      }
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+      {
+          records.push_back( r );
+      }
+};
+
+//! a drill whose hook stops the run at the second cycle of its second episode
+class StoppingDrill : public ShotDrill {
+public:
+    EpisodeTrainer * trainer = nullptr;
+
+    StoppingDrill()
+      {
+          enableCycleHook();
+      }
+
+    void onCycle( EpisodeCycle & c ) override
+      {
+          if ( c.view().index() == 2 && c.view().cycles() == 2 )
+          {
+              c.end( "ignored" ); // the stop wins
+              trainer->stop();
+          }
+      }
+};
+
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< AllCommandsDrill > > EpisodeCommandsFixture;
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< StoppingDrill > > EpisodeStopFixture;
+
+} // namespace
+
+TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
+{
+    startRegistered( { "--episodes", "1", "--quiet", "on", "--team_name", "A" } );
+    feed( { see( 0, 0.0 ) } );
+    sent();
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    testing::internal::CaptureStderr();
+    feed( { see( 0, 0.0 ) } );
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE( std::string::npos, err.find( "no team on the neutral side; player 1 is not changed" ) ) << err;
+    EXPECT_NE( std::string::npos, err.find( "compression level 9 is not 0 to 8; not sent" ) ) << err;
+    const std::vector< std::string > commands = {
+        "(move (ball) 50 0 0 1 0)",
+        "(move (player B 1) -40 20)",
+        "(move (player A 1) -30 0 90)",
+        "(change_mode play_on)",
+        "(recover)",
+        "(say go)",
+        "(start)",
+        "(look)",
+        "(check_ball)",
+        "(team_names)",
+        "(ear on)",
+        "(eye on)",
+        "(change_player_type B 1 0)",
+        "(compression 0)",
+    };
+    EXPECT_EQ( commands, sent() );
+
+    // the episode begins with the last reply, in the cycle it came in (a
+    // server without zlib answers the compression with a warning, and
+    // nothing is compressed)
+    const std::vector< std::string > replies = {
+        "(ok move)", "(ok move)", "(ok move)", "(ok change_mode)", "(ok recover)", "(ok say)",
+        "(ok start)", "(ok look 0 ((b) 50 0 1 0))", "(ok check_ball 0 in_field)",
+        "(ok team_names (team l A) (team r B))", "(ok ear on)", "(ok eye on)",
+        "(ok change_player_type B 1 0)", "(warning compression_unsupported)",
+    };
+    testing::internal::CaptureStderr();
+    feed( std::vector< std::string >( replies.begin(), replies.end() - 1 ) );
+    feed( { "(hear 1 referee play_on)" } );
+    feed( { replies.back() } );
+    feed( { see( 2, 53.0 ) } );
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( 1, trainer.theDrill().records[0].start_cycle );
+    EXPECT_EQ( 1, trainer.theDrill().records[0].cycles );
+    EXPECT_EQ( "goal", trainer.theDrill().records[0].outcome );
+}
+
+TEST_F( EpisodeStopFixture, StopDropsTheRunningEpisodeAndLeaves )
+{
+    trainer.theDrill().trainer = &trainer;
+    std::ostringstream summary;
+    trainer.setSummaryStream( &summary );
+    startRegistered( { "--episodes", "5", "--quiet", "on", "--cycle_limit", "4", "--team_name", "A" } );
+    feed( { see( 0, 0.0 ) } );
+    sent();
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 1, 53.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    // the second episode: the hook stops the run at its second cycle; the
+    // rest of the batch is not looked at
+    feed( { see( 2, 51.0 ), see( 3, 51.0 ), see( 4, 53.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_TRUE( trainer.stopped() );
+    EXPECT_FALSE( client.isServerAlive() );
+    feed( { see( 5, 53.0 ) } );
+    EXPECT_TRUE( sent().empty() );
+
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( "goal", trainer.theDrill().records[0].outcome );
+    EXPECT_EQ( 1, trainer.summary().episodes() );
+    EXPECT_EQ( 0, trainer.summary().count( "ignored" ) );
+    trainer.finishRun();
+    EXPECT_NE( std::string::npos, summary.str().find( "episode 2 did not finish and is not recorded" ) ) << summary.str();
+    EXPECT_NE( std::string::npos, summary.str().find( "the drill stopped the run" ) ) << summary.str();
+}
+
 TEST( EpisodeRunner, BadOptionsStopTheTrainer )
 {
     const struct {

@@ -58,6 +58,28 @@ public:
     //! restores every player's stamina
     bool recover();
     bool say( const std::string & message );
+    //! kicks off ("(start)")
+    bool kickOff();
+    //! asks for the whole field at once ("(look)")
+    bool look();
+    //! asks where the ball is ("(check_ball)")
+    bool checkBall();
+    //! asks for the team names again
+    bool teamNames();
+    //! turns the referee's messages on or off
+    bool ear( bool on );
+    /*!
+      \brief turns the whole-field view on or off.  An episode is watched
+      through that view: with the eye off nothing is observed any more.
+    */
+    bool eye( bool on );
+    /*!
+      \brief gives a player of the side another player type (an id of the
+      announced types); a side without a team is reported and nothing is sent
+    */
+    bool changePlayerType( SideID side, int unum, HeteroID type );
+    //! asks the server to compress what both sides send (0: off)
+    bool compression( int level );
 
     const GlobalWorldModel & world() const;
     //! the side of the trainer's team_name (LEFT when it is not on the field)

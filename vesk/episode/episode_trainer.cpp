@@ -10,6 +10,7 @@
 #include <vesk/client/basic_client.h>
 #include <vesk/param/cmd_line_parser.h>
 #include <vesk/trainer/run_trainer.h>
+#include <vesk/trainer/trainer_command.h>
 
 #include <unistd.h>
 
@@ -117,6 +118,85 @@ EpisodeCommands::say( const std::string & message )
     EpisodeTrainer::SetupCommand c;
     c.kind = EpisodeTrainer::SetupCommand::SAY;
     c.text = message;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::kickOff()
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::KICK_OFF;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::look()
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::LOOK;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::checkBall()
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::CHECK_BALL;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::teamNames()
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::TEAM_NAMES;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::ear( const bool on )
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::EAR;
+    c.on = on;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::eye( const bool on )
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::EYE;
+    c.on = on;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::changePlayerType( const SideID side,
+                                   const int unum,
+                                   const HeteroID type )
+{
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::PLAYER_TYPE;
+    c.side = side;
+    c.unum = unum;
+    c.number = type;
+    return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::compression( const int level )
+{
+    if ( level < 0 || 8 < level )
+    {
+        // the client decompresses levels 0 to 8 only
+        std::cerr << "episode: ***ERROR*** compression level " << level
+                  << " is not 0 to 8; not sent" << std::endl;
+        return false;
+    }
+    EpisodeTrainer::SetupCommand c;
+    c.kind = EpisodeTrainer::SetupCommand::COMPRESSION;
+    c.number = level;
     return M_trainer.sendDrillCommand( c, M_setup );
 }
 
@@ -418,6 +498,7 @@ EpisodeTrainer::sendNow( const SetupCommand & c )
         break;
     case SetupCommand::PLAYER:
     case SetupCommand::PLAYER_BODY:
+    case SetupCommand::PLAYER_TYPE:
     {
         const std::string & name = ( c.side == LEFT ? world().teamNameLeft()
                                      : c.side == RIGHT ? world().teamNameRight()
@@ -425,10 +506,13 @@ EpisodeTrainer::sendNow( const SetupCommand & c )
         if ( c.side == NEUTRAL || name.empty() )
         {
             std::cerr << "episode: ***ERROR*** " << currentTime() << " no team on the "
-                      << side_name( c.side ) << " side; player " << c.unum << " is not moved" << std::endl;
+                      << side_name( c.side ) << " side; player " << c.unum << " is not "
+                      << ( c.kind == SetupCommand::PLAYER_TYPE ? "changed" : "moved" ) << std::endl;
             return false;
         }
-        sent = ( c.kind == SetupCommand::PLAYER_BODY
+        sent = ( c.kind == SetupCommand::PLAYER_TYPE
+                 ? doChangePlayerType( name, c.unum, c.number )
+                 : c.kind == SetupCommand::PLAYER_BODY
                  ? doMovePlayer( name, c.unum, c.pos, c.body )
                  : doMovePlayer( name, c.unum, c.pos ) );
         break;
@@ -441,6 +525,27 @@ EpisodeTrainer::sendNow( const SetupCommand & c )
         break;
     case SetupCommand::SAY:
         sent = doSay( c.text );
+        break;
+    case SetupCommand::KICK_OFF:
+        sent = doKickOff();
+        break;
+    case SetupCommand::LOOK:
+        sent = doLook();
+        break;
+    case SetupCommand::CHECK_BALL:
+        sent = doCheckBall();
+        break;
+    case SetupCommand::TEAM_NAMES:
+        sent = doTeamNames();
+        break;
+    case SetupCommand::EAR:
+        sent = doEar( c.on );
+        break;
+    case SetupCommand::EYE:
+        sent = doEye( c.on );
+        break;
+    case SetupCommand::COMPRESSION:
+        sent = sendCommand( TrainerCompressionCommand( c.number ) );
         break;
     }
 
@@ -564,8 +669,26 @@ EpisodeTrainer::resolveSides()
 }
 
 void
+EpisodeTrainer::stop()
+{
+    if ( M_state == DONE )
+    {
+        return;
+    }
+    M_dropped = ( M_state == RUNNING ? M_index : 0 );
+    M_state = DONE;
+    M_stopped = true;
+    doBye();
+}
+
+void
 EpisodeTrainer::beginSetup()
 {
+    if ( M_state == DONE )
+    {
+        // stopped by a hook of the drill
+        return;
+    }
     ++M_index;
     M_state = SETTING_UP;
     M_replied = false;
@@ -687,6 +810,11 @@ EpisodeTrainer::observe()
             endEpisode( M_outcome_index[i], tests[i]->label(), who );
             return;
         }
+        if ( M_state == DONE )
+        {
+            // a test of the drill's own stopped the run
+            return;
+        }
     }
 
     const long limit = M_drill.cycleLimit();
@@ -703,6 +831,10 @@ EpisodeTrainer::observe()
     {
         EpisodeCycle cycle( *this, M_view );
         M_drill.onCycle( cycle );
+        if ( M_state == DONE )
+        {
+            return;
+        }
         if ( cycle.ended() )
         {
             const std::size_t index = M_summary.indexOf( cycle.label() );
@@ -721,6 +853,11 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
                             const std::string & label,
                             const EpisodePlayer & who )
 {
+    if ( M_state == DONE )
+    {
+        return;
+    }
+
     const GlobalWorldModel & w = world();
 
     EpisodeRecord & r = M_record;
@@ -765,6 +902,11 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     M_drill.onEpisodeEnd( r );
     ++M_done;
 
+    if ( M_state == DONE )
+    {
+        // the drill stopped the run when it heard of the episode
+        return;
+    }
     if ( M_episodes > 0 && M_done >= M_episodes )
     {
         M_state = DONE;
@@ -790,9 +932,14 @@ EpisodeTrainer::finishRun()
         std::ostream & os = *M_summary_out;
         os << "episode: " << M_drill.name() << ", seed " << M_seed_used << '\n';
         M_summary.print( os );
-        if ( M_state == RUNNING )
+        if ( M_state == RUNNING || M_dropped > 0 )
         {
-            os << "episode: episode " << M_index << " did not finish and is not recorded\n";
+            os << "episode: episode " << ( M_dropped > 0 ? M_dropped : M_index )
+               << " did not finish and is not recorded\n";
+        }
+        if ( M_stopped )
+        {
+            os << "episode: the drill stopped the run\n";
         }
         if ( M_results )
         {

@@ -77,7 +77,10 @@ private:
 
     //! one setup command, kept to be sent again
     struct SetupCommand {
-        enum Kind { BALL, PLAYER, PLAYER_BODY, MODE, RECOVER, SAY } kind = BALL;
+        enum Kind {
+            BALL, PLAYER, PLAYER_BODY, MODE, RECOVER, SAY,
+            KICK_OFF, LOOK, CHECK_BALL, TEAM_NAMES, EAR, EYE, PLAYER_TYPE, COMPRESSION,
+        } kind = BALL;
         Vector2D pos;
         Vector2D vel;
         AngleDeg body;
@@ -85,6 +88,8 @@ private:
         int unum = 0;
         PlayMode mode = PM_Null;
         std::string text;
+        bool on = false;  //!< EAR, EYE
+        int number = 0;   //!< the player type of PLAYER_TYPE, the level of COMPRESSION
     };
 
     Drill & M_drill;
@@ -114,6 +119,8 @@ private:
     bool M_run_started = false;
     bool M_initialised = false;
     bool M_finished = false;
+    bool M_stopped = false;
+    long M_dropped = 0;            //!< the episode stop() dropped while it ran (0: none)
     Clock::time_point M_last_end;
     std::ostream * M_summary_out;
 
@@ -151,6 +158,17 @@ public:
     long episodesDone() const { return M_done; }
     //! the seed of the run's engine (known once the options are read)
     std::uint32_t seed() const { return M_seed_used; }
+
+    /*!
+      \brief ends the run at once, from a hook of the drill: the episode
+      under way is dropped without a record, nothing more is set up,
+      observed or recorded, and the trainer leaves the server (doBye()).
+      Every record written so far stays.  Calling it again does nothing.
+    */
+    void stop();
+
+    //! whether stop() ended the run
+    bool stopped() const { return M_stopped; }
 
     //! where the summary goes (default: the standard output stream); null: nowhere
     void setSummaryStream( std::ostream * os ) { M_summary_out = os; }

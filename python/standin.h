@@ -1,0 +1,92 @@
+// -*-c++-*-
+
+/*!
+  \file standin.h
+  \brief The stand-in server as a child process of the Python module.
+*/
+
+#ifndef VESK_PYTHON_STANDIN_H
+#define VESK_PYTHON_STANDIN_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vesk_python {
+
+/*!
+  \class StandIn
+  \brief a stand-in server started on a free port, stopped when this
+  object goes (or by stop()).
+
+  Its standard output and error go to a log file, removed at the end
+  unless the user named it.  The child leaves the caller's process group
+  (a Ctrl-C in the terminal stops the run, not the server under it) and
+  dies with the thread that started it.
+*/
+class StandIn {
+private:
+    std::string M_path;
+    std::vector< std::string > M_args; //!< the options after the program
+    std::string M_host;
+    std::string M_log_path;
+    bool M_keep_log;
+    pid_t M_pid = -1;
+    pid_t M_owner;            //!< the process that started it (a forked copy leaves it alone)
+    int M_port = 0;
+    bool M_reaped = false;
+    int M_status = 0;         //!< exit status; the negated signal that ended it
+    std::string M_output;     //!< the log, kept once the process is stopped
+
+public:
+    /*!
+      \brief starts the program and waits for its port line.
+      \param log_path where its output goes; empty: a temporary file
+      \throws OSError when the program cannot be run, RuntimeError when it
+      exits before it names its port, TimeoutError when it does not name
+      it within timeout seconds
+    */
+    StandIn( std::string path,
+             std::vector< std::string > args,
+             std::string log_path,
+             double timeout );
+    ~StandIn();
+
+    StandIn( const StandIn & ) = delete;
+    StandIn & operator=( const StandIn & ) = delete;
+
+    const std::string & path() const { return M_path; }
+    const std::vector< std::string > & args() const { return M_args; }
+    const std::string & host() const { return M_host; }
+    int port() const { return M_port; }
+    pid_t pid() const { return M_pid; }
+
+    //! whether the process is still there
+    bool running();
+
+    /*!
+      \brief ends the process: SIGTERM, SIGKILL after timeout seconds.
+      \return its exit status, or the negated number of the signal that
+      ended it; again the same value when called again
+    */
+    int stop( double timeout = 5.0 );
+
+    //! what it wrote so far (all of it once stopped)
+    std::string output() const;
+
+private:
+    bool reap( bool wait );
+};
+
+/*!
+  \brief where the stand-in server is: $VESK_STANDIN, else beside the
+  module (the build tree's tools/, or <prefix>/bin of an installed module),
+  else standin_server on the PATH.
+  \return the path, or empty when there is none
+*/
+std::string findStandin();
+
+} // namespace vesk_python
+
+#endif

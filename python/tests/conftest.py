@@ -1,0 +1,52 @@
+"""Shared helpers of the Python module's tests.
+
+The tests import the module from PYTHONPATH (ctest sets it to the build
+tree's python/) and start stand-in servers on free ports.
+"""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import vesk
+
+SOURCE_DIR = os.environ.get("VESK_SOURCE_DIR",
+                            os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+EXAMPLES_DIR = os.path.join(SOURCE_DIR, "examples", "python")
+
+#: one kicking player a side, synchronous: the penalty situations
+PENALTY_SERVER = ["--sync", "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "7"]
+
+
+def run_script(tmp_path, body, *args, timeout=60):
+    """Runs a Python script in a child interpreter (this one, with the same
+    PYTHONPATH) and returns the finished process."""
+    script = tmp_path / "script.py"
+    script.write_text(textwrap.dedent(body))
+    return subprocess.run([sys.executable, str(script), *map(str, args)], capture_output=True, text=True,
+                          timeout=timeout, cwd=tmp_path)
+
+
+def csv_lines(path):
+    """The lines of a results file; each one must be complete."""
+    text = path.read_text()
+    assert text == "" or text.endswith("\n"), "the last line is cut: " + repr(text[-80:])
+    return text.splitlines()
+
+
+@pytest.fixture
+def standin():
+    """A factory of stand-in servers that are all stopped at the end."""
+    started = []
+
+    def start(*args, **options):
+        server = vesk.StandIn(*args, **options)
+        started.append(server)
+        return server
+
+    yield start
+    for server in started:
+        server.stop()

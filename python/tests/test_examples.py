@@ -1,0 +1,68 @@
+"""The examples under examples/python, and the module under the
+interpreters of this machine."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import vesk
+
+from conftest import EXAMPLES_DIR, PENALTY_SERVER, SOURCE_DIR, csv_lines
+
+
+@pytest.mark.parametrize("shot", ["player", "trainer"])
+def test_the_python_penalty_drill_gives_the_records_of_the_cpp_one(standin, tmp_path, shot):
+    cpp, python = tmp_path / "cpp.csv", tmp_path / "python.csv"
+
+    server = standin(*PENALTY_SERVER)
+    subprocess.run([os.environ["VESK_TEST_PENALTY_DRILL"], "--port", str(server.port), "--episodes", "300",
+                    "--seed", "3", "--shot", shot, "--quiet", "on", "--results", str(cpp)],
+                   check=True, capture_output=True, timeout=60)
+
+    out = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "penalty_drill.py"),
+                          "--standin", " ".join(PENALTY_SERVER), "--episodes", "300", "--seed", "3",
+                          "--shot", shot, "--results", str(python)],
+                         check=True, capture_output=True, text=True, timeout=60).stdout
+
+    lines = csv_lines(cpp)
+    assert len(lines) == 301
+    assert python.read_bytes() == cpp.read_bytes()
+    # both outcomes happen, and the summary says so
+    assert "episodes: 300 in " in out
+    outcomes = {line.split(",")[4] for line in lines[1:]}
+    assert {"goal", "saved"} <= outcomes
+
+
+def test_the_plot_example_writes_a_png(tmp_path):
+    pytest.importorskip("matplotlib")
+    picture = tmp_path / "shares.png"
+    out = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "plot_outcomes.py"), "--episodes", "40",
+                          "--spreads", "2,8", "--output", str(picture)],
+                         check=True, capture_output=True, text=True, timeout=120).stdout
+    assert out.count(": 40 episodes, goal ") == 2
+    assert picture.read_bytes().startswith(b"\x89PNG\r\n\x1a\n")
+
+
+def interpreters():
+    """Debian's interpreter and the first python3 on the PATH (pyenv's, here)."""
+    found = []
+    for path in ("/usr/bin/python3", shutil.which("python3")):
+        if path and os.path.exists(path) and os.path.realpath(path) not in [os.path.realpath(p) for p in found]:
+            found.append(path)
+    return found
+
+
+@pytest.mark.parametrize("python", interpreters())
+def test_the_module_imports_under_every_interpreter_of_its_abi(python):
+    suffix = subprocess.run([python, "-c", "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))"],
+                            check=True, capture_output=True, text=True).stdout.strip()
+    if not vesk.__file__.endswith(suffix):
+        pytest.skip(f"{python} loads {suffix} modules, the module is {os.path.basename(vesk.__file__)}")
+    # from the source tree, whose vesk/ directory of C++ sources must not hide the module
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(vesk.__file__))
+    out = subprocess.run([python, "-c", "import vesk; print(vesk.__file__, vesk.standin_path())"],
+                         check=True, capture_output=True, text=True, env=env, cwd=SOURCE_DIR).stdout
+    assert out.split() == [vesk.__file__, vesk.standin_path()]
