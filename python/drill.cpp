@@ -456,7 +456,7 @@ def_commands( Class & cls )
               }, "side"_a, "unum"_a, "type"_a,
               "Gives the player another of the announced player types (False when the id is not one)." )
         .def( "compression", []( const Proxy & p, py::object level ) {
-                  return p.commands().compression( static_cast< int >( toInt( level, "level", 0, 8 ) ) );
+                  return p.commands().compression( static_cast< int >( toInt( level, "level", -1, 9 ) ) );
               }, "level"_a,
               "Asks the server to compress what both sides send.  Once a run: at each confirmation the "
               "trainer starts its zlib streams anew while the server goes on with its own." )

@@ -288,7 +288,7 @@ public:
           // refused here, so never sent: no team on the neutral side, a
           // level the client cannot decompress
           s.changePlayerType( NEUTRAL, 1, 0 );
-          s.compression( 9 );
+          s.compression( 10 );
       }
 
     void onEpisodeEnd( const EpisodeRecord & r ) override
@@ -332,7 +332,7 @@ TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
     feed( { see( 0, 0.0 ) } );
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE( std::string::npos, err.find( "no team on the neutral side; player 1 is not changed" ) ) << err;
-    EXPECT_NE( std::string::npos, err.find( "compression level 9 is not 0 to 8; not sent" ) ) << err;
+    EXPECT_NE( std::string::npos, err.find( "compression level 10 is not -1 to 9; not sent" ) ) << err;
     const std::vector< std::string > commands = {
         "(move (ball) 50 0 0 1 0)",
         "(move (player B 1) -40 20)",

@@ -121,7 +121,7 @@ BAD_CALLS = [
     (lambda s: s.change_mode("penalty"), None, ValueError, "mode: no play mode 'penalty'"),
     (lambda s: s.draw("", 0, 1), None, ValueError, "name must not be empty"),
     (lambda s: s.say(""), None, ValueError, "message must not be empty"),
-    (lambda s: s.compression(9), None, ValueError, "level must be from 0 to 8, not 9"),
+    (lambda s: s.compression(10), None, ValueError, "level must be from -1 to 9, not 10"),
     (lambda s: s.ear("on"), None, TypeError, "on must be True or False, not str"),
     (None, lambda c: c.end(5), TypeError, "label must be a str, not int"),
     (None, lambda c: c.end("x", who=(vesk.Side.LEFT, 0)), ValueError, "who unum must be from 1 to 11, not 0"),

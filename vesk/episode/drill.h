@@ -78,7 +78,7 @@ public:
       announced types); a side without a team is reported and nothing is sent
     */
     bool changePlayerType( SideID side, int unum, HeteroID type );
-    //! asks the server to compress what both sides send (0: off)
+    //! asks the server to compress what both sides send at level 0 (framed, not compressed) to 9; -1 turns it off
     bool compression( int level );
 
     const GlobalWorldModel & world() const;

@@ -187,11 +187,11 @@ EpisodeCommands::changePlayerType( const SideID side,
 bool
 EpisodeCommands::compression( const int level )
 {
-    if ( level < 0 || 8 < level )
+    if ( level < -1 || 9 < level )
     {
-        // the client decompresses levels 0 to 8 only
+        // the server compresses at 0 to 9 and turns compression off below 0
         std::cerr << "episode: ***ERROR*** compression level " << level
-                  << " is not 0 to 8; not sent" << std::endl;
+                  << " is not -1 to 9; not sent" << std::endl;
         return false;
     }
     EpisodeTrainer::SetupCommand c;
