@@ -89,6 +89,10 @@ public:
     const std::string & teamName( SideID side ) const;
     //! the goalie of the side as the world model shows it, or nullptr
     const GlobalPlayerObject * goalie( SideID side ) const;
+
+private:
+    //! a command without arguments, of the runner's command kind
+    bool sendPlain( int kind );
 };
 
 /*!

@@ -122,35 +122,35 @@ EpisodeCommands::say( const std::string & message )
 }
 
 bool
-EpisodeCommands::kickOff()
+EpisodeCommands::sendPlain( const int kind )
 {
     EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::KICK_OFF;
+    c.kind = static_cast< EpisodeTrainer::SetupCommand::Kind >( kind );
     return M_trainer.sendDrillCommand( c, M_setup );
+}
+
+bool
+EpisodeCommands::kickOff()
+{
+    return sendPlain( EpisodeTrainer::SetupCommand::KICK_OFF );
 }
 
 bool
 EpisodeCommands::look()
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::LOOK;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return sendPlain( EpisodeTrainer::SetupCommand::LOOK );
 }
 
 bool
 EpisodeCommands::checkBall()
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::CHECK_BALL;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return sendPlain( EpisodeTrainer::SetupCommand::CHECK_BALL );
 }
 
 bool
 EpisodeCommands::teamNames()
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::TEAM_NAMES;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return sendPlain( EpisodeTrainer::SetupCommand::TEAM_NAMES );
 }
 
 bool
