@@ -312,10 +312,6 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
       M_setup_wait( 5 ),
       M_summary_out( &std::cout )
 {
-    // the referee's announcements (goals, catches, set plays) help to
-    // classify outcomes; --use_ear off still turns them off
-    M_config.setUseEar( true );
-
     M_options.registrar()
         ( "episodes", "", &M_episodes, "episodes to run; 0: until stopped." )
         ( "cycle_limit", "", &M_cycle_limit, "longest episode in cycles, then time_out; 0: the drill's own." )

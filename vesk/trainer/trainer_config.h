@@ -47,13 +47,6 @@ public:
     int port() const { return M_port; }
     bool useEye() const { return M_use_eye; }
     bool useEar() const { return M_use_ear; }
-
-    /*!
-      \brief changes the default of use_ear; a trainer that relies on the
-      referee's messages calls it before its options are parsed, so that
-      --help shows the new default and the command line still wins.
-    */
-    void setUseEar( const bool on ) { M_use_ear = on; }
 };
 
 } // namespace vesk

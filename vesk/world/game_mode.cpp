@@ -441,14 +441,14 @@ printSide( std::ostream & os,
 }
 
 bool
-parseRefereeCard( const std::string & text,
+parseRefereeCard( std::string_view text,
                   RefereeCard * card )
 {
-    static const std::string yellow = "yellow_card_";
-    static const std::string red = "red_card_";
+    constexpr std::string_view yellow = "yellow_card_";
+    constexpr std::string_view red = "red_card_";
 
     bool is_red = false;
-    std::string::size_type pos = 0;
+    std::string_view::size_type pos = 0;
     if ( text.compare( 0, yellow.size(), yellow ) == 0 )
     {
         pos = yellow.size();
@@ -472,7 +472,7 @@ parseRefereeCard( const std::string & text,
     }
 
     int unum = 0;
-    for ( std::string::size_type i = pos + 2; i < text.size(); ++i )
+    for ( std::string_view::size_type i = pos + 2; i < text.size(); ++i )
     {
         if ( text[i] < '0' || '9' < text[i] )
         {
@@ -495,7 +495,7 @@ parseRefereeCard( const std::string & text,
 }
 
 bool
-isRefereeNotice( const std::string & text )
+isRefereeNotice( std::string_view text )
 {
     // the keepaway referee announces the end of each episode with this
     return text == "training Keepaway 1";

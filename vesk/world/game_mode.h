@@ -224,7 +224,7 @@ struct RefereeCard {
   and a uniform number 1 .. 11, nothing else.
   \return false (card untouched) for any other text
 */
-bool parseRefereeCard( const std::string & text,
+bool parseRefereeCard( std::string_view text,
                        RefereeCard * card );
 
 /*!
@@ -232,7 +232,7 @@ bool parseRefereeCard( const std::string & text,
   carries nothing the trainer keeps (the keepaway referee's episode end,
   "training Keepaway 1").
 */
-bool isRefereeNotice( const std::string & text );
+bool isRefereeNotice( std::string_view text );
 
 } // namespace vesk
 

@@ -302,24 +302,35 @@ GlobalWorldModel::addCard( const RefereeCard & card )
     cards[card.unum - 1] = saturated_add( cards[card.unum - 1], 1 );
 }
 
+namespace {
+
+//! the count of the player in the side's array; 0 for a NEUTRAL side or a bad number
+std::int32_t
+card_count( const GlobalWorldModel::CardArray & left,
+            const GlobalWorldModel::CardArray & right,
+            const SideID side,
+            const int unum )
+{
+    if ( unum < 1 || 11 < unum ) return 0;
+    if ( side == LEFT ) return left[unum - 1];
+    if ( side == RIGHT ) return right[unum - 1];
+    return 0;
+}
+
+} // namespace
+
 std::int32_t
 GlobalWorldModel::yellowCards( const SideID side,
                                const int unum ) const
 {
-    if ( unum < 1 || 11 < unum ) return 0;
-    if ( side == LEFT ) return M_yellow_cards_left[unum - 1];
-    if ( side == RIGHT ) return M_yellow_cards_right[unum - 1];
-    return 0;
+    return card_count( M_yellow_cards_left, M_yellow_cards_right, side, unum );
 }
 
 std::int32_t
 GlobalWorldModel::redCards( const SideID side,
                             const int unum ) const
 {
-    if ( unum < 1 || 11 < unum ) return 0;
-    if ( side == LEFT ) return M_red_cards_left[unum - 1];
-    if ( side == RIGHT ) return M_red_cards_right[unum - 1];
-    return 0;
+    return card_count( M_red_cards_left, M_red_cards_right, side, unum );
 }
 
 namespace {
