@@ -572,9 +572,7 @@ EpisodeTrainer::onReply( const char * )
          && ! M_replied )
     {
         // the server has handled the whole setup in the cycle it is in now
-        M_replied = true;
-        M_replied_time = currentTime();
-        M_mode_at_start = world().gameMode();
+        setupHandled();
     }
 }
 
@@ -707,10 +705,16 @@ EpisodeTrainer::beginSetup()
     if ( M_outstanding == 0 )
     {
         // nothing to wait for: the episode starts now
-        M_replied = true;
-        M_replied_time = currentTime();
-        M_mode_at_start = world().gameMode();
+        setupHandled();
     }
+}
+
+void
+EpisodeTrainer::setupHandled()
+{
+    M_replied = true;
+    M_replied_time = currentTime();
+    M_mode_at_start = world().gameMode();
 }
 
 void
@@ -728,9 +732,7 @@ EpisodeTrainer::resendSetup( const bool lost )
     }
     if ( M_outstanding == 0 )
     {
-        M_replied = true;
-        M_replied_time = currentTime();
-        M_mode_at_start = world().gameMode();
+        setupHandled();
     }
 }
 

@@ -199,6 +199,8 @@ private:
       are still to come and are waited for as well
     */
     void resendSetup( bool lost );
+    //! the server has handled the whole setup now: the episode starts at this time
+    void setupHandled();
     void startEpisode();
     void observe();
     void endEpisode( std::size_t outcome, const std::string & label, const EpisodePlayer & who );
