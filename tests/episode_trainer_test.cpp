@@ -127,27 +127,37 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
     ASSERT_EQ( 2u, drill.records.size() );
 
     // A step of the server between the two replies: the first command took
-    // effect a cycle before the second, so the setup is sent again and the
-    // episode starts when all of the second one is answered.
+    // effect a cycle before the second.  The round failed; what still
+    // comes for it before the next see_global is dropped, then the setup
+    // goes out again, and the episode starts when all of the new round is
+    // answered.
+    testing::internal::CaptureStderr();
     feed( { REPLIES[0], see( 9, 51.0 ) } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { REPLIES[1] } );
+    feed( { see( 10, 51.0 ) } );
     EXPECT_EQ( SETUP, sent() );
-    feed( { REPLIES[1], REPLIES[0], REPLIES[1] } );
-    feed( { see( 10, 53.0, 0.0, 0.94 ) } ); // in at the first sight: prev is the setup's ball
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+                   "episode: [9, 0] episode 3: 1 of 2 replies to its setup came before a step of the server; sending it again" ) );
+    feed( REPLIES );
+    feed( { see( 11, 53.0, 0.0, 0.94 ) } ); // in at the first sight: prev is the setup's ball
     EXPECT_EQ( SETUP, sent() );
     ASSERT_EQ( 3u, drill.records.size() );
 
-    // Lost replies: after setup_wait cycles without them the same setup
-    // goes out again (the draw is not repeated), with a warning.
-    feed( { see( 11, 53.0 ) } );
+    // Lost replies: after setup_wait cycles without them the round has
+    // failed, and the same setup goes out again at the next see_global
+    // (the draw is not repeated), with a warning.
     feed( { see( 12, 53.0 ) } );
-    EXPECT_TRUE( sent().empty() );
-    testing::internal::CaptureStderr();
     feed( { see( 13, 53.0 ) } );
+    testing::internal::CaptureStderr();
+    feed( { see( 14, 53.0 ) } );
     const std::string warning = testing::internal::GetCapturedStderr();
-    EXPECT_NE( std::string::npos, warning.find( "episode: ***WARNING*** [13, 0] episode 4: 2 replies to its setup missing after 2 cycles; sending the setup again" ) ) << warning;
+    EXPECT_NE( std::string::npos, warning.find( "episode: ***WARNING*** [14, 0] episode 4: no reply to its setup after 2 cycles; sending it again" ) ) << warning;
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 15, 53.0 ) } );
     EXPECT_EQ( SETUP, sent() );
     feed( REPLIES );
-    feed( { see( 14, 51.0 ), see( 15, 51.5 ), see( 16, 52.0 ) } );
+    feed( { see( 16, 51.0 ), see( 17, 51.5 ), see( 18, 52.0 ) } );
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
 
     const struct {
@@ -157,8 +167,8 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
     } expected[] = {
         { 0, 3, "goal" },
         { 5, 8, "time_out" },
-        { 9, 10, "goal" },
-        { 13, 16, "time_out" },
+        { 10, 11, "goal" },
+        { 15, 18, "time_out" },
     };
     ASSERT_EQ( 4u, drill.records.size() );
     for ( std::size_t i = 0; i < 4; ++i )
@@ -179,6 +189,61 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
     EXPECT_EQ( static_cast< double >( engine() ) / 4294967296.0, drill.records[0].values[0].value );
     EXPECT_EQ( 4, trainer.summary().episodes() );
     EXPECT_EQ( 2, trainer.summary().count( "goal" ) );
+}
+
+TEST_F( EpisodeRunnerFixture, LostDatagramsAreCountedAndNeverStallTheRun )
+{
+    startRegistered( { "--episodes", "3", "--quiet", "on", "--setup_wait", "2", "--setup_rounds", "3",
+                       "--team_name", "A" } );
+    ShotDrill & drill = trainer.theDrill();
+    testing::internal::CaptureStderr();
+    feed( { see( 0, 0.0 ) } );
+    sent();
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+
+    // The replies came in cycle 0, but the see_global of cycle 1 was lost:
+    // a step may have cut them unseen, so the round does not count.
+    feed( REPLIES );
+    feed( { see( 2, 51.0 ) } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 3, 51.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+
+    // One reply lost while the other comes: the round fails, the next one
+    // holds.  In the episode the see_globals of cycles 6 and 7 are lost:
+    // the record says so.
+    feed( { REPLIES[1] } );
+    feed( { see( 4, 51.0 ) } );
+    feed( { see( 5, 51.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 6, 51.0 ), see( 8, 53.0 ) } );
+    ASSERT_EQ( 1u, drill.records.size() );
+    EXPECT_EQ( 5, drill.records[0].start_cycle );
+    EXPECT_EQ( 8, drill.records[0].end_cycle );
+    EXPECT_EQ( 1, drill.records[0].unobserved );
+    EXPECT_EQ( SETUP, sent() );
+
+    // A setup that fails setup_rounds rounds in a row ends the run.
+    feed( { see( 9, 51.0 ) } );
+    feed( { see( 10, 51.0 ) } );
+    feed( { see( 11, 51.0 ) } ); // no reply in two cycles: round 1 failed
+    feed( { see( 12, 51.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( { REPLIES[0] } );
+    feed( { see( 13, 51.0 ) } ); // round 2 failed
+    feed( { see( 14, 51.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( { see( 15, 51.0 ), see( 16, 51.0 ), see( 17, 51.0 ) } ); // round 3 failed
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_NE( std::string::npos, err.find( "episode: ***ERROR*** episode 2: its setup did not take in 3 rounds" ) ) << err;
+    EXPECT_EQ( EpisodeTrainer::STATUS_SHORT, trainer.runStatus() );
+    EXPECT_EQ( 1u, drill.records.size() );
+    feed( { see( 18, 51.0 ) } );
+    EXPECT_TRUE( sent().empty() );
 }
 
 namespace {
@@ -351,9 +416,10 @@ TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
     };
     EXPECT_EQ( commands, sent() );
 
-    // the episode begins with the last reply, in the cycle it came in (a
-    // server without zlib answers the compression with a warning, and
-    // nothing is compressed)
+    // the episode begins with the last reply, in the cycle it came in (the
+    // referee's answer to the change of mode comes among them; a server
+    // without zlib answers the compression with a warning, and nothing is
+    // compressed)
     const std::vector< std::string > replies = {
         "(ok move)", "(ok move)", "(ok move)", "(ok change_mode)", "(ok recover)", "(ok say)",
         "(ok start)", "(ok look 0 ((b) 50 0 1 0))", "(ok check_ball 0 in_field)",
@@ -362,13 +428,13 @@ TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
     };
     testing::internal::CaptureStderr();
     feed( std::vector< std::string >( replies.begin(), replies.end() - 1 ) );
-    feed( { "(hear 1 referee play_on)" } );
+    feed( { "(hear 0 referee play_on)" } );
     feed( { replies.back() } );
-    feed( { see( 2, 53.0 ) } );
+    feed( { see( 1, 53.0 ) } );
     testing::internal::GetCapturedStderr();
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
     ASSERT_EQ( 1u, trainer.theDrill().records.size() );
-    EXPECT_EQ( 1, trainer.theDrill().records[0].start_cycle );
+    EXPECT_EQ( 0, trainer.theDrill().records[0].start_cycle );
     EXPECT_EQ( 1, trainer.theDrill().records[0].cycles );
     EXPECT_EQ( "goal", trainer.theDrill().records[0].outcome );
 }

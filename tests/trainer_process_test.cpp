@@ -91,9 +91,12 @@ TEST( TrainerProcessTest, ATrainerThatNeverRegisteredSaysWhyAndExitsWithTwo )
         std::string line = c.line;
         const std::string::size_type p = line.find( "PORT" );
         if ( p != std::string::npos ) line.replace( p, 4, port );
+        // an init that nobody answers goes out once more, half a second later
+        const std::string again = ( c.reply ? "" : "trainer: no reply to init yet; sending it again\n" );
+        const std::string init = "OK send command [(init (version 9.4))]\n";
         EXPECT_EQ( 2, r.status ) << line;
-        EXPECT_EQ( "trainer: send init\n" + line + "trainer: finished.\n", r.err );
-        EXPECT_EQ( "OK send command [(init (version 9.4))]\n", r.out );
+        EXPECT_EQ( "trainer: send init\n" + again + line + "trainer: finished.\n", r.err );
+        EXPECT_EQ( c.reply ? init : init + init, r.out );
     }
 }
 

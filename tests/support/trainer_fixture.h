@@ -64,14 +64,19 @@ protected:
           trainer_port = init.from_port;
       }
 
-    //! start() and the "(init ok)" reply, with the requests it causes read off the wire
+    //! start() and the "(init ok)" reply, with the requests it causes read off the wire and answered
     void startRegistered( std::vector< std::string > extra_args = {} )
       {
           start( extra_args );
           testing::internal::CaptureStdout();
           feed( { "(init ok)" } );
+          std::vector< std::string > replies;
+          for ( const std::string & request : sent() )
+          {
+              replies.push_back( "(ok " + request.substr( 1 ) );
+          }
+          feed( replies );
           testing::internal::GetCapturedStdout();
-          sent();
       }
 
     //! sends the texts from the server port and lets the trainer handle them all at once

@@ -44,6 +44,7 @@ struct EpisodeRecord {
     int unum = 0;            //!< the player's uniform number; 0: none or unknown
     Vector2D ball_start;     //!< the ball where the episode began
     Vector2D ball_end;       //!< the ball where it ended
+    long unobserved = 0;     //!< cycles of the episode no see_global showed (lost datagrams)
     std::vector< EpisodeValue > values; //!< the drawn setup values, in drawing order
 
     //! the value of that name, or nullptr

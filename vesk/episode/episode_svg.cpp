@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 
 namespace vesk {
@@ -250,6 +251,27 @@ writeEpisodeSvg( std::ostream & os,
     }
 
     os << "</svg>\n";
+}
+
+bool
+writeEpisodeSvgFile( const std::string & path,
+                     const std::vector< EpisodePoint > & points,
+                     const EpisodeSummary & summary,
+                     const std::string & title,
+                     std::string * error )
+{
+    std::ofstream svg( path, std::ios::out | std::ios::trunc );
+    if ( svg )
+    {
+        writeEpisodeSvg( svg, points, summary, title );
+        svg.close();
+    }
+    if ( ! svg )
+    {
+        *error = "write error";
+        return false;
+    }
+    return true;
 }
 
 } // namespace vesk

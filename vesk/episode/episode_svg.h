@@ -43,6 +43,13 @@ void writeEpisodeSvg( std::ostream & os,
                       const std::string & title,
                       std::size_t max_points = 20000 );
 
+//! writes the picture to a file; false with the reason in error
+bool writeEpisodeSvgFile( const std::string & path,
+                          const std::vector< EpisodePoint > & points,
+                          const EpisodeSummary & summary,
+                          const std::string & title,
+                          std::string * error );
+
 //! the colour used for an outcome: its index in the summary and its label
 const char * outcomeColour( std::size_t index, const std::string & label );
 

@@ -12,10 +12,12 @@
 #include <vesk/trainer/run_trainer.h>
 #include <vesk/trainer/trainer_command.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -248,7 +250,21 @@ double
 EpisodeSetup::uniform( const double lo,
                        const double hi )
 {
-    return lo + M_trainer.draw() * ( hi - lo );
+    if ( ! std::isfinite( lo ) || ! std::isfinite( hi ) )
+    {
+        M_trainer.drillError( "episode " + std::to_string( M_index ) + ": a draw between "
+                              + std::to_string( lo ) + " and " + std::to_string( hi )
+                              + ", bounds that are not finite" );
+        return 0.0;
+    }
+    const double u = M_trainer.draw();
+    const double span = hi - lo;
+    if ( std::isfinite( span ) )
+    {
+        return lo + u * span;
+    }
+    // bounds so far apart that their distance overflows: the same point, finite
+    return lo * ( 1.0 - u ) + hi * u;
 }
 
 double
@@ -305,11 +321,12 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
       M_cycle_limit( 0 ),
       M_results_path(),
       M_results_format(),
-      M_seed( -1 ),
+      M_seed( "-1" ),
       M_svg_path(),
       M_progress_mode( "auto" ),
       M_quiet( false ),
       M_setup_wait( 5 ),
+      M_setup_rounds( 50 ),
       M_summary_out( &std::cout )
 {
     M_options.registrar()
@@ -317,12 +334,18 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
         ( "cycle_limit", "", &M_cycle_limit, "longest episode in cycles, then time_out; 0: the drill's own." )
         ( "results", "", &M_results_path, "file for one record per episode (empty: none)." )
         ( "results_format", "", &M_results_format, "csv or jsonl (empty: jsonl for a name ending in .jsonl, else csv)." )
-        ( "seed", "", &M_seed, "seed of the drill's random draws; -1: from the clock." )
+        ( "seed", "", &M_seed, "seed of the drill's random draws, 0 to 4294967295; -1: from the clock." )
         ( "svg", "", &M_svg_path, "picture of the run (empty: none)." )
         ( "progress", "", &M_progress_mode, "auto, line, plain or off (auto: line on a terminal)." )
         ( "quiet", "", &M_quiet, "no command log, reply log or progress; only the summary." )
-        ( "setup_wait", "", &M_setup_wait, "cycles to wait for the replies to a setup before sending it again." );
+        ( "setup_wait", "", &M_setup_wait, "cycles to wait for the replies to a setup before sending it again." )
+        ( "setup_rounds", "", &M_setup_rounds, "times a setup is sent before the run ends without it." );
     M_drill.addOptions( M_options );
+
+    // the run leaves the server on every way out, and takes no see_global
+    // whose numbers cannot be right
+    setByeOnExit( true );
+    setSeeGlobalChecks( true );
 
     M_kickable.reserve( 22 );
     M_setup_values.reserve( 16 );
@@ -331,6 +354,69 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
 }
 
 EpisodeTrainer::~EpisodeTrainer() = default;
+
+namespace {
+
+//! reads a seed: 0 to 2^32 - 1, or -1 for the clock
+bool
+parse_seed( const std::string & text,
+            long long * seed )
+{
+    if ( text == "-1" )
+    {
+        *seed = -1;
+        return true;
+    }
+    if ( text.empty() || text.size() > 10 || text.find_first_not_of( "0123456789" ) != std::string::npos )
+    {
+        return false;
+    }
+    const long long v = std::stoll( text );
+    if ( v > 4294967295LL )
+    {
+        return false;
+    }
+    *seed = v;
+    return true;
+}
+
+/*!
+  whether a file can be written at path, without creating or changing
+  anything: an existing file must be writable and not a directory, a new
+  one needs a writable directory
+*/
+bool
+writable_path( const std::string & path,
+               std::string * why )
+{
+    struct stat st;
+    if ( ::stat( path.c_str(), &st ) == 0 )
+    {
+        if ( S_ISDIR( st.st_mode ) )
+        {
+            *why = "it is a directory";
+            return false;
+        }
+        if ( ::access( path.c_str(), W_OK ) != 0 )
+        {
+            *why = std::strerror( errno );
+            return false;
+        }
+        return true;
+    }
+    const std::string::size_type slash = path.rfind( '/' );
+    const std::string dir = ( slash == std::string::npos ? std::string( "." )
+                              : slash == 0 ? std::string( "/" )
+                              : path.substr( 0, slash ) );
+    if ( ::access( dir.c_str(), W_OK | X_OK ) != 0 )
+    {
+        *why = std::strerror( errno );
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool
 EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
@@ -361,6 +447,15 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     {
         return refuse( "setup_wait must be 1 or more, not " + std::to_string( M_setup_wait ) );
     }
+    if ( M_setup_rounds < 1 )
+    {
+        return refuse( "setup_rounds must be 1 or more, not " + std::to_string( M_setup_rounds ) );
+    }
+    long long seed = -1;
+    if ( ! parse_seed( M_seed, &seed ) )
+    {
+        return refuse( "seed must be 0 to 4294967295, or -1 for the clock, not [" + M_seed + "]" );
+    }
 
     EpisodeProgress::Mode progress = EpisodeProgress::OFF;
     if ( ! EpisodeProgress::parseMode( M_progress_mode, STDERR_FILENO, &progress ) )
@@ -368,11 +463,30 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         return refuse( "progress must be auto, line, plain or off, not [" + M_progress_mode + "]" );
     }
 
-    ResultsFormat format = resultsFormatForPath( M_results_path );
+    M_format = resultsFormatForPath( M_results_path );
     if ( ! M_results_format.empty()
-         && ! parseResultsFormat( M_results_format, &format ) )
+         && ! parseResultsFormat( M_results_format, &M_format ) )
     {
         return refuse( "results_format must be csv or jsonl, not [" + M_results_format + "]" );
+    }
+
+    // the files are written later (the results once the server has taken
+    // the trainer): what can be known now is said now, and nothing is
+    // created or emptied yet
+    const struct {
+        const std::string & path;
+        const char * what;
+    } outputs[] = {
+        { M_results_path, "cannot open the results file" },
+        { M_svg_path, "cannot write the picture" },
+    };
+    for ( const auto & out : outputs )
+    {
+        std::string why;
+        if ( ! out.path.empty() && ! writable_path( out.path, &why ) )
+        {
+            return refuse( std::string( out.what ) + " [" + out.path + "]: " + why );
+        }
     }
 
     if ( M_cycle_limit > 0 )
@@ -384,8 +498,8 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         return refuse( "the drill [" + M_drill.name() + "] cannot run with these options" );
     }
 
-    M_seed_used = ( M_seed >= 0
-                    ? static_cast< std::uint32_t >( M_seed )
+    M_seed_used = ( seed >= 0
+                    ? static_cast< std::uint32_t >( seed )
                     : static_cast< std::uint32_t >( std::time( nullptr ) )
                     ^ ( static_cast< std::uint32_t >( ::getpid() ) << 16 ) );
     M_engine.seed( M_seed_used );
@@ -399,17 +513,6 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     }
     M_progress = EpisodeProgress( &std::cerr, progress );
 
-    if ( ! M_results_path.empty() )
-    {
-        M_results.reset( new ResultsFile( M_results_path, format ) );
-        if ( ! M_results->isOpen() )
-        {
-            const std::string reason = std::strerror( errno );
-            M_results.reset();
-            return refuse( "cannot open the results file [" + M_results_path + "]: " + reason );
-        }
-    }
-
     M_outcome_index.clear();
     for ( const std::unique_ptr< OutcomeTest > & t : M_drill.outcomeTests() )
     {
@@ -419,6 +522,24 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     M_points.reserve( static_cast< std::size_t >( std::min( M_episodes > 0 ? M_episodes : 1024, 20000 ) ) );
 
     M_initialised = true;
+    return true;
+}
+
+bool
+EpisodeTrainer::openResults()
+{
+    if ( M_results_path.empty() || M_results )
+    {
+        return true;
+    }
+    M_results.reset( new ResultsFile( M_results_path, M_format ) );
+    if ( ! M_results->isOpen() )
+    {
+        const std::string reason = std::strerror( errno );
+        M_results.reset();
+        endRun( STATUS_WRITE_ERROR, "cannot open the results file [" + M_results_path + "]: " + reason );
+        return false;
+    }
     return true;
 }
 
@@ -446,6 +567,13 @@ void
 EpisodeTrainer::recordValue( const std::string_view name,
                              const double value )
 {
+    if ( name.empty() || isRecordColumn( name ) )
+    {
+        drillError( "episode " + std::to_string( M_index ) + ": a value cannot be named ["
+                    + std::string( name ) + "]"
+                    + ( name.empty() ? std::string( "" ) : std::string( ": every record has a column of that name" ) ) );
+        return;
+    }
     for ( std::size_t i = 0; i < M_setup_value_count; ++i )
     {
         if ( M_setup_values[i].name == name )
@@ -467,6 +595,11 @@ bool
 EpisodeTrainer::sendDrillCommand( const SetupCommand & command,
                                   const bool keep )
 {
+    if ( M_state == DONE )
+    {
+        // the run has ended: nothing more goes out
+        return false;
+    }
     if ( keep )
     {
         if ( M_setup_command_count == M_setup_commands.size() )
@@ -481,7 +614,13 @@ EpisodeTrainer::sendDrillCommand( const SetupCommand & command,
             M_setup_ball_vel = command.vel;
         }
     }
-    return sendNow( command );
+    const bool sent = sendNow( command );
+    if ( sent && keep )
+    {
+        // the server answers every one of these commands
+        ++M_round.expected;
+    }
+    return sent;
 }
 
 bool
@@ -545,35 +684,38 @@ EpisodeTrainer::sendNow( const SetupCommand & c )
         break;
     }
 
-    if ( sent )
-    {
-        // the server answers every one of these commands
-        ++M_outstanding;
-    }
     return sent;
 }
 
 void
 EpisodeTrainer::onReply( const char * )
 {
-    if ( M_outstanding <= 0 )
+    if ( M_state != ASKING_NAMES && M_state != SETTING_UP )
     {
-        // a reply to something else (an init request, an earlier resend)
+        // a reply to something else (a command of the drill's cycle hook, a
+        // late one of a round that was judged)
         return;
     }
-
-    --M_outstanding;
-    if ( M_state == SETTING_UP )
+    Round & r = M_round;
+    if ( r.stale )
     {
-        ++M_setup_replies;
+        return;
     }
-    if ( M_outstanding == 0
-         && M_state == SETTING_UP
-         && ! M_replied )
+    if ( r.replies == 0 )
     {
-        // the server has handled the whole setup in the cycle it is in now
-        setupHandled();
+        r.first_reply_cycle = currentTime().cycle();
+        r.first_reply_sight = r.sights;
     }
+    else if ( r.first_reply_cycle != currentTime().cycle()
+              || r.first_reply_sight != r.sights )
+    {
+        // the server stepped between two of its replies: a see_global came
+        // (or one that was not taken moved the cycle on)
+        r.split = true;
+    }
+    ++r.replies;
+    r.reply_time = currentTime();
+    r.reply_mode = world().gameMode();
 }
 
 void
@@ -581,44 +723,32 @@ EpisodeTrainer::onSeeGlobal()
 {
     switch ( M_state ) {
     case WAITING_FIRST_SIGHT:
-        askNames();
-        break;
-
-    case ASKING_NAMES:
-        if ( M_outstanding == 0 )
+        // the server has taken the trainer: now the results file may be replaced
+        if ( openResults() )
         {
-            resolveSides();
-            beginSetup();
-        }
-        else if ( ++M_wait > M_setup_wait )
-        {
-            std::cerr << "episode: ***WARNING*** " << currentTime()
-                      << " no reply to (team_names) within " << M_setup_wait
-                      << " cycles; asking again" << std::endl;
-            M_outstanding = 0;
             askNames();
         }
         break;
 
+    case ASKING_NAMES:
     case SETTING_UP:
-        if ( M_replied )
-        {
-            startEpisode();
-            observe();
-        }
-        else if ( M_setup_replies > 0 )
-        {
-            // the server stepped between two commands of the setup
-            std::cerr << "episode: " << currentTime() << " episode " << M_index
-                      << ": its setup was split by a step of the server; sending it again" << std::endl;
-            resendSetup( false );
-        }
-        else if ( ++M_wait > M_setup_wait )
-        {
-            std::cerr << "episode: ***WARNING*** " << currentTime() << " episode " << M_index
-                      << ": " << M_outstanding << " replies to its setup missing after "
-                      << M_setup_wait << " cycles; sending the setup again" << std::endl;
-            resendSetup( true );
+        switch ( judgeRound() ) {
+        case OPEN:
+            break;
+        case FAILED:
+            break;
+        case HELD:
+            if ( M_state == ASKING_NAMES )
+            {
+                resolveSides();
+                beginSetup();
+            }
+            else
+            {
+                startEpisode();
+                observe();
+            }
+            break;
         }
         break;
 
@@ -631,15 +761,113 @@ EpisodeTrainer::onSeeGlobal()
     }
 }
 
+namespace {
+
+//! how many times each kind of setup notice is written before they are only counted
+constexpr long SHOWN_NOTICES = 5;
+
+} // namespace
+
+EpisodeTrainer::Verdict
+EpisodeTrainer::judgeRound()
+{
+    Round & r = M_round;
+    if ( r.stale )
+    {
+        // the failed round's late replies have had their time: the next one
+        sendRound();
+        return OPEN;
+    }
+
+    ++r.sights;
+    const bool names = ( M_state == ASKING_NAMES );
+    const char * what = ( names ? "(team_names)" : "its setup" );
+    const std::string episode = ( names ? std::string() : "episode " + std::to_string( M_index ) + ": " );
+    const auto fail = [&]( const bool split, const std::string & notice ) {
+        long & count = ( split ? M_rounds_split : M_rounds_lost );
+        ++count;
+        if ( r.number >= M_setup_rounds )
+        {
+            endRun( STATUS_SHORT, episode + what + " did not take in "
+                    + std::to_string( r.number ) + " rounds (lost datagrams?)" );
+            return FAILED;
+        }
+        if ( count <= SHOWN_NOTICES )
+        {
+            std::cerr << "episode: " << ( split ? "" : "***WARNING*** " ) << currentTime() << ' '
+                      << episode << notice << "; sending it again"
+                      << ( count == SHOWN_NOTICES ? " (further such notices are counted in the summary)" : "" )
+                      << std::endl;
+        }
+        r.stale = true;
+        return FAILED;
+    };
+
+    if ( r.expected == 0 )
+    {
+        // nothing to wait for: in effect since it went out
+        return HELD;
+    }
+    if ( r.replies == 0 )
+    {
+        if ( r.sights > M_setup_wait )
+        {
+            return fail( false, std::string( "no reply to " ) + what + " after "
+                         + std::to_string( M_setup_wait ) + " cycles" );
+        }
+        return OPEN;
+    }
+    if ( r.split )
+    {
+        return fail( true, std::string( what ) + " was split by a step of the server" );
+    }
+    if ( r.replies < r.expected )
+    {
+        // the rest may still come after the step, or be lost
+        return fail( true, std::to_string( r.replies ) + " of " + std::to_string( r.expected )
+                     + " replies to " + what + " came before a step of the server" );
+    }
+    if ( currentTime().cycle() > r.reply_time.cycle() + 1 )
+    {
+        // a see_global around the replies was lost: a step may have split them unseen
+        return fail( false, std::string( "a see_global around the replies to " ) + what + " was lost" );
+    }
+    return HELD;
+}
+
+void
+EpisodeTrainer::sendRound()
+{
+    Round & r = M_round;
+    const int number = r.number + 1;
+    r = Round();
+    r.number = number;
+    r.reply_time = currentTime();
+    r.reply_mode = world().gameMode();
+
+    if ( M_state == ASKING_NAMES )
+    {
+        if ( doTeamNames() )
+        {
+            ++r.expected;
+        }
+        return;
+    }
+    for ( std::size_t i = 0; i < M_setup_command_count; ++i )
+    {
+        if ( sendNow( M_setup_commands[i] ) )
+        {
+            ++r.expected;
+        }
+    }
+}
+
 void
 EpisodeTrainer::askNames()
 {
     M_state = ASKING_NAMES;
-    M_wait = 0;
-    if ( doTeamNames() )
-    {
-        ++M_outstanding;
-    }
+    M_round = Round();
+    sendRound();
 }
 
 void
@@ -676,6 +904,31 @@ EpisodeTrainer::stop()
 }
 
 void
+EpisodeTrainer::endRun( const int status,
+                        const std::string & message )
+{
+    if ( M_run_status == 0 )
+    {
+        M_run_status = status;
+        M_end_message = "episode: ***ERROR*** " + message;
+        std::cerr << M_end_message << std::endl;
+    }
+    if ( M_state == DONE )
+    {
+        return;
+    }
+    M_dropped = ( M_state == RUNNING ? M_index : 0 );
+    M_state = DONE;
+    doBye();
+}
+
+void
+EpisodeTrainer::drillError( const std::string & text )
+{
+    endRun( STATUS_SHORT, text + "; the run ends" );
+}
+
+void
 EpisodeTrainer::beginSetup()
 {
     if ( M_state == DONE )
@@ -685,9 +938,10 @@ EpisodeTrainer::beginSetup()
     }
     ++M_index;
     M_state = SETTING_UP;
-    M_replied = false;
-    M_wait = 0;
-    M_setup_replies = 0;
+    M_round = Round();
+    M_round.number = 1;
+    M_round.reply_time = currentTime();
+    M_round.reply_mode = world().gameMode();
     M_setup_value_count = 0;
     M_setup_command_count = 0;
     M_setup_ball_moved = false;
@@ -701,50 +955,21 @@ EpisodeTrainer::beginSetup()
 
     EpisodeSetup setup( *this, M_index );
     M_drill.setup( setup );
-
-    if ( M_outstanding == 0 )
-    {
-        // nothing to wait for: the episode starts now
-        setupHandled();
-    }
-}
-
-void
-EpisodeTrainer::setupHandled()
-{
-    M_replied = true;
-    M_replied_time = currentTime();
-    M_mode_at_start = world().gameMode();
-}
-
-void
-EpisodeTrainer::resendSetup( const bool lost )
-{
-    if ( lost )
-    {
-        M_outstanding = 0;
-    }
-    M_wait = 0;
-    M_setup_replies = 0;
-    for ( std::size_t i = 0; i < M_setup_command_count; ++i )
-    {
-        sendNow( M_setup_commands[i] );
-    }
-    if ( M_outstanding == 0 )
-    {
-        setupHandled();
-    }
 }
 
 void
 EpisodeTrainer::startEpisode()
 {
     M_state = RUNNING;
+    M_start_time = M_round.reply_time;
+    M_mode_at_start = M_round.reply_mode;
+    M_last_seen_cycle = M_start_time.cycle();
+    M_unobserved = 0;
 
     M_view.M_world = &world();
     M_view.M_kickable = &M_kickable;
     M_view.M_index = M_index;
-    M_view.M_start_time = M_replied_time;
+    M_view.M_start_time = M_start_time;
     M_view.M_steps = 0;
     M_view.M_prev_ball_pos = M_setup_ball_pos;
     M_view.M_prev_ball_vel = M_setup_ball_vel;
@@ -793,6 +1018,17 @@ EpisodeTrainer::observe()
     ++M_view.M_steps;
     M_view.M_referee_spoke = ! same_mode( w.gameMode(), M_mode_at_start );
 
+    // cycles the server's clock passed without a see_global here
+    const long cycle = M_view.M_time.cycle();
+    if ( cycle > M_last_seen_cycle + 1 )
+    {
+        M_unobserved += cycle - M_last_seen_cycle - 1;
+    }
+    if ( cycle > M_last_seen_cycle )
+    {
+        M_last_seen_cycle = cycle;
+    }
+
     if ( w.kickablePlayers( M_kickable ) > 0 )
     {
         M_view.M_last_kicker.side = M_kickable.front()->side();
@@ -827,17 +1063,17 @@ EpisodeTrainer::observe()
 
     if ( M_drill.cycleHookEnabled() )
     {
-        EpisodeCycle cycle( *this, M_view );
-        M_drill.onCycle( cycle );
+        EpisodeCycle cycle_view( *this, M_view );
+        M_drill.onCycle( cycle_view );
         if ( M_state == DONE )
         {
             return;
         }
-        if ( cycle.ended() )
+        if ( cycle_view.ended() )
         {
-            const std::size_t index = M_summary.indexOf( cycle.label() );
+            const std::size_t index = M_summary.indexOf( cycle_view.label() );
             const std::string label = M_summary.outcomes()[index].label;
-            endEpisode( index, label, cycle.who() );
+            endEpisode( index, label, cycle_view.who() );
             return;
         }
     }
@@ -869,6 +1105,7 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     r.unum = ( who.side != NEUTRAL ? who.unum : 0 );
     r.ball_start = M_view.startBallPos();
     r.ball_end = w.ballPos();
+    r.unobserved = M_unobserved;
     if ( r.values.size() != M_setup_value_count )
     {
         r.values.resize( M_setup_value_count );
@@ -879,16 +1116,20 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
         r.values[i].value = M_setup_values[i].value;
     }
 
-    M_last_end = Clock::now();
-    M_summary.add( label, r.cycles );
-    M_summary.setSeconds( std::chrono::duration< double >( M_last_end - M_run_start ).count() );
-
     if ( M_results && ! M_results->write( r ) )
     {
-        std::cerr << "episode: ***ERROR*** writing the results file [" << M_results->path()
-                  << "] failed; no further records are written" << std::endl;
+        // the record is not in the file: it does not count
+        const std::string why = M_results->error();
+        endRun( STATUS_WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed"
+                + ( why.empty() ? std::string() : ": " + why ) + "; the run ends" );
+        M_dropped = 0;
         M_results.reset();
+        return;
     }
+
+    M_last_end = Clock::now();
+    M_summary.add( r );
+    M_summary.setSeconds( std::chrono::duration< double >( M_last_end - M_run_start ).count() );
 
     EpisodePoint point;
     point.start = r.ball_start;
@@ -925,11 +1166,51 @@ EpisodeTrainer::finishRun()
 
     M_progress.finish( M_summary, M_last_end );
 
+    // a run that ended before the episodes asked for says why
+    const bool interrupted = ( BasicClient::interruptSignal() != 0 );
+    if ( M_run_status == 0
+         && ! M_stopped
+         && ! interrupted
+         && isRegistered() )
+    {
+        const bool all = ( M_episodes > 0 && M_done >= M_episodes );
+        const SessionEnd end = sessionEnd();
+        const char * why = ( end == SessionEnd::GAME_OVER ? "the game is over"
+                             : end == SessionEnd::SERVER_SILENT
+                             ? ( M_state == WAITING_FIRST_SIGHT ? "no see_global came from the server"
+                                 : "the server fell silent" )
+                             : "the connection to the server failed" );
+        if ( ! all && ( M_episodes > 0 || end == SessionEnd::NONE ) )
+        {
+            endRun( STATUS_SHORT, "the run ended after " + std::to_string( M_done ) + " of "
+                    + std::to_string( M_episodes ) + " episodes: " + why );
+        }
+    }
+
+    if ( M_results && ! M_results->close() )
+    {
+        endRun( STATUS_WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed: "
+                + M_results->error() );
+    }
+
     if ( M_summary_out )
     {
         std::ostream & os = *M_summary_out;
         os << "episode: " << M_drill.name() << ", seed " << M_seed_used << '\n';
         M_summary.print( os );
+        const long dropped = droppedSeeGlobals( BAD_CYCLE ) + droppedSeeGlobals( NON_FINITE )
+            + droppedSeeGlobals( OUT_OF_BOUNDS );
+        if ( dropped > 0 )
+        {
+            os << "episode: " << dropped << " see_globals dropped (a bad cycle " << droppedSeeGlobals( BAD_CYCLE )
+               << ", numbers not finite " << droppedSeeGlobals( NON_FINITE ) << ", beyond any field "
+               << droppedSeeGlobals( OUT_OF_BOUNDS ) << ")\n";
+        }
+        if ( M_rounds_split + M_rounds_lost > 0 )
+        {
+            os << "episode: setups sent again " << ( M_rounds_split + M_rounds_lost ) << " times (cut by a step of the server "
+               << M_rounds_split << ", replies or see_globals missing " << M_rounds_lost << ")\n";
+        }
         if ( M_state == RUNNING || M_dropped > 0 )
         {
             os << "episode: episode " << ( M_dropped > 0 ? M_dropped : M_index )
@@ -947,14 +1228,10 @@ EpisodeTrainer::finishRun()
 
     if ( ! M_svg_path.empty() )
     {
-        std::ofstream svg( M_svg_path, std::ios::out | std::ios::trunc );
-        if ( svg )
+        std::string error;
+        if ( ! writeEpisodeSvgFile( M_svg_path, M_points, M_summary, M_drill.name(), &error ) )
         {
-            writeEpisodeSvg( svg, M_points, M_summary, M_drill.name() );
-        }
-        if ( ! svg )
-        {
-            std::cerr << "episode: ***ERROR*** cannot write the picture [" << M_svg_path << "]" << std::endl;
+            endRun( STATUS_WRITE_ERROR, "cannot write the picture [" + M_svg_path + "]: " + error );
         }
         else if ( M_summary_out )
         {
@@ -975,7 +1252,8 @@ runEpisodes( EpisodeTrainer & trainer,
 {
     const int status = runTrainer( trainer, argc, argv );
     trainer.finishRun();
-    return status;
+    // a run the server took that did not do what was asked says so in its status
+    return ( status == 0 ? trainer.runStatus() : status );
 }
 
 } // namespace vesk

@@ -43,20 +43,32 @@ namespace vesk {
   or the synchronous mode: the outcome is decided on the see_global of the
   cycle in which it happens, and its cycle is the episode's end.  An
   episode that reaches the cycle limit ends as "time_out" with exactly
-  that many cycles.  A see_global between the replies of one setup shows
-  that the server stepped in the middle of it (some commands took effect
-  a cycle earlier than the others); the same setup is then sent again, so
-  that all of it takes effect in one cycle.  When the replies do not come
-  within a few cycles (datagrams lost), the same setup is sent again, with
-  a warning.
+  that many cycles.
+
+  A setup goes out in rounds.  A round holds when every one of its
+  commands was answered between the same two see_globals (so all of it
+  took effect in one cycle) and no see_global was lost around it.  A
+  round whose replies a step of the server split, or of which replies
+  are missing (datagrams lost), fails: the replies that still come for it
+  until the next see_global are dropped, and then the same setup goes out
+  again as a new round, with the same draws.  A setup that fails
+  --setup_rounds rounds in a row ends the run.
+
+  see_globals the server's clock skipped (lost datagrams) are counted in
+  the episode's record (unobserved): its outcome may have been decided in
+  a cycle nobody saw.  see_globals with numbers that cannot be right are
+  dropped (TrainerAgent::setSeeGlobalChecks()).
 
   Before the first episode the trainer asks for the team names, so that
   drills address players by side, and it listens to the referee
-  (use_ear on by default).
+  (use_ear on by default).  The results file is opened, and any old
+  content replaced, only once the server has taken the trainer.
 
-  Each record is written to the results file as soon as its episode ends.
-  At the end: the summary on the standard output, the picture if asked
-  for.  Progress goes to the standard error stream.
+  Each record is written to the results file as soon as its episode ends;
+  a write error ends the run.  At the end: the summary on the standard
+  output, the picture if asked for.  Progress goes to the standard error
+  stream.  A run that ends before the episodes asked for says why in one
+  line and runStatus() tells it apart.
 */
 class EpisodeTrainer : public TrainerAgent {
 public:
@@ -72,7 +84,7 @@ private:
         ASKING_NAMES,        //!< team_names sent, waiting for the reply
         SETTING_UP,          //!< setup sent, waiting for its replies
         RUNNING,             //!< an episode is being watched
-        DONE,                //!< every episode asked for is done
+        DONE,                //!< every episode asked for is done, or the run ended
     };
 
     //! one setup command, kept to be sent again
@@ -92,6 +104,20 @@ private:
         int number = 0;   //!< the player type of PLAYER_TYPE, the level of COMPRESSION
     };
 
+    //! one round of the setup (or the names request) and its replies
+    struct Round {
+        int number = 0;        //!< rounds of this setup so far, from 1
+        int expected = 0;      //!< replies the round's commands will get
+        int replies = 0;       //!< replies that came for it
+        int sights = 0;        //!< see_globals since it went out
+        long first_reply_cycle = -1; //!< the cycle its first reply came in
+        int first_reply_sight = -1;  //!< the value of sights then
+        bool split = false;    //!< a see_global came between its replies
+        bool stale = false;    //!< it failed: its late replies are dropped until the next see_global
+        GameTime reply_time;   //!< when its last reply came
+        GameMode reply_mode;   //!< the play mode then
+    };
+
     Drill & M_drill;
 
     // options
@@ -100,15 +126,17 @@ private:
     int M_cycle_limit;
     std::string M_results_path;
     std::string M_results_format;
-    int M_seed;
+    std::string M_seed;
     std::string M_svg_path;
     std::string M_progress_mode;
     bool M_quiet;
     int M_setup_wait;
+    int M_setup_rounds;
 
     // the run
     std::mt19937 M_engine;
     std::uint32_t M_seed_used = 0;
+    ResultsFormat M_format = ResultsFormat::CSV;
     std::unique_ptr< ResultsFile > M_results;
     EpisodeSummary M_summary;
     EpisodeProgress M_progress;
@@ -123,17 +151,20 @@ private:
     long M_dropped = 0;            //!< the episode stop() dropped while it ran (0: none)
     Clock::time_point M_last_end;
     std::ostream * M_summary_out;
+    int M_run_status = 0;          //!< see runStatus()
+    std::string M_end_message;     //!< why the run ended early or failed
+    long M_rounds_split = 0;       //!< setup rounds a step of the server split
+    long M_rounds_lost = 0;        //!< setup rounds with replies missing
 
     // the episode
     State M_state = WAITING_FIRST_SIGHT;
     long M_index = 0;              //!< the current (or next) episode's number
     long M_done = 0;
-    int M_outstanding = 0;         //!< replies still expected
-    int M_setup_replies = 0;       //!< replies that came since the setup went out
-    bool M_replied = false;        //!< every setup reply has arrived
-    GameTime M_replied_time;       //!< the time the last one arrived at
-    long M_wait = 0;               //!< see_globals since the setup (or names request) went out
+    Round M_round;
+    GameTime M_start_time;         //!< when the setup took effect
     GameMode M_mode_at_start;      //!< the play mode when the setup took effect
+    long M_last_seen_cycle = 0;    //!< the cycle of the episode's last see_global
+    long M_unobserved = 0;         //!< cycles of the episode no see_global showed
     bool M_setup_ball_moved = false;
     Vector2D M_setup_ball_pos;
     Vector2D M_setup_ball_vel;
@@ -170,6 +201,31 @@ public:
     //! whether stop() ended the run
     bool stopped() const { return M_stopped; }
 
+    //! what runStatus() gives for a run that ended before the episodes asked for
+    static constexpr int STATUS_SHORT = 3;
+    //! what runStatus() gives when the results file or the picture could not be written
+    static constexpr int STATUS_WRITE_ERROR = 4;
+
+    /*!
+      \brief 0 for a run that did what was asked (the episodes asked for,
+      or until the server ended a run without a number of episodes, or
+      until stop()); STATUS_SHORT when it ended before (the game over, a
+      silent server, a setup that never took, a mistake of the drill);
+      STATUS_WRITE_ERROR when a results file or the picture could not be
+      written.  Final once finishRun() has run.
+    */
+    int runStatus() const { return M_run_status; }
+
+    //! the line that said why the run ended early or failed; empty otherwise
+    const std::string & endMessage() const { return M_end_message; }
+
+    /*!
+      \brief ends the run at once for a mistake of the drill (a value named
+      like a fixed column, a draw between bounds that are not finite): the
+      line "episode: ***ERROR*** " text, and runStatus() STATUS_SHORT.
+    */
+    void drillError( const std::string & text );
+
     //! where the summary goes (default: the standard output stream); null: nowhere
     void setSummaryStream( std::ostream * os ) { M_summary_out = os; }
 
@@ -193,15 +249,17 @@ private:
     void askNames();
     void resolveSides();
     void beginSetup();
-    /*!
-      \brief sends the setup's commands again.
-      \param lost true: the missing replies are taken as lost; false: they
-      are still to come and are waited for as well
-    */
-    void resendSetup( bool lost );
-    //! the server has handled the whole setup now: the episode starts at this time
-    void setupHandled();
+    //! opens the results file once the server has taken the trainer; false ends the run
+    bool openResults();
+    //! a new round: the setup's commands (or the names request) go out
+    void sendRound();
+    //! a see_global while a round is open: whether it held, failed, or is still open
+    enum Verdict { OPEN, HELD, FAILED };
+    Verdict judgeRound();
+    //! the episode has been set up as the round shows
     void startEpisode();
+    //! ends the run for good: nothing more is set up; the trainer leaves the server
+    void endRun( int status, const std::string & message );
     void observe();
     void endEpisode( std::size_t outcome, const std::string & label, const EpisodePlayer & who );
 

@@ -141,6 +141,16 @@ side_text( const SideID side )
 } // namespace
 
 bool
+isRecordColumn( const std::string_view name )
+{
+    for ( const char * c : FIXED_COLUMNS )
+    {
+        if ( name == c ) return true;
+    }
+    return name == "run" || name == "unobserved";
+}
+
+bool
 parseResultsFormat( const std::string_view name,
                     ResultsFormat * format )
 {

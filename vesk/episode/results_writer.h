@@ -27,6 +27,9 @@ enum class ResultsFormat {
 //! reads "csv" or "jsonl" (also "json", "ndjson"); false for anything else
 bool parseResultsFormat( std::string_view name, ResultsFormat * format );
 
+//! whether a name is that of a fixed column of every record
+bool isRecordColumn( std::string_view name );
+
 //! JSON Lines for a path ending in ".jsonl", ".json" or ".ndjson", else CSV
 ResultsFormat resultsFormatForPath( std::string_view path );
 
@@ -105,6 +108,10 @@ public:
     const std::string & path() const { return M_path; }
     ResultsWriter & writer() { return M_writer; }
     bool write( const EpisodeRecord & record ) { return M_writer.write( record ); }
+    //! closes the file; false when that failed
+    bool close() { M_file.close(); return ! M_file.fail(); }
+    //! why writing failed
+    std::string error() const { return "write error"; }
 };
 
 /*!

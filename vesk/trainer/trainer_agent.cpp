@@ -19,6 +19,8 @@
 #include <vesk/world/global_visual_sensor.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -106,11 +108,43 @@ private:
 */
 class TrainerAgentImpl {
 public:
+    typedef std::chrono::steady_clock Clock;
+
+    //! the time between two requests of the same kind that go unanswered
+    static constexpr std::chrono::milliseconds REQUEST_RETRY{ 1000 };
+    //! the silence after which an unanswered init is sent again
+    static constexpr long INIT_RETRY_MSEC = 500;
+    //! how often "(ear on)" is asked for before the trainer stops asking
+    static constexpr int MAX_EAR_REQUESTS = 5;
+
     bool think_received;
     bool server_cycle_stopped;
     bool registered;              //!< "(init ok)" has arrived
     std::string registration_failure; //!< why registration failed, if it did
     std::deque< std::string > said; //!< the last texts this trainer said
+
+    // what the server has confirmed; lost datagrams are asked for again
+    bool received_any = false;    //!< a datagram from the server has arrived
+    int init_sends = 0;
+    bool eye_pending = false;     //!< "(eye on)" sent, neither confirmed nor a see_global seen
+    Clock::time_point eye_sent_at;
+    bool ear_pending = false;     //!< "(ear on)" sent and not confirmed
+    int ear_sends = 0;
+    Clock::time_point ear_sent_at;
+
+    // synchronous mode
+    bool think_seen = false;      //!< a "(think)" has come: the server runs synchronously
+
+    bool bye_on_exit = false;
+    bool bye_sent = false;
+    TrainerAgent::SessionEnd session_end = TrainerAgent::SessionEnd::NONE;
+
+    // see_global checks
+    bool see_checks = false;
+    long last_see_cycle = -1;     //!< the cycle of the last see_global taken
+    long resync_cycle = -1;       //!< the last dropped cycle, while they follow each other
+    int resync_count = 0;         //!< dropped see_globals in a row whose cycles follow each other
+    long dropped[TrainerAgent::SEE_GLOBAL_FAULTS] = { 0, 0, 0 };
 
     //! the most recent said texts remembered (the drill says one text)
     static constexpr std::size_t MAX_SAID = 16;
@@ -261,6 +295,36 @@ TrainerAgent::registrationFailure() const
     return M_impl->registration_failure;
 }
 
+TrainerAgent::SessionEnd
+TrainerAgent::sessionEnd() const
+{
+    return M_impl->session_end;
+}
+
+void
+TrainerAgent::setSeeGlobalChecks( const bool on )
+{
+    M_impl->see_checks = on;
+}
+
+long
+TrainerAgent::droppedSeeGlobals( const SeeGlobalFault kind ) const
+{
+    return ( kind >= 0 && kind < SEE_GLOBAL_FAULTS ? M_impl->dropped[kind] : 0 );
+}
+
+void
+TrainerAgent::setByeOnExit( const bool on )
+{
+    M_impl->bye_on_exit = on;
+}
+
+bool
+TrainerAgent::byeSent() const
+{
+    return M_impl->bye_sent;
+}
+
 void
 TrainerAgent::giveUpRegistration( const std::string & reason )
 {
@@ -378,7 +442,7 @@ TrainerAgent::sendInitCommand()
         return;
     }
 
-    if ( sendCommand( TrainerInitCommand( M_config.version() ) ) )
+    if ( sendInit() )
     {
         std::cerr << "trainer: send init" << std::endl;
     }
@@ -387,6 +451,55 @@ TrainerAgent::sendInitCommand()
         M_impl->registration_failure = "failed to send the init command";
         std::cerr << "trainer: Failed to init...\nExit." << std::endl;
         M_client->setServerAlive( false );
+    }
+}
+
+bool
+TrainerAgent::sendInit()
+{
+    ++M_impl->init_sends;
+    return sendCommand( TrainerInitCommand( M_config.version() ) );
+}
+
+void
+TrainerAgent::confirmRequests()
+{
+    if ( ! M_impl->eye_pending && ! M_impl->ear_pending )
+    {
+        return;
+    }
+    if ( ! M_client || ! M_client->isServerAlive() || M_impl->bye_sent )
+    {
+        return;
+    }
+
+    // a request or its answer may have been lost: ask again
+    const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
+    if ( M_impl->eye_pending
+         && now - M_impl->eye_sent_at >= TrainerAgentImpl::REQUEST_RETRY )
+    {
+        std::cerr << "trainer: " << M_impl->current_time
+                  << " no see_global since (eye on); asking again" << std::endl;
+        M_impl->eye_sent_at = now;
+        doEye( true );
+    }
+    if ( M_impl->ear_pending
+         && now - M_impl->ear_sent_at >= TrainerAgentImpl::REQUEST_RETRY )
+    {
+        if ( M_impl->ear_sends >= TrainerAgentImpl::MAX_EAR_REQUESTS )
+        {
+            std::cerr << "trainer: ***WARNING*** " << M_impl->current_time << " (ear on) was not confirmed after "
+                      << M_impl->ear_sends << " requests; the referee may not be heard" << std::endl;
+            M_impl->ear_pending = false;
+        }
+        else
+        {
+            std::cerr << "trainer: " << M_impl->current_time
+                      << " (ear on) not confirmed; asking again" << std::endl;
+            M_impl->ear_sent_at = now;
+            ++M_impl->ear_sends;
+            doEar( true );
+        }
     }
 }
 
@@ -401,6 +514,7 @@ TrainerAgent::handleMessage()
 
     while ( M_client->recvMessage() > 0 )
     {
+        M_impl->received_any = true;
         parse( M_client->message().c_str() );
     }
 
@@ -421,6 +535,7 @@ TrainerAgent::handleMessage()
         action();
     }
 
+    confirmRequests();
     flushLogs();
 }
 
@@ -441,6 +556,13 @@ TrainerAgent::action()
 }
 
 void
+TrainerAgent::answerLostThink()
+{
+    M_impl->think_received = true;
+    action();
+}
+
+void
 TrainerAgent::handleTimeout( const int, const int waited_msec )
 {
     if ( ! M_client )
@@ -448,6 +570,41 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
         std::cerr << "TrainerAgent::handleTimeout(). Client is not registered." << std::endl;
         return;
     }
+
+    const bool alive = M_client->isServerAlive() && ! M_impl->bye_sent;
+    const long wait_msec = M_config.serverWaitSeconds() * 1000L;
+    if ( alive
+         && ! M_impl->registered
+         && M_impl->registration_failure.empty()
+         && ! M_impl->received_any
+         && waited_msec >= TrainerAgentImpl::INIT_RETRY_MSEC * M_impl->init_sends
+         && waited_msec + TrainerAgentImpl::INIT_RETRY_MSEC <= wait_msec )
+    {
+        // the init or its answer may have been lost (or the server had
+        // not opened its port yet)
+        std::cerr << "trainer: no reply to init yet; sending it again" << std::endl;
+        sendInit();
+    }
+
+    if ( alive
+         && M_impl->registered
+         && ( M_impl->think_seen || ServerParam::instance().synchMode() ) )
+    {
+        // A synchronous server sends "(think)" right after the see_global
+        // and waits for the "(done)": a silent interval after a see_global
+        // with no "(think)" means that it was lost.  (A lost "(done)" is
+        // not sent again: the server may have stepped on it, and a "(done)"
+        // that came after its step would end its next cycle too early; it
+        // waits for its own time-out instead.)
+        if ( M_impl->visual_sensor.time() == M_impl->current_time
+             && M_impl->last_decision_time != M_impl->current_time )
+        {
+            answerLostThink();
+        }
+    }
+
+    confirmRequests();
+    flushLogs();
 
     if ( waited_msec > M_config.serverWaitSeconds() * 1000L )
     {
@@ -459,6 +616,10 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
             giveUpRegistration( "no reply from " + M_config.host() + ":"
                                 + std::to_string( M_config.port() ) + " within "
                                 + std::to_string( M_config.serverWaitSeconds() ) + " s" );
+        }
+        else if ( M_impl->registered && M_client->isServerAlive() )
+        {
+            M_impl->session_end = SessionEnd::SERVER_SILENT;
         }
         M_client->setServerAlive( false );
     }
@@ -475,6 +636,11 @@ TrainerAgent::finalize()
 {
     if ( M_client && M_client->isServerAlive() )
     {
+        if ( M_impl->bye_on_exit && M_impl->registered && ! M_impl->bye_sent )
+        {
+            // the server frees the trainer's place at once
+            doBye();
+        }
         sendByeCommand();
     }
     flushLogs();
@@ -510,6 +676,24 @@ TrainerAgent::sendByeCommand()
 void
 TrainerAgent::parse( const char * msg )
 {
+    if ( ! M_impl->registered
+         && M_impl->init_sends > 0
+         && M_impl->registration_failure.empty()
+         && ( starts_with( msg, "(see_global " )
+              || starts_with( msg, "(see " )
+              || starts_with( msg, "(hear " )
+              || starts_with( msg, "(think)" )
+              || starts_with( msg, "(server_param " )
+              || starts_with( msg, "(player_param " )
+              || starts_with( msg, "(player_type " )
+              || starts_with( msg, "(ok " ) ) )
+    {
+        // only a registered trainer is sent these: the answer to the init was lost
+        std::cerr << "trainer: ***WARNING*** the reply to init was lost; the server has taken the trainer"
+                  << std::endl;
+        takeRegistration();
+    }
+
     if ( starts_with( msg, "(see_global " )
          || starts_with( msg, "(see " ) )
     {
@@ -523,6 +707,7 @@ TrainerAgent::parse( const char * msg )
     else if ( starts_with( msg, "(think)" ) )
     {
         M_impl->think_received = true;
+        M_impl->think_seen = true;
     }
     else if ( starts_with( msg, "(change_player_type " ) )
     {
@@ -543,7 +728,10 @@ TrainerAgent::parse( const char * msg )
     else if ( starts_with( msg, "(ok " ) )
     {
         analyzeOK( msg );
-        onReply( msg );
+        if ( ! isOwnRequestReply( msg ) )
+        {
+            onReply( msg );
+        }
     }
     else if ( starts_with( msg, "(error " ) )
     {
@@ -575,12 +763,32 @@ TrainerAgent::parse( const char * msg )
 void
 TrainerAgent::analyzeSeeGlobal( const char * msg )
 {
+    if ( M_impl->see_checks )
+    {
+        char id[16];
+        long cycle = 0;
+        if ( std::sscanf( msg, "(%15s %ld ", id, &cycle ) == 2
+             && ! acceptSeeGlobalCycle( cycle ) )
+        {
+            return;
+        }
+    }
+
     if ( ! analyzeCycle( msg, true ) )
     {
         return;
     }
 
+    // the eye is on
+    M_impl->eye_pending = false;
+
     M_impl->visual_sensor.parse( msg, M_config.version(), M_impl->current_time );
+
+    if ( M_impl->see_checks
+         && ! acceptSeeGlobalValues() )
+    {
+        return;
+    }
 
     // Once per time.  A referee message of this cycle that came first has
     // already moved the world model's time to it (it stamps the play
@@ -592,6 +800,93 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
         M_impl->world_see_time = M_impl->current_time;
         M_world.updateAfterSeeGlobal( M_impl->visual_sensor, M_impl->current_time );
         onSeeGlobal();
+    }
+}
+
+bool
+TrainerAgent::acceptSeeGlobalCycle( const long cycle )
+{
+    TrainerAgentImpl & d = *M_impl;
+    const long last = d.last_see_cycle;
+    if ( cycle >= 0
+         && ( last < 0
+              || ( cycle >= last && cycle - last <= MAX_CYCLE_JUMP ) ) )
+    {
+        d.last_see_cycle = cycle;
+        d.resync_count = 0;
+        return true;
+    }
+
+    // Dropped, unless the server's clock really moved: then the cycles of
+    // the next see_globals follow the new one.
+    if ( cycle >= 0
+         && d.resync_count > 0
+         && cycle >= d.resync_cycle
+         && cycle - d.resync_cycle <= 1 )
+    {
+        ++d.resync_count;
+    }
+    else
+    {
+        d.resync_count = 1;
+    }
+    d.resync_cycle = cycle;
+
+    if ( d.resync_count >= 3 )
+    {
+        std::cerr << "trainer: ***WARNING*** " << d.current_time << " the server's clock moved from cycle "
+                  << last << " to " << cycle << "; following it" << std::endl;
+        d.last_see_cycle = cycle;
+        d.resync_count = 0;
+        return true;
+    }
+
+    dropSeeGlobal( BAD_CYCLE, "its cycle " + std::to_string( cycle ) + " does not follow cycle "
+                   + std::to_string( last ) );
+    return false;
+}
+
+bool
+TrainerAgent::acceptSeeGlobalValues()
+{
+    const GlobalVisualSensor & see = M_impl->visual_sensor;
+    bool non_finite = false;
+    bool out_of_bounds = false;
+    const auto check = [&]( const Vector2D & v ) {
+        if ( ! std::isfinite( v.x ) || ! std::isfinite( v.y ) ) non_finite = true;
+        else if ( std::fabs( v.x ) > MAX_COORDINATE || std::fabs( v.y ) > MAX_COORDINATE ) out_of_bounds = true;
+    };
+    check( see.ballPos() );
+    check( see.ballVel() );
+    for ( const GlobalPlayerObject & p : see.players() )
+    {
+        check( p.pos() );
+        check( p.vel() );
+        if ( ! std::isfinite( p.body().degree() ) || ! std::isfinite( p.face().degree() ) ) non_finite = true;
+    }
+
+    if ( non_finite )
+    {
+        dropSeeGlobal( NON_FINITE, "a number in it is not finite" );
+        return false;
+    }
+    if ( out_of_bounds )
+    {
+        dropSeeGlobal( OUT_OF_BOUNDS, "a position or velocity in it is beyond "
+                       + std::to_string( static_cast< int >( MAX_COORDINATE ) ) );
+        return false;
+    }
+    return true;
+}
+
+void
+TrainerAgent::dropSeeGlobal( const SeeGlobalFault kind,
+                             const std::string & why )
+{
+    if ( M_impl->dropped[kind]++ == 0 )
+    {
+        std::cerr << "trainer: ***WARNING*** " << M_impl->current_time << " see_global dropped: " << why
+                  << " (further drops of this kind are counted, not shown)" << std::endl;
     }
 }
 
@@ -635,6 +930,7 @@ TrainerAgent::analyzeHear( const char * msg )
 
     if ( std::strcmp( sender, "referee" ) == 0 )
     {
+        M_impl->ear_pending = false;
         analyzeHearReferee( msg );
     }
 }
@@ -684,6 +980,10 @@ TrainerAgent::analyzeHearReferee( const char * msg )
 
     if ( M_impl->game_mode.isGameEndMode() )
     {
+        if ( M_impl->session_end == SessionEnd::NONE )
+        {
+            M_impl->session_end = SessionEnd::GAME_OVER;
+        }
         sendByeCommand();
         return;
     }
@@ -808,6 +1108,24 @@ TrainerAgent::analyzeOK( const char * msg )
     }
 }
 
+bool
+TrainerAgent::isOwnRequestReply( const char * msg )
+{
+    // the answers to the requests this trainer makes by itself at
+    // registration are its own, not a scenario's
+    if ( M_impl->eye_pending && starts_with( msg, "(ok eye on)" ) )
+    {
+        M_impl->eye_pending = false;
+        return true;
+    }
+    if ( M_impl->ear_pending && starts_with( msg, "(ok ear on)" ) )
+    {
+        M_impl->ear_pending = false;
+        return true;
+    }
+    return false;
+}
+
 void
 TrainerAgent::analyzeTeamNames( const char * msg )
 {
@@ -845,7 +1163,13 @@ TrainerAgent::analyzeError( const char * msg )
         // trainer ("(error already_have_offline_coach)",
         // "(error connected_offline_coach_without_coach_mode)",
         // "(error illegal_client_version)" ...)
-        giveUpRegistration( "the server refused the trainer: " + std::string( msg ) );
+        std::string reason = "the server refused the trainer: " + std::string( msg );
+        if ( M_impl->init_sends > 1 )
+        {
+            reason += " (after " + std::to_string( M_impl->init_sends )
+                + " inits: the server may have taken an earlier one whose reply was lost)";
+        }
+        giveUpRegistration( reason );
         return;
     }
     log_recv( std::cerr, M_impl->current_time, msg );
@@ -862,19 +1186,9 @@ TrainerAgent::analyzeInit( const char * msg )
 {
     if ( starts_with( msg, "(init ok)" ) )
     {
-        M_impl->registered = true;
-        M_impl->registration_failure.clear();
-        if ( M_config.useEye() )
+        if ( ! M_impl->registered )
         {
-            doEye( true );
-        }
-        if ( M_config.useEar() )
-        {
-            doEar( true );
-        }
-        if ( M_client )
-        {
-            M_client->setIntervalMSec( ServerParam::instance().simulatorStep() );
+            takeRegistration();
         }
         return;
     }
@@ -887,6 +1201,31 @@ TrainerAgent::analyzeInit( const char * msg )
     if ( M_client )
     {
         M_client->setServerAlive( false );
+    }
+}
+
+void
+TrainerAgent::takeRegistration()
+{
+    M_impl->registered = true;
+    M_impl->registration_failure.clear();
+    const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
+    if ( M_config.useEye() )
+    {
+        M_impl->eye_pending = true;
+        M_impl->eye_sent_at = now;
+        doEye( true );
+    }
+    if ( M_config.useEar() )
+    {
+        M_impl->ear_pending = true;
+        M_impl->ear_sends = 1;
+        M_impl->ear_sent_at = now;
+        doEar( true );
+    }
+    if ( M_client )
+    {
+        M_client->setIntervalMSec( ServerParam::instance().simulatorStep() );
     }
 }
 
@@ -905,7 +1244,8 @@ TrainerAgent::sendCommand( const TrainerCommand & com )
         return false;
     }
 
-    const bool sent = ( M_client
+    const bool sent = ( ! M_impl->bye_sent
+                        && M_client
                         && M_client->sendMessage( text.c_str() ) > 0 );
 
     // flushed once per batch (flushLogs), not per line
@@ -1027,7 +1367,16 @@ TrainerAgent::doBye()
         M_impl->think_received = false;
     }
 
+    if ( M_impl->bye_sent )
+    {
+        return true;
+    }
     const bool sent = sendCommand( TrainerByeCommand() );
+    M_impl->bye_sent = true;
+    if ( M_impl->session_end == SessionEnd::NONE )
+    {
+        M_impl->session_end = SessionEnd::BYE;
+    }
     if ( M_client )
     {
         M_client->setServerAlive( false );

@@ -46,6 +46,28 @@ class TrainerCommand;
   the standard output stream first, so the two stay in order.
 */
 class TrainerAgent : public SoccerAgent {
+public:
+    //! why the session with the server ended
+    enum class SessionEnd {
+        NONE,          //!< still running, or it ended otherwise (a failed connection or select)
+        BYE,           //!< the trainer left (doBye())
+        GAME_OVER,     //!< the referee announced the end of the game
+        SERVER_SILENT, //!< the server said nothing for server_wait_seconds
+    };
+
+    //! what made a see_global unusable (see setSeeGlobalChecks())
+    enum SeeGlobalFault {
+        BAD_CYCLE,     //!< its cycle went backwards, below 0 or too far ahead
+        NON_FINITE,    //!< a number was not finite
+        OUT_OF_BOUNDS, //!< a position or velocity beyond any field
+        SEE_GLOBAL_FAULTS,
+    };
+
+    //! the farthest a see_global's cycle may lie ahead of the last one taken
+    static constexpr long MAX_CYCLE_JUMP = 1000;
+    //! the largest coordinate of a position (metres) or velocity (metres a cycle) taken
+    static constexpr double MAX_COORDINATE = 1000.0;
+
 private:
     std::unique_ptr< TrainerAgentImpl > M_impl;
     std::ostream * M_command_log; //!< not owned; null: no command log
@@ -86,6 +108,36 @@ public:
       The same text was written, in one line, to the standard error stream.
     */
     const std::string & registrationFailure() const;
+
+    //! why the session ended (NONE while it runs)
+    SessionEnd sessionEnd() const;
+
+    /*!
+      \brief checks every see_global before the world model takes it (off
+      by default).  A see_global whose cycle goes backwards, is negative
+      or lies more than MAX_CYCLE_JUMP cycles ahead of the last one taken
+      is dropped, time and all; one with a number that is not finite, or
+      a position or velocity beyond MAX_COORDINATE, is dropped after its
+      cycle has been taken (the cycle then counts as not observed).  The
+      first drop of each kind writes one warning line; every drop is
+      counted (droppedSeeGlobals()).  Three see_globals in a row whose
+      cycles follow each other are taken as the server's clock, however
+      far it moved, with a warning.
+    */
+    void setSeeGlobalChecks( const bool on );
+    //! see_globals dropped by the checks, of one kind
+    long droppedSeeGlobals( SeeGlobalFault kind ) const;
+
+    /*!
+      \brief whether the end of the session sends "(bye)" (off by default,
+      as the trainer protocol needs none).  On, finalize() leaves the
+      server with doBye() when the loop ended for any other reason than
+      the server (a signal, for instance), so that the server frees the
+      trainer's place at once.
+    */
+    void setByeOnExit( const bool on );
+    //! whether "(bye)" has gone out; nothing is sent after it
+    bool byeSent() const;
 
     /*!
       \brief where the outcome of every sent command is written; null
@@ -139,6 +191,15 @@ public:
     bool doChangePlayerType( const std::string & team_name,
                              const int unum,
                              const HeteroID type );
+
+    /*!
+      \brief answers the think request of the current time with "(done)"
+      as if it had come: for a synchronous server whose "(think)" was lost
+      (it waits for the "(done)" until its own time-out).  Runs the
+      decision of this time first if it has not run.  handleTimeout()
+      calls it after a silent interval.
+    */
+    void answerLostThink();
 
     /*!
       \brief ends the session from the trainer's side: answers a pending
@@ -208,10 +269,23 @@ private:
     void analyzePlayerParam( const char * msg );
     void analyzeServerParam( const char * msg );
     void analyzeOK( const char * msg );
+    //! true for the answer to a request the trainer made by itself (then not passed to onReply())
+    bool isOwnRequestReply( const char * msg );
     void analyzeTeamNames( const char * msg );
     void analyzeError( const char * msg );
     void analyzeWarning( const char * msg );
     void analyzeInit( const char * msg );
+    //! the server answers: registered, as on "(init ok)"
+    void takeRegistration();
+    //! sends the init command (again); false when it could not go out
+    bool sendInit();
+    //! sends "(eye on)" / "(ear on)" again when the server has not confirmed them
+    void confirmRequests();
+    //! the checks of setSeeGlobalChecks() on the cycle; false: drop the message
+    bool acceptSeeGlobalCycle( const long cycle );
+    //! the checks of setSeeGlobalChecks() on the values; false: drop the message
+    bool acceptSeeGlobalValues();
+    void dropSeeGlobal( SeeGlobalFault kind, const std::string & why );
     //! records why registration failed, writes it in one line and ends the loop
     void giveUpRegistration( const std::string & reason );
 };
