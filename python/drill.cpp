@@ -27,6 +27,8 @@
 #include <pybind11/stl.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -404,6 +406,22 @@ toLabel( py::handle obj,
     return label;
 }
 
+//! the name of a drawn or recorded value: one line, not empty, not a column of every record
+std::string
+toValueName( py::handle obj )
+{
+    const std::string name = toLabel( obj, "name" );
+    if ( name.empty() )
+    {
+        throw py::value_error( "name must not be empty" );
+    }
+    if ( vesk::isRecordColumn( name ) )
+    {
+        throw py::value_error( "name '" + name + "' is a column of every record; give the value another name" );
+    }
+    return name;
+}
+
 //
 // the parts that setup(), on_cycle() and outcome functions share
 //
@@ -535,16 +553,24 @@ plain_name( const std::string & s )
     return ! s.empty();
 }
 
-//! installs the run's SIGINT handler in the main thread, if Python handles SIGINT there
-class SigintGuard {
+/*!
+  Installs the run's handlers of SIGINT and SIGTERM in the main thread: the
+  C++ loop ends at once and the trainer leaves the server.  SIGINT reaches
+  Python as if it had come to its own handler (KeyboardInterrupt); it is
+  left alone when it is ignored or kills the process.  SIGTERM is left
+  alone when ignored; otherwise it is given back to its old disposition
+  once the run has ended cleanly (resend()): a program that does not
+  handle it still dies of it, after the "(bye)".
+*/
+class SignalGuard {
 private:
-    struct sigaction M_old;
-    bool M_installed = false;
+    struct sigaction M_old_int;
+    struct sigaction M_old_term;
+    bool M_int_installed = false;
+    bool M_term_installed = false;
 
-    static void handle( int sig )
+    static void handleInt( int sig )
       {
-          // the C++ loop ends at once; Python hears of the signal as if it
-          // had come to its own handler
           vesk::BasicClient::interrupt( sig );
 #if PY_VERSION_HEX >= 0x030A0000
           PyErr_SetInterruptEx( SIGINT );
@@ -553,36 +579,67 @@ private:
 #endif
       }
 
+    static void handleTerm( int sig )
+      {
+          vesk::BasicClient::interrupt( sig );
+      }
+
+    static bool install( const int sig, void ( *handler )( int ), struct sigaction * old, const bool keep_default )
+      {
+          if ( ::sigaction( sig, nullptr, old ) != 0 )
+          {
+              return false;
+          }
+          if ( ! ( old->sa_flags & SA_SIGINFO )
+               && ( old->sa_handler == SIG_IGN || ( keep_default && old->sa_handler == SIG_DFL ) ) )
+          {
+              // ignored, or left to kill the process: as the user wants
+              return false;
+          }
+          struct sigaction action;
+          std::memset( &action, 0, sizeof( action ) );
+          action.sa_handler = handler;
+          sigemptyset( &action.sa_mask );
+          return ::sigaction( sig, &action, nullptr ) == 0;
+      }
+
 public:
-    SigintGuard()
+    SignalGuard()
       {
           py::module_ threading = py::module_::import( "threading" );
           if ( ! threading.attr( "main_thread" )().is( threading.attr( "current_thread" )() ) )
           {
               return;
           }
-          if ( ::sigaction( SIGINT, nullptr, &M_old ) != 0 )
-          {
-              return;
-          }
-          if ( ! ( M_old.sa_flags & SA_SIGINFO )
-               && ( M_old.sa_handler == SIG_IGN || M_old.sa_handler == SIG_DFL ) )
-          {
-              // ignored, or left to kill the process: as the user wants
-              return;
-          }
-          struct sigaction action;
-          std::memset( &action, 0, sizeof( action ) );
-          action.sa_handler = &SigintGuard::handle;
-          sigemptyset( &action.sa_mask );
-          M_installed = ( ::sigaction( SIGINT, &action, nullptr ) == 0 );
+          M_int_installed = install( SIGINT, &SignalGuard::handleInt, &M_old_int, true );
+          M_term_installed = install( SIGTERM, &SignalGuard::handleTerm, &M_old_term, false );
       }
 
-    ~SigintGuard()
+    ~SignalGuard()
       {
-          if ( M_installed )
+          restore();
+      }
+
+    void restore()
+      {
+          if ( M_int_installed )
           {
-              ::sigaction( SIGINT, &M_old, nullptr );
+              ::sigaction( SIGINT, &M_old_int, nullptr );
+              M_int_installed = false;
+          }
+          if ( M_term_installed )
+          {
+              ::sigaction( SIGTERM, &M_old_term, nullptr );
+              M_term_installed = false;
+          }
+      }
+
+    //! gives a SIGTERM that ended the run to its old disposition (which may end the process)
+    static void resend( const int sig )
+      {
+          if ( sig == SIGTERM )
+          {
+              ::raise( SIGTERM );
           }
       }
 };
@@ -630,6 +687,8 @@ private:
     bool M_interrupted = false;
     bool M_registered = false;
     std::string M_end_reason;
+    std::string M_end_message;
+    bool M_complete = false;
     std::string M_server;
 
 public:
@@ -656,7 +715,7 @@ public:
               else if ( key == "standin" ) { M_standin_spec = py::reinterpret_borrow< py::object >( v ); }
               else if ( key == "episodes" ) M_episodes = toInt( v, "episodes", 0, INT_MAX );
               else if ( key == "cycle_limit" ) M_cycle_limit = toInt( v, "cycle_limit", 0, INT_MAX );
-              else if ( key == "seed" ) M_seed = ( v.is_none() ? -1 : toInt( v, "seed", 0, INT_MAX ) );
+              else if ( key == "seed" ) M_seed = ( v.is_none() ? -1 : toInt( v, "seed", 0, 4294967295L ) );
               else if ( key == "results" ) M_results = ( v.is_none() ? std::string() : toPath( v, "results" ) );
               else if ( key == "results_format" )
               {
@@ -849,8 +908,9 @@ public:
           g_active = M_state.get();
 
           bool initialised = false;
+          int signal_seen = 0;
           {
-              SigintGuard sigint;
+              SignalGuard signals;
               py::gil_scoped_release nogil;
               vesk::BasicClient::clearInterrupt();
               vesk::BasicClient client;
@@ -867,7 +927,10 @@ public:
               }
               trainer.finishRun();
               std::cout.flush();
+              signal_seen = vesk::BasicClient::interruptSignal();
               vesk::BasicClient::clearInterrupt();
+              signals.restore();
+              SignalGuard::resend( signal_seen );
           }
 
           // what the run gave
@@ -892,11 +955,19 @@ public:
               // Ctrl-C while the drill's own code ran
               M_interrupted = true;
           }
+          typedef vesk::EpisodeTrainer::RunEnd RunEnd;
+          const RunEnd end = trainer.runEnd();
+          M_end_message = trainer.endMessage();
           if ( M_interrupted ) M_end_reason = "interrupted";
           else if ( M_state->error ) M_end_reason = "error";
-          else if ( M_state->stopped ) M_end_reason = "stopped";
-          else if ( M_episodes > 0 && trainer.episodesDone() >= M_episodes ) M_end_reason = "episodes";
+          else if ( M_state->stopped || end == RunEnd::STOPPED ) M_end_reason = "stopped";
+          else if ( end == RunEnd::EPISODES ) M_end_reason = "episodes";
+          else if ( end == RunEnd::SETUP ) M_end_reason = "setup";
+          else if ( end == RunEnd::WRITE_ERROR ) M_end_reason = "write_error";
+          else if ( end == RunEnd::DRILL_ERROR ) M_end_reason = "error";
           else M_end_reason = "server";
+          M_complete = ( M_end_reason == "episodes" || M_end_reason == "stopped"
+                         || ( M_end_reason == "server" && M_episodes == 0 && M_registered ) );
 
           if ( M_print_summary && initialised )
           {
@@ -923,6 +994,15 @@ public:
               PyErr_SetString( PyExc_ConnectionError,
                                ( "the server at " + M_server + " did not take the trainer: "
                                  + ( why.empty() ? std::string( "no reply" ) : why ) ).c_str() );
+              throw py::error_already_set();
+          }
+          if ( end == RunEnd::WRITE_ERROR )
+          {
+              // the records so far stay in run.records; the file ends with the last good one
+              const std::string prefix = "episode: ***ERROR*** ";
+              std::string text = M_end_message;
+              if ( text.compare( 0, prefix.size(), prefix ) == 0 ) text.erase( 0, prefix.size() );
+              PyErr_SetString( PyExc_OSError, text.c_str() );
               throw py::error_already_set();
           }
       }
@@ -977,6 +1057,11 @@ public:
       {
           return M_end_reason.empty() ? py::object( py::none() ) : py::object( py::str( M_end_reason ) );
       }
+    py::object endMessage() const
+      {
+          return M_end_message.empty() ? py::object( py::none() ) : py::object( py::str( M_end_message ) );
+      }
+    bool complete() const { return M_complete; }
     py::object results() const { return M_results.empty() ? py::object( py::none() ) : py::object( py::str( M_results ) ); }
     py::object server() const { return M_server.empty() ? py::object( py::none() ) : py::object( py::str( M_server ) ); }
 
@@ -995,16 +1080,26 @@ public:
       }
 
 private:
+    //! raises the OSError of a file that could not be written there; creates and changes nothing
     static void checkWritable( const std::string & path, const char * what )
       {
-          if ( path.empty() ) return;
-          std::ofstream f( path, std::ios::out | std::ios::app );
-          if ( ! f )
-          {
-              PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
-              throw py::error_already_set();
-          }
           (void)what;
+          if ( path.empty() ) return;
+          struct stat st;
+          if ( ::stat( path.c_str(), &st ) == 0 )
+          {
+              if ( S_ISDIR( st.st_mode ) ) errno = EISDIR;
+              else if ( ::access( path.c_str(), W_OK ) == 0 ) return;
+          }
+          else
+          {
+              const std::string::size_type slash = path.rfind( '/' );
+              const std::string dir = ( slash == std::string::npos ? std::string( "." )
+                                        : slash == 0 ? std::string( "/" ) : path.substr( 0, slash ) );
+              if ( ::access( dir.c_str(), W_OK | X_OK ) == 0 ) return;
+          }
+          PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
+          throw py::error_already_set();
       }
 };
 
@@ -1124,11 +1219,11 @@ bindDrill( py::module_ & m )
                   return p.setup().uniform( toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, not recorded." )
         .def( "draw", []( const SetupProxy & p, py::object name, py::object lo, py::object hi ) {
-                  const std::string n = toLabel( name, "name" );
+                  const std::string n = toValueName( name );
                   return p.setup().draw( n, toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "name"_a, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, recorded under the name." )
         .def( "record", []( const SetupProxy & p, py::object name, py::object value ) {
-                  const std::string n = toLabel( name, "name" );
+                  const std::string n = toValueName( name );
                   p.setup().record( n, toDouble( value, "value" ) );
               }, "name"_a, "value"_a, "Records a value of the setup under the name." );
 
@@ -1239,7 +1334,13 @@ bindDrill( py::module_ & m )
         .def_property_readonly( "finished", &Run::finished )
         .def_property_readonly( "end_reason", &Run::endReason,
                                 "'episodes', 'stopped' (by the drill), 'server' (the game ended or the server "
-                                "fell silent), 'interrupted' or 'error'" )
+                                "fell silent), 'setup' (a setup never took: datagrams lost), 'interrupted', "
+                                "'error' or 'write_error' (then the run raised OSError)" )
+        .def_property_readonly( "complete", &Run::complete,
+                                "whether the run did what was asked: the episodes asked for, or until the "
+                                "server ended a run of episodes=0, or until the drill stopped it" )
+        .def_property_readonly( "end_message", &Run::endMessage,
+                                "the line that said why the run ended early or failed, or None" )
         .def_property_readonly( "python_calls", &Run::pythonCalls,
                                 "calls into Python the run made (setups, hooks, outcome functions)" )
         .def_property_readonly( "python_seconds", &Run::pythonSeconds,

@@ -537,7 +537,7 @@ EpisodeTrainer::openResults()
     {
         const std::string reason = std::strerror( errno );
         M_results.reset();
-        endRun( STATUS_WRITE_ERROR, "cannot open the results file [" + M_results_path + "]: " + reason );
+        endRun( RunEnd::WRITE_ERROR, "cannot open the results file [" + M_results_path + "]: " + reason );
         return false;
     }
     return true;
@@ -788,7 +788,7 @@ EpisodeTrainer::judgeRound()
         ++count;
         if ( r.number >= M_setup_rounds )
         {
-            endRun( STATUS_SHORT, episode + what + " did not take in "
+            endRun( RunEnd::SETUP, episode + what + " did not take in "
                     + std::to_string( r.number ) + " rounds (lost datagrams?)" );
             return FAILED;
         }
@@ -904,12 +904,13 @@ EpisodeTrainer::stop()
 }
 
 void
-EpisodeTrainer::endRun( const int status,
+EpisodeTrainer::endRun( const RunEnd end,
                         const std::string & message )
 {
     if ( M_run_status == 0 )
     {
-        M_run_status = status;
+        M_run_end = end;
+        M_run_status = ( end == RunEnd::WRITE_ERROR ? STATUS_WRITE_ERROR : STATUS_SHORT );
         M_end_message = "episode: ***ERROR*** " + message;
         std::cerr << M_end_message << std::endl;
     }
@@ -925,7 +926,7 @@ EpisodeTrainer::endRun( const int status,
 void
 EpisodeTrainer::drillError( const std::string & text )
 {
-    endRun( STATUS_SHORT, text + "; the run ends" );
+    endRun( RunEnd::DRILL_ERROR, text + "; the run ends" );
 }
 
 void
@@ -1120,7 +1121,7 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     {
         // the record is not in the file: it does not count
         const std::string why = M_results->error();
-        endRun( STATUS_WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed"
+        endRun( RunEnd::WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed"
                 + ( why.empty() ? std::string() : ": " + why ) + "; the run ends" );
         M_dropped = 0;
         M_results.reset();
@@ -1182,14 +1183,26 @@ EpisodeTrainer::finishRun()
                              : "the connection to the server failed" );
         if ( ! all && ( M_episodes > 0 || end == SessionEnd::NONE ) )
         {
-            endRun( STATUS_SHORT, "the run ended after " + std::to_string( M_done ) + " of "
+            endRun( RunEnd::SERVER, "the run ended after " + std::to_string( M_done ) + " of "
                     + std::to_string( M_episodes ) + " episodes: " + why );
         }
+        else
+        {
+            M_run_end = ( all ? RunEnd::EPISODES : RunEnd::SERVER );
+        }
+    }
+    else if ( M_run_status == 0 && M_stopped )
+    {
+        M_run_end = RunEnd::STOPPED;
+    }
+    else if ( M_run_status == 0 && interrupted )
+    {
+        M_run_end = RunEnd::NONE;
     }
 
     if ( M_results && ! M_results->close() )
     {
-        endRun( STATUS_WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed: "
+        endRun( RunEnd::WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed: "
                 + M_results->error() );
     }
 
@@ -1231,7 +1244,7 @@ EpisodeTrainer::finishRun()
         std::string error;
         if ( ! writeEpisodeSvgFile( M_svg_path, M_points, M_summary, M_drill.name(), &error ) )
         {
-            endRun( STATUS_WRITE_ERROR, "cannot write the picture [" + M_svg_path + "]: " + error );
+            endRun( RunEnd::WRITE_ERROR, "cannot write the picture [" + M_svg_path + "]: " + error );
         }
         else if ( M_summary_out )
         {

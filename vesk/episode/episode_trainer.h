@@ -74,6 +74,17 @@ class EpisodeTrainer : public TrainerAgent {
 public:
     typedef std::chrono::steady_clock Clock;
 
+    //! how the run ended
+    enum class RunEnd {
+        NONE,        //!< still running, or never started
+        EPISODES,    //!< every episode asked for is recorded
+        STOPPED,     //!< stop() ended it
+        SERVER,      //!< the server ended it: the game over, silence, a failed connection
+        SETUP,       //!< a setup did not take in --setup_rounds rounds
+        DRILL_ERROR, //!< a mistake of the drill (drillError())
+        WRITE_ERROR, //!< the results file or the picture could not be written
+    };
+
 private:
     friend class EpisodeCommands;
     friend class EpisodeSetup;
@@ -152,6 +163,7 @@ private:
     Clock::time_point M_last_end;
     std::ostream * M_summary_out;
     int M_run_status = 0;          //!< see runStatus()
+    RunEnd M_run_end = RunEnd::NONE;
     std::string M_end_message;     //!< why the run ended early or failed
     long M_rounds_split = 0;       //!< setup rounds a step of the server split
     long M_rounds_lost = 0;        //!< setup rounds with replies missing
@@ -200,6 +212,9 @@ public:
 
     //! whether stop() ended the run
     bool stopped() const { return M_stopped; }
+
+    //! how the run ended (final once finishRun() has run; a signal leaves it NONE or SERVER)
+    RunEnd runEnd() const { return M_run_end; }
 
     //! what runStatus() gives for a run that ended before the episodes asked for
     static constexpr int STATUS_SHORT = 3;
@@ -258,8 +273,12 @@ private:
     Verdict judgeRound();
     //! the episode has been set up as the round shows
     void startEpisode();
-    //! ends the run for good: nothing more is set up; the trainer leaves the server
-    void endRun( int status, const std::string & message );
+    /*!
+      \brief ends the run for good, for a reason that makes it fail or end
+      short: one error line, nothing more is set up, the trainer leaves
+      the server
+    */
+    void endRun( RunEnd end, const std::string & message );
     void observe();
     void endEpisode( std::size_t outcome, const std::string & label, const EpisodePlayer & who );
 
