@@ -8,12 +8,15 @@
 #include "episode_svg.h"
 
 #include "episode_record.h"
+#include "file_replacement.h"
 
 #include <vesk/simparam/server_param.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 
 namespace vesk {
@@ -250,6 +253,58 @@ writeEpisodeSvg( std::ostream & os,
     }
 
     os << "</svg>\n";
+}
+
+bool
+writeEpisodeSvgFile( const std::string & path,
+                     const std::vector< EpisodePoint > & points,
+                     const EpisodeSummary & summary,
+                     const std::string & title,
+                     const std::size_t max_points,
+                     std::string * error )
+{
+    FileReplacement replacement( path );
+    if ( replacement.isOpen() )
+    {
+        std::ofstream os( replacement.writePath(), std::ios::out | std::ios::trunc | std::ios::binary );
+        if ( ! os.is_open() )
+        {
+            replacement.fail( errno );
+        }
+        else
+        {
+            errno = 0;
+            writeEpisodeSvg( os, points, summary, title, max_points );
+            os.flush();
+            if ( ! os )
+            {
+                replacement.fail( errno );
+            }
+            errno = 0;
+            os.close();
+            if ( ! os )
+            {
+                replacement.fail( errno );
+            }
+        }
+        replacement.commit();
+    }
+    if ( ! replacement.error().empty() )
+    {
+        if ( error ) *error = replacement.error();
+        return false;
+    }
+    return true;
+}
+
+bool
+writeEpisodeSvgFile( const std::string & path,
+                     const std::vector< EpisodePoint > & points,
+                     const EpisodeSummary & summary,
+                     const std::string & title,
+                     std::string * error )
+{
+    return writeEpisodeSvgFile( path, points, summary, title, 20000, error );
 }
 
 } // namespace vesk
