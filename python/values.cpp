@@ -187,6 +187,7 @@ record_dict( const vesk::EpisodeRecord & r )
     d["ball_start_y"] = r.ball_start.y;
     d["ball_end_x"] = r.ball_end.x;
     d["ball_end_y"] = r.ball_end.y;
+    d["unobserved"] = r.unobserved;
     py::dict values;
     for ( const vesk::EpisodeValue & v : r.values )
     {
@@ -196,10 +197,12 @@ record_dict( const vesk::EpisodeRecord & r )
     return d;
 }
 
-//! raises the OSError of errno for the path
+//! raises the OSError of the error number for the path (FileNotFoundError, IsADirectoryError ...)
 [[noreturn]] void
-raise_os_error( const std::string & path )
+raise_os_error( const int error_number,
+                const std::string & path )
 {
+    errno = ( error_number != 0 ? error_number : EIO );
     PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
     throw py::error_already_set();
 }
@@ -654,6 +657,8 @@ bindValues( py::module_ & m )
         .def_readonly( "unum", &vesk::EpisodeRecord::unum, "the player's uniform number; 0: none" )
         .def_readonly( "ball_start", &vesk::EpisodeRecord::ball_start )
         .def_readonly( "ball_end", &vesk::EpisodeRecord::ball_end )
+        .def_readonly( "unobserved", &vesk::EpisodeRecord::unobserved,
+                       "cycles of the episode that no see_global showed (lost datagrams); 0: every one was seen" )
         .def_property_readonly( "values", []( const vesk::EpisodeRecord & r ) {
                                     py::dict d;
                                     for ( const vesk::EpisodeValue & v : r.values ) d[py::str( v.name )] = v.value;
@@ -695,6 +700,8 @@ bindValues( py::module_ & m )
         .def_property_readonly( "sd_cycles", &vesk::EpisodeSummary::sdCycles )
         .def_property_readonly( "min_cycles", &vesk::EpisodeSummary::minCycles )
         .def_property_readonly( "max_cycles", &vesk::EpisodeSummary::maxCycles )
+        .def_property_readonly( "unobserved_episodes", &vesk::EpisodeSummary::unobservedEpisodes,
+                                "episodes that had cycles no see_global showed" )
         .def_property_readonly( "seconds", &vesk::EpisodeSummary::seconds, "wall-clock time of the episodes" )
         .def_property_readonly( "rate", &vesk::EpisodeSummary::rate, "episodes per second" )
         .def( "__str__", []( const vesk::EpisodeSummary & s ) {
@@ -727,8 +734,8 @@ bindValues( py::module_ & m )
 
     m.def( "read_results", []( py::object path_obj ) {
                const std::string path = toPath( path_obj, "path" );
-               std::ifstream is( path, std::ios::in | std::ios::binary );
-               if ( ! is ) raise_os_error( path );
+               std::ifstream is;
+               if ( ! vesk::openResultsInput( path, is, nullptr ) ) raise_os_error( errno, path );
                std::vector< vesk::EpisodeRecord > records;
                std::ostringstream errors;
                vesk::readResults( is, path, records, errors );
@@ -757,8 +764,7 @@ bindValues( py::module_ & m )
                        throw py::value_error( "format must be 'csv' or 'jsonl', not '" + name + "'" );
                    }
                }
-               std::vector< const vesk::EpisodeRecord * > records;
-               std::vector< std::string > columns;
+               std::vector< vesk::EpisodeRecord > records;
                bool with_run = false;
                std::size_t i = 0;
                for ( py::handle item : records_obj )
@@ -768,25 +774,21 @@ bindValues( py::module_ & m )
                        throw py::type_error( "records[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
                                              + typeName( item ) );
                    }
-                   const vesk::EpisodeRecord & r = item.cast< const vesk::EpisodeRecord & >();
-                   records.push_back( &r );
-                   with_run = with_run || r.run != 0;
-                   for ( const vesk::EpisodeValue & v : r.values )
-                   {
-                       if ( std::find( columns.begin(), columns.end(), v.name ) == columns.end() ) columns.push_back( v.name );
-                   }
+                   records.push_back( item.cast< const vesk::EpisodeRecord & >() );
+                   with_run = with_run || records.back().run != 0;
                    ++i;
                }
-               vesk::ResultsFile file( path, format, with_run );
-               if ( ! file.isOpen() ) raise_os_error( path );
-               file.writer().setValueColumns( columns );
-               for ( const vesk::EpisodeRecord * r : records )
+               int error_number = 0;
+               bool written = false;
                {
-                   if ( ! file.write( *r ) ) raise_os_error( path );
+                   py::gil_scoped_release release;
+                   written = vesk::writeResultsFile( path, records, format, with_run, nullptr, &error_number );
                }
+               if ( ! written ) raise_os_error( error_number, path );
            }, "records"_a, "path"_a, "format"_a = py::none(),
            "Writes records to a results file: CSV, or JSON Lines for a name ending in .jsonl "
-           "(or format='jsonl')." );
+           "(or format='jsonl'). The file is written whole: on an error (OSError) an older "
+           "file of that name is left as it was." );
 }
 
 } // namespace vesk_python

@@ -247,6 +247,7 @@ sample_records()
     c.outcome = "saved"; c.side = RIGHT; c.unum = 1;
     c.ball_start = Vector2D( -1.0, 2.0 ); c.ball_end = Vector2D( 49.6, 0.25 );
     c.values = { { "speed", 3.0 } }; // no aim_y
+    c.unobserved = 2;
     return records;
 }
 
@@ -262,8 +263,13 @@ expect_same( const EpisodeRecord & a,
     EXPECT_EQ( a.outcome, b.outcome );
     EXPECT_EQ( a.side, b.side );
     EXPECT_EQ( a.unum, b.unum );
-    EXPECT_EQ( a.ball_start, b.ball_start );
-    EXPECT_EQ( a.ball_end, b.ball_end );
+    for ( const auto & xy : { std::make_pair( a.ball_start.x, b.ball_start.x ), std::make_pair( a.ball_start.y, b.ball_start.y ),
+                              std::make_pair( a.ball_end.x, b.ball_end.x ), std::make_pair( a.ball_end.y, b.ball_end.y ) } )
+    {
+        if ( std::isnan( xy.first ) ) EXPECT_TRUE( std::isnan( xy.second ) );
+        else EXPECT_EQ( xy.first, xy.second );
+    }
+    EXPECT_EQ( a.unobserved, b.unobserved );
     ASSERT_EQ( a.values.size(), b.values.size() );
     for ( std::size_t i = 0; i < a.values.size(); ++i )
     {
@@ -305,21 +311,22 @@ TEST( EpisodeResults, WrittenLineByLineAndReadBack )
         if ( format == ResultsFormat::CSV )
         {
             EXPECT_EQ( "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,"
-                       "ball_end_x,ball_end_y,aim_y,speed\n"
-                       "1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,3.746660799253732,0.1\n"
-                       "2,7,37,30,\"time, \"\"out\"\"\",,,41.5,0,41.5,0,nan,-2.5e-07\n"
-                       "3,37,41,4,saved,r,1,-1,2,49.6,0.25,,3\n",
+                       "ball_end_x,ball_end_y,unobserved,aim_y,speed\n"
+                       "1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,0,3.746660799253732,0.1\n"
+                       "2,7,37,30,\"time, \"\"out\"\"\",,,41.5,0,41.5,0,0,nan,-2.5e-07\n"
+                       "3,37,41,4,saved,r,1,-1,2,49.6,0.25,2,,3\n",
                        text );
         }
         else
         {
             EXPECT_EQ( "{\"index\":1,\"start_cycle\":0,\"end_cycle\":7,\"cycles\":7,\"outcome\":\"goal\","
                        "\"side\":\"l\",\"unum\":9,\"ball_start_x\":41.5,\"ball_start_y\":0,"
-                       "\"ball_end_x\":53.4224,\"ball_end_y\":-0.1,"
+                       "\"ball_end_x\":53.4224,\"ball_end_y\":-0.1,\"unobserved\":0,"
                        "\"values\":{\"aim_y\":3.746660799253732,\"speed\":0.1}}",
                        text.substr( 0, text.find( '\n' ) ) );
             EXPECT_NE( std::string::npos, text.find( "\"outcome\":\"time, \\\"out\\\"\",\"side\":null,\"unum\":null" ) );
             EXPECT_NE( std::string::npos, text.find( "\"aim_y\":null" ) );
+            EXPECT_NE( std::string::npos, text.find( "\"ball_end_y\":0.25,\"unobserved\":2,\"values\":{\"speed\":3}}\n" ) );
         }
 
         std::ifstream in( path );
@@ -400,8 +407,8 @@ TEST( EpisodeResults, MergeMarksTheRunsAndUnitesTheColumns )
 
     const std::string text = vesk_test::read_file( out );
     EXPECT_EQ( 0u, text.find( "run,index,start_cycle,end_cycle,cycles,outcome,side,unum,"
-                              "ball_start_x,ball_start_y,ball_end_x,ball_end_y,aim_y,speed,extra\n" ) );
-    EXPECT_NE( std::string::npos, text.find( "\n3,3,37,41,4,saved,r,1,-1,2,49.6,0.25,,3,7\n" ) );
+                              "ball_start_x,ball_start_y,ball_end_x,ball_end_y,unobserved,aim_y,speed,extra\n" ) );
+    EXPECT_NE( std::string::npos, text.find( "\n3,3,37,41,4,saved,r,1,-1,2,49.6,0.25,2,,3,7\n" ) );
 
     for ( const std::string & p : { a, b, out } ) std::remove( p.c_str() );
 }
@@ -444,6 +451,82 @@ TEST( EpisodeSummary, CountsSharesLengthsAndRate )
     EXPECT_EQ( 0.0, none.share( "goal" ) );
     EXPECT_EQ( 0.0, none.sdCycles() );
     EXPECT_EQ( 0.0, none.rate() );
+}
+
+TEST( EpisodeSummary, PrintedLayout )
+{
+    struct Add {
+        const char * label;
+        long cycles;
+        long unobserved;
+    };
+    const std::string long_label( 300, 'x' );
+    const struct {
+        const char * what;
+        std::vector< std::string > declared;
+        std::vector< Add > added;
+        double seconds;
+        bool with_time;
+        std::string text;
+    } cases[] = {
+        // the layout of the summaries printed so far, byte for byte
+        { "no episodes", {}, {}, 0.0, true,
+          "episodes: 0 in 0.0 s (0.00 episodes/s)\n"
+          "  outcome    count   share\n"
+          "cycles: no episodes\n" },
+        { "declared, none happened", { "goal", "time_out" }, {}, 0.0, true,
+          "episodes: 0 in 0.0 s (0.00 episodes/s)\n"
+          "  outcome     count   share\n"
+          "  goal            0    0.0%\n"
+          "  time_out        0    0.0%\n"
+          "cycles: no episodes\n" },
+        { "a label wider than the head", { "a_rather_long_outcome_label", "x" },
+          { { "x", 12345678, 0 }, { "a_rather_long_outcome_label", 1, 0 } }, 1234.56, true,
+          "episodes: 2 in 1234.6 s (0.00 episodes/s)\n"
+          "  outcome                        count   share\n"
+          "  a_rather_long_outcome_label        1   50.0%\n"
+          "  x                                  1   50.0%\n"
+          "cycles: mean 6172839.50, sd 8729711.93, min 1, max 12345678\n" },
+        // what is new: episodes with unobserved cycles, whole long labels, no time
+        { "unobserved cycles", { "goal" }, { { "goal", 4, 0 }, { "goal", 6, 2 }, { "goal", 5, 1 } }, 1.0, true,
+          "episodes: 3 in 1.0 s (3.00 episodes/s)\n"
+          "  outcome    count   share\n"
+          "  goal           3  100.0%\n"
+          "cycles: mean 5.00, sd 1.00, min 4, max 6\n"
+          "unobserved: 2 episodes had cycles no see_global showed\n" },
+        { "a label of 300 characters", {}, { { long_label.c_str(), 3, 0 }, { "goal", 3, 0 } }, 2.0, true,
+          "episodes: 2 in 2.0 s (1.00 episodes/s)\n"
+          "  outcome" + std::string( 293, ' ' ) + "    count   share\n"
+          "  " + long_label + "        1   50.0%\n"
+          "  goal" + std::string( 296, ' ' ) + "        1   50.0%\n"
+          "cycles: mean 3.00, sd 0.00, min 3, max 3\n" },
+        { "time not known (merged files)", {}, { { "goal", 3, 0 } }, 0.0, false,
+          "episodes: 1\n"
+          "  outcome    count   share\n"
+          "  goal           1  100.0%\n"
+          "cycles: mean 3.00, sd 0.00, min 3, max 3\n" },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        EpisodeSummary s;
+        for ( const std::string & d : c.declared ) s.declare( d );
+        for ( const Add & a : c.added ) s.add( a.label, a.cycles, a.unobserved );
+        s.setSeconds( c.seconds );
+        std::ostringstream os;
+        s.print( os, c.with_time );
+        EXPECT_EQ( c.text, os.str() );
+    }
+
+    // a record brings its own unobserved count
+    EpisodeSummary s;
+    EpisodeRecord r;
+    r.outcome = "goal";
+    r.cycles = 5;
+    s.add( r );
+    r.unobserved = 1;
+    s.add( r );
+    EXPECT_EQ( 1, s.unobservedEpisodes() );
 }
 
 TEST( EpisodeProgress, LinePlainAndOff )

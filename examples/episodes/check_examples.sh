@@ -105,3 +105,19 @@ head -n 1 "$work/merged.csv" | grep -q '^run,index,' || fail "merged: header"
 grep -q '^episodes: 20' "$work/many.log" || fail "merged: summary"
 grep -q '<svg' "$work/merged.svg" || fail "merged: picture"
 echo "run_many: ok"
+
+# a merge that cannot write what it was asked to: a non-zero status and a
+# line naming the file; what it could write is written and reported
+for bad in "-o $work --svg $work/again.svg" "-o $work/again.csv --svg $work/no/such/dir/m.svg"; do
+    # shellcheck disable=SC2086
+    if "$bin/episode_merge" $bad "$work/merged.csv" >"$work/bad_merge.out" 2>"$work/bad_merge.err"; then
+        fail "merge to [$bad]: exit status 0"
+    fi
+    grep -q "^episode_merge: \*\*\*ERROR\*\*\* cannot write \[$work" "$work/bad_merge.err" \
+        || fail "merge to [$bad]: $(cat "$work/bad_merge.err")"
+done
+grep -q '^episode: svg' "$work/bad_merge.out" && fail "merge: a picture reported that was not written"
+grep -q '^episode: results' "$work/bad_merge.out" || fail "merge: the results not reported"
+[ -f "$work/again.svg" ] || fail "merge: the picture not written beside a failed output"
+grep -q 'episodes/s' "$work/bad_merge.out" && fail "merge: a rate without a time"
+echo "episode_merge errors: ok"

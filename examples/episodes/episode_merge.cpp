@@ -23,7 +23,8 @@ const char * const USAGE =
     "them) into one, adding a run column (the input's number, from 1), and\n"
     "prints the summary of every record.  The output format follows the\n"
     "output's name (.jsonl: JSON Lines, else CSV) unless --format is given.\n"
-    "Exit status: 0 when every input was read in full, 1 otherwise.\n";
+    "Exit status: 0 when every input was read in full and every output\n"
+    "written, 1 otherwise.\n";
 
 } // namespace
 
@@ -70,8 +71,37 @@ main( int argc, char ** argv )
         return 1;
     }
 
+    // every input that can be read, its records marked with its number
+    bool ok = true;
     std::vector< vesk::EpisodeRecord > records;
-    const bool ok = vesk::mergeResults( inputs, output, format, records, std::cerr );
+    for ( std::size_t i = 0; i < inputs.size(); ++i )
+    {
+        std::ifstream in;
+        std::string error;
+        if ( ! vesk::openResultsInput( inputs[i], in, &error ) )
+        {
+            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
+            ok = false;
+            continue;
+        }
+        const std::size_t before = records.size();
+        if ( ! vesk::readResults( in, inputs[i], records, std::cerr ) )
+        {
+            ok = false;
+        }
+        for ( std::size_t k = before; k < records.size(); ++k )
+        {
+            records[k].run = static_cast< int >( i + 1 );
+        }
+    }
+
+    std::string write_error;
+    const bool written = vesk::writeResultsFile( output, records, format, true, &write_error );
+    if ( ! written )
+    {
+        std::cerr << "episode_merge: ***ERROR*** " << write_error << std::endl;
+        ok = false;
+    }
 
     vesk::EpisodeSummary summary;
     std::vector< vesk::EpisodePoint > points;
@@ -86,20 +116,33 @@ main( int argc, char ** argv )
         points.push_back( p );
     }
 
+    // the files do not tell how long the runs took: no time or rate
     std::cout << "episode: " << title << ", " << inputs.size() << " runs\n";
-    summary.print( std::cout );
-    std::cout << "episode: results " << output << '\n';
+    summary.print( std::cout, false );
+    if ( written )
+    {
+        std::cout << "episode: results " << output << '\n';
+    }
 
     if ( ! svg_path.empty() )
     {
-        std::ofstream svg( svg_path );
-        if ( svg ) vesk::writeEpisodeSvg( svg, points, summary, title );
-        if ( ! svg )
+        std::string error;
+        if ( vesk::writeEpisodeSvgFile( svg_path, points, summary, title, &error ) )
         {
-            std::cerr << "episode_merge: ***ERROR*** cannot write [" << svg_path << "]" << std::endl;
-            return 1;
+            std::cout << "episode: svg " << svg_path << '\n';
         }
-        std::cout << "episode: svg " << svg_path << '\n';
+        else
+        {
+            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
+            ok = false;
+        }
+    }
+
+    std::cout.flush();
+    if ( ! std::cout )
+    {
+        std::cerr << "episode_merge: ***ERROR*** cannot write the summary to the standard output" << std::endl;
+        ok = false;
     }
     return ok ? 0 : 1;
 }

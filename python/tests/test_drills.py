@@ -2,6 +2,7 @@
 and outcome functions (and that Python is not entered without them), the
 world model and parameters, every trainer command, results, the stand-in."""
 
+import math
 import os
 import re
 import threading
@@ -78,8 +79,13 @@ def test_known_outcomes_in_python_without_entering_python_per_cycle(tmp_path):
     assert run.python_calls == run.episodes
 
     lines = csv_lines(results)
-    assert lines[0].startswith("index,start_cycle,end_cycle,cycles,outcome,side,unum,")
+    assert lines[0].startswith("index,start_cycle,end_cycle,cycles,outcome,side,unum,"
+                               "ball_start_x,ball_start_y,ball_end_x,ball_end_y,unobserved")
     assert len(lines) == 1 + run.episodes
+    # a synchronous server on the loopback loses no see_global
+    assert [r.unobserved for r in run.records] == [0] * run.episodes
+    assert run.summary.unobserved_episodes == 0
+    assert "unobserved" not in str(run.summary)
     assert run.summary.counts() == {"goal": 4, "saved": 2, "out": 2, "reached": 2, "intercepted": 2, "time_out": 2}
     assert run.summary.episodes == run.episodes
     assert "goal" in str(run.summary)
@@ -346,6 +352,41 @@ def test_results_as_a_list_and_as_files(tmp_path):
     first = runs[0].records[0].as_dict()
     assert first["outcome"] == "goal" and first["side"] is None and first["values"] == {}
     assert first["ball_start_x"] == 40.0
+
+
+def test_results_files_of_older_and_other_writers(tmp_path):
+    head = "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,ball_end_x,ball_end_y"
+    files = {
+        # before the unobserved column: every cycle counts as seen
+        "old.csv": head + ",aim_y\n1,0,7,7,goal,l,9,41.5,0,53.5,-0.1,0.5\n",
+        "new.csv": head + ",unobserved,aim_y\n1,0,7,7,goal,l,9,41.5,0,53.5,-0.1,3,0.5\n",
+        # null: a number that was not finite
+        "nan.jsonl": '{"index":1,"start_cycle":0,"end_cycle":7,"cycles":7,"outcome":"goal","side":"l","unum":9,'
+                     '"ball_start_x":41.5,"ball_start_y":0,"ball_end_x":null,"ball_end_y":-0.1,"unobserved":1,'
+                     '"values":{"aim_y":null}}\n',
+    }
+    read = {}
+    for name, text in files.items():
+        (tmp_path / name).write_text(text)
+        read[name] = vesk.read_results(tmp_path / name)
+        assert [r.outcome for r in read[name]] == ["goal"], name
+    assert (read["old.csv"][0].unobserved, read["new.csv"][0].unobserved, read["nan.jsonl"][0].unobserved) == (0, 3, 1)
+    assert read["new.csv"][0].as_dict()["unobserved"] == 3
+    nan = read["nan.jsonl"][0]
+    assert math.isnan(nan.ball_end.x) and nan.ball_end.y == -0.1 and math.isnan(nan.values["aim_y"])
+
+    # written again: the new column, the same file, and NaN as the format writes it
+    vesk.write_results(read["new.csv"], tmp_path / "again.csv")
+    assert (tmp_path / "again.csv").read_text() == files["new.csv"]
+    vesk.write_results(read["nan.jsonl"], tmp_path / "again.jsonl")
+    assert (tmp_path / "again.jsonl").read_text() == files["nan.jsonl"]
+    vesk.write_results(read["nan.jsonl"], tmp_path / "nan.csv")
+    assert csv_lines(tmp_path / "nan.csv")[1] == "1,0,7,7,goal,l,9,41.5,0,nan,-0.1,1,nan"
+
+    # columns that cannot be told apart: the file is refused with a warning
+    (tmp_path / "twice.csv").write_text("index,outcome,aim_y,aim_y\n1,goal,1,2\n")
+    with pytest.warns(RuntimeWarning, match=r"names the column \[aim_y\] twice"):
+        assert vesk.read_results(tmp_path / "twice.csv") == []
 
 
 def test_drawn_values_follow_the_seed():

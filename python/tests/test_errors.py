@@ -3,6 +3,7 @@ an exception in a callback ends the run with its traceback and keeps every
 finished episode; Ctrl-C stops the run cleanly; a server that does not
 answer is a ConnectionError."""
 
+import errno
 import os
 import signal
 import socket
@@ -79,6 +80,9 @@ BAD_ARGUMENTS = [
     (lambda: vesk.server_param("no_such"), KeyError, "no server parameter 'no_such'"),
     (lambda: vesk.player_param(7), TypeError, "name must be a str, not int"),
     (lambda: vesk.read_results("/no/such/results.csv"), FileNotFoundError, "/no/such/results.csv"),
+    (lambda: vesk.read_results("/tmp"), IsADirectoryError, "'/tmp'"),
+    (lambda: vesk.write_results([], "/tmp"), IsADirectoryError, "'/tmp'"),
+    (lambda: vesk.write_results([], "/no/such/dir/r.csv"), FileNotFoundError, "/no/such/dir/r.csv"),
     (lambda: vesk.write_results([1], "/tmp/unused.csv"), TypeError, "records[0] must be a vesk.EpisodeRecord"),
     (lambda: vesk.StandIn(path="/no/such/standin"), FileNotFoundError, "/no/such/standin"),
     (lambda: vesk.StandIn(players=object()), TypeError, "StandIn option players must be a str, a number"),
@@ -91,6 +95,15 @@ def test_bad_arguments_raise_clear_exceptions(call, error, message):
     with pytest.raises(error) as info:
         call()
     assert message in str(info.value)
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full")
+def test_a_full_disk_is_an_os_error(tmp_path):
+    (tmp_path / "one.csv").write_text("index,outcome\n1,goal\n")
+    records = vesk.read_results(tmp_path / "one.csv")
+    with pytest.raises(OSError) as info:
+        vesk.write_results(records, "/dev/full")
+    assert info.value.errno == errno.ENOSPC and info.value.filename == "/dev/full"
 
 
 class BadCall(vesk.Drill):

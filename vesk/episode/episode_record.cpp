@@ -8,10 +8,50 @@
 #include "episode_record.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <ostream>
 
 namespace vesk {
+
+namespace {
+
+//! printf into the end of a string, whatever the length of the result
+#if defined( __GNUC__ )
+__attribute__( ( format( printf, 2, 3 ) ) )
+#endif
+void
+append_format( std::string & out,
+               const char * format,
+               ... )
+{
+    char buf[128];
+    std::va_list args;
+    va_start( args, format );
+    std::va_list again;
+    va_copy( again, args );
+    const int n = std::vsnprintf( buf, sizeof( buf ), format, args );
+    va_end( args );
+    if ( n < 0 )
+    {
+        va_end( again );
+        return;
+    }
+    if ( static_cast< std::size_t >( n ) < sizeof( buf ) )
+    {
+        out.append( buf, static_cast< std::size_t >( n ) );
+    }
+    else
+    {
+        const std::size_t size = out.size();
+        out.resize( size + static_cast< std::size_t >( n ) + 1 );
+        std::vsnprintf( &out[size], static_cast< std::size_t >( n ) + 1, format, again );
+        out.resize( size + static_cast< std::size_t >( n ) );
+    }
+    va_end( again );
+}
+
+} // namespace
 
 const EpisodeValue *
 EpisodeRecord::find( const std::string_view name ) const
@@ -44,9 +84,11 @@ EpisodeSummary::indexOf( const std::string_view label )
 
 void
 EpisodeSummary::add( const std::string_view outcome,
-                     const long cycles )
+                     const long cycles,
+                     const long unobserved )
 {
     ++M_outcomes[indexOf( outcome )].count;
+    if ( unobserved > 0 ) ++M_unobserved_episodes;
 
     ++M_episodes;
     const double x = static_cast< double >( cycles );
@@ -90,41 +132,57 @@ EpisodeSummary::rate() const
 }
 
 std::ostream &
-EpisodeSummary::print( std::ostream & os ) const
+EpisodeSummary::print( std::ostream & os,
+                       const bool with_time ) const
 {
-    char buf[256];
-    std::snprintf( buf, sizeof( buf ), "episodes: %ld in %.1f s (%.2f episodes/s)\n",
-                   M_episodes, M_seconds, rate() );
-    os << buf;
+    // one growing line: a label may be of any length
+    std::string line;
+    line.reserve( 128 );
+
+    if ( with_time )
+    {
+        append_format( line, "episodes: %ld in %.1f s (%.2f episodes/s)\n",
+                       M_episodes, M_seconds, rate() );
+    }
+    else
+    {
+        append_format( line, "episodes: %ld\n", M_episodes );
+    }
 
     std::size_t width = 7; // "outcome"
     for ( const Outcome & o : M_outcomes )
     {
         if ( o.label.size() > width ) width = o.label.size();
     }
-    std::snprintf( buf, sizeof( buf ), "  %-*s %8s %7s\n", static_cast< int >( width ),
+    append_format( line, "  %-*s %8s %7s\n", static_cast< int >( width ),
                    "outcome", "count", "share" );
-    os << buf;
     for ( const Outcome & o : M_outcomes )
     {
         const double share = ( M_episodes > 0
                                ? 100.0 * static_cast< double >( o.count ) / static_cast< double >( M_episodes )
                                : 0.0 );
-        std::snprintf( buf, sizeof( buf ), "  %-*s %8ld %6.1f%%\n", static_cast< int >( width ),
-                       o.label.c_str(), o.count, share );
-        os << buf;
+        // the label as it is (it may hold a NUL), then its padding
+        line += "  ";
+        line += o.label;
+        line.append( width - o.label.size(), ' ' );
+        append_format( line, " %8ld %6.1f%%\n", o.count, share );
     }
 
     if ( M_episodes > 0 )
     {
-        std::snprintf( buf, sizeof( buf ), "cycles: mean %.2f, sd %.2f, min %ld, max %ld\n",
+        append_format( line, "cycles: mean %.2f, sd %.2f, min %ld, max %ld\n",
                        M_mean, sdCycles(), M_min, M_max );
     }
     else
     {
-        std::snprintf( buf, sizeof( buf ), "cycles: no episodes\n" );
+        line += "cycles: no episodes\n";
     }
-    os << buf;
+    if ( M_unobserved_episodes > 0 )
+    {
+        append_format( line, "unobserved: %ld episodes had cycles no see_global showed\n",
+                       M_unobserved_episodes );
+    }
+    os << line;
     return os;
 }
 

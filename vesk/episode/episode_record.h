@@ -31,7 +31,10 @@ struct EpisodeValue {
 
   The episode began at start_cycle, when its setup took effect on the
   server, and ended at end_cycle, the cycle of the see_global on which its
-  outcome was decided; cycles = end_cycle - start_cycle.
+  outcome was decided; cycles = end_cycle - start_cycle.  unobserved counts
+  the cycles of the episode that no see_global showed (datagrams lost on
+  the way): a record with unobserved > 0 was judged on fewer see_globals
+  than it lasted.
 */
 struct EpisodeRecord {
     int run = 0;             //!< the run a merged record came from (from 1); 0 in a single run
@@ -44,7 +47,7 @@ struct EpisodeRecord {
     int unum = 0;            //!< the player's uniform number; 0: none or unknown
     Vector2D ball_start;     //!< the ball where the episode began
     Vector2D ball_end;       //!< the ball where it ended
-    long unobserved = 0;     //!< cycles of the episode no see_global showed (lost datagrams)
+    long unobserved = 0;     //!< cycles that no see_global showed; 0: every cycle was seen
     std::vector< EpisodeValue > values; //!< the drawn setup values, in drawing order
 
     //! the value of that name, or nullptr
@@ -71,6 +74,7 @@ private:
     double M_m2 = 0.0;        //!< running sum of squared deviations (Welford)
     long M_min = 0;
     long M_max = 0;
+    long M_unobserved_episodes = 0; //!< episodes with cycles no see_global showed
     double M_seconds = 0.0;   //!< wall-clock time of the run
 
 public:
@@ -80,9 +84,12 @@ public:
     //! the index of the label (declared if new)
     std::size_t indexOf( std::string_view label );
 
-    //! adds one episode
-    void add( std::string_view outcome, long cycles );
-    void add( const EpisodeRecord & record ) { add( record.outcome, record.cycles ); }
+    /*!
+      \brief adds one episode
+      \param unobserved its cycles that no see_global showed
+    */
+    void add( std::string_view outcome, long cycles, long unobserved = 0 );
+    void add( const EpisodeRecord & record ) { add( record.outcome, record.cycles, record.unobserved ); }
 
     //! the wall-clock time the episodes took
     void setSeconds( const double seconds ) { M_seconds = seconds; }
@@ -100,14 +107,20 @@ public:
     double sdCycles() const;
     long minCycles() const { return M_min; }
     long maxCycles() const { return M_max; }
+    //! the episodes that had cycles no see_global showed
+    long unobservedEpisodes() const { return M_unobserved_episodes; }
     //! episodes per second of wall-clock time (0 when no time has passed)
     double rate() const;
 
     /*!
       \brief the summary as text: a head line, one line per outcome with
-      its count and share, and the lengths.
+      its count and share, the lengths and, when there were any, a line
+      of the episodes with unobserved cycles.
+      \param with_time false: the head line has the count only, without
+      the time and rate (for records whose time is not known, such as
+      merged files)
     */
-    std::ostream & print( std::ostream & os ) const;
+    std::ostream & print( std::ostream & os, bool with_time = true ) const;
 };
 
 } // namespace vesk

@@ -8,10 +8,12 @@
 #include "episode_svg.h"
 
 #include "episode_record.h"
+#include "file_replacement.h"
 
 #include <vesk/simparam/server_param.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -258,20 +260,51 @@ writeEpisodeSvgFile( const std::string & path,
                      const std::vector< EpisodePoint > & points,
                      const EpisodeSummary & summary,
                      const std::string & title,
+                     const std::size_t max_points,
                      std::string * error )
 {
-    std::ofstream svg( path, std::ios::out | std::ios::trunc );
-    if ( svg )
+    FileReplacement replacement( path );
+    if ( replacement.isOpen() )
     {
-        writeEpisodeSvg( svg, points, summary, title );
-        svg.close();
+        std::ofstream os( replacement.writePath(), std::ios::out | std::ios::trunc | std::ios::binary );
+        if ( ! os.is_open() )
+        {
+            replacement.fail( errno );
+        }
+        else
+        {
+            errno = 0;
+            writeEpisodeSvg( os, points, summary, title, max_points );
+            os.flush();
+            if ( ! os )
+            {
+                replacement.fail( errno );
+            }
+            errno = 0;
+            os.close();
+            if ( ! os )
+            {
+                replacement.fail( errno );
+            }
+        }
+        replacement.commit();
     }
-    if ( ! svg )
+    if ( ! replacement.error().empty() )
     {
-        *error = "write error";
+        if ( error ) *error = replacement.error();
         return false;
     }
     return true;
+}
+
+bool
+writeEpisodeSvgFile( const std::string & path,
+                     const std::vector< EpisodePoint > & points,
+                     const EpisodeSummary & summary,
+                     const std::string & title,
+                     std::string * error )
+{
+    return writeEpisodeSvgFile( path, points, summary, title, 20000, error );
 }
 
 } // namespace vesk

@@ -43,7 +43,23 @@ void writeEpisodeSvg( std::ostream & os,
                       const std::string & title,
                       std::size_t max_points = 20000 );
 
-//! writes the picture to a file; false with the reason in error
+/*!
+  \brief writes the picture to a file so that it is either complete or
+  not there: under a temporary name beside path, renamed into place only
+  when every byte was written and the file closed without error.  On
+  failure the temporary file is removed, an older picture at path is
+  left as it was, and error (if not null) receives "cannot write [path]:
+  reason".  A path naming a device or a FIFO is written directly.
+  \return true when the picture is in place
+*/
+bool writeEpisodeSvgFile( const std::string & path,
+                          const std::vector< EpisodePoint > & points,
+                          const EpisodeSummary & summary,
+                          const std::string & title,
+                          std::size_t max_points,
+                          std::string * error );
+
+//! as above, with at most 20000 episodes drawn
 bool writeEpisodeSvgFile( const std::string & path,
                           const std::vector< EpisodePoint > & points,
                           const EpisodeSummary & summary,

@@ -7,22 +7,42 @@
 
 #include "results_writer.h"
 
+#include "file_replacement.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iostream>
 #include <istream>
+#include <limits>
 #include <ostream>
+
+#include <sys/stat.h>
 
 namespace vesk {
 
 namespace {
 
+//! the columns of every record, in their order (run only in merged files)
 const char * const FIXED_COLUMNS[] = {
     "index", "start_cycle", "end_cycle", "cycles", "outcome", "side", "unum",
-    "ball_start_x", "ball_start_y", "ball_end_x", "ball_end_y",
+    "ball_start_x", "ball_start_y", "ball_end_x", "ball_end_y", "unobserved",
 };
+
+//! the field's bit: 1 for run, the next ones for the fixed columns; 0 for a drawn value
+unsigned
+field_bit( const std::string_view name )
+{
+    if ( name == "run" ) return 1u;
+    unsigned bit = 2u;
+    for ( const char * c : FIXED_COLUMNS )
+    {
+        if ( name == c ) return bit;
+        bit <<= 1;
+    }
+    return 0u;
+}
 
 bool
 ends_with( const std::string_view s,
@@ -141,16 +161,6 @@ side_text( const SideID side )
 } // namespace
 
 bool
-isRecordColumn( const std::string_view name )
-{
-    for ( const char * c : FIXED_COLUMNS )
-    {
-        if ( name == c ) return true;
-    }
-    return name == "run" || name == "unobserved";
-}
-
-bool
 parseResultsFormat( const std::string_view name,
                     ResultsFormat * format )
 {
@@ -165,6 +175,12 @@ parseResultsFormat( const std::string_view name,
         return true;
     }
     return false;
+}
+
+bool
+isRecordColumn( const std::string_view name )
+{
+    return field_bit( name ) != 0u;
 }
 
 ResultsFormat
@@ -200,6 +216,10 @@ ResultsWriter::setValueColumns( const std::vector< std::string > & names )
 bool
 ResultsWriter::write( const EpisodeRecord & record )
 {
+    if ( M_failed )
+    {
+        return false;
+    }
     M_line.clear();
     if ( M_format == ResultsFormat::CSV )
     {
@@ -214,9 +234,23 @@ ResultsWriter::write( const EpisodeRecord & record )
         formatJson( record );
     }
     M_line += '\n';
-    M_os.write( M_line.data(), static_cast< std::streamsize >( M_line.size() ) );
-    M_os.flush();
-    return static_cast< bool >( M_os );
+    errno = 0;
+    if ( M_os )
+    {
+        M_os.write( M_line.data(), static_cast< std::streamsize >( M_line.size() ) );
+    }
+    if ( M_os )
+    {
+        // a full disk shows here, when the line leaves the stream's buffer
+        M_os.flush();
+    }
+    if ( ! M_os )
+    {
+        M_failed = true;
+        M_error_number = errno;
+        return false;
+    }
+    return true;
 }
 
 void
@@ -276,6 +310,8 @@ ResultsWriter::formatCsv( const EpisodeRecord & r )
         M_line += ',';
         append_double( M_line, v );
     }
+    M_line += ',';
+    append_long( M_line, r.unobserved );
 
     for ( const std::string & name : M_columns )
     {
@@ -341,6 +377,8 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
     append_json_double( M_line, r.ball_end.x );
     M_line += ",\"ball_end_y\":";
     append_json_double( M_line, r.ball_end.y );
+    M_line += ",\"unobserved\":";
+    append_long( M_line, r.unobserved );
     M_line += ",\"values\":{";
     bool comma = false;
     for ( const EpisodeValue & v : r.values )
@@ -361,10 +399,83 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
 ResultsFile::ResultsFile( const std::string & path,
                           const ResultsFormat format,
                           const bool with_run )
-    : M_file( path, std::ios::out | std::ios::trunc | std::ios::binary ),
-      M_writer( M_file, format, with_run ),
+    : M_writer( M_file, format, with_run ),
       M_path( path )
 {
+    errno = 0;
+    M_file.open( path, std::ios::out | std::ios::trunc | std::ios::binary );
+    if ( ! M_file.is_open() )
+    {
+        const int err = errno;
+        setError( "cannot open", err );
+        errno = err; // for callers that read it
+    }
+}
+
+ResultsFile::~ResultsFile()
+{
+    if ( M_closed || ! M_file.is_open() )
+    {
+        return;
+    }
+    const bool failed_before = ! M_error.empty();
+    if ( ! close() && ! failed_before )
+    {
+        // the caller saw every write succeed: this failure is news
+        std::cerr << "episode: ***ERROR*** " << M_error << std::endl;
+    }
+}
+
+bool
+ResultsFile::write( const EpisodeRecord & record )
+{
+    if ( ! M_error.empty() )
+    {
+        return false;
+    }
+    if ( ! M_writer.write( record ) )
+    {
+        setError( "cannot write", M_writer.errorNumber() );
+        return false;
+    }
+    return true;
+}
+
+bool
+ResultsFile::close()
+{
+    if ( ! M_closed && M_file.is_open() )
+    {
+        M_closed = true;
+        errno = 0;
+        if ( ! M_writer.failed() )
+        {
+            M_file.flush();
+        }
+        const int flush_errno = errno;
+        const bool flushed = static_cast< bool >( M_file );
+        errno = 0;
+        M_file.close();
+        const int close_errno = errno;
+        if ( ! flushed || ! M_file )
+        {
+            setError( "cannot write", ( ! flushed ? flush_errno : close_errno ) );
+        }
+    }
+    return M_error.empty();
+}
+
+void
+ResultsFile::setError( const char * what,
+                       const int error_number )
+{
+    if ( ! M_error.empty() )
+    {
+        return; // the first failure tells
+    }
+    M_error_number = error_number;
+    M_error = std::string( what ) + " [" + M_path + "]: "
+        + ( error_number != 0 ? std::strerror( error_number ) : "the stream failed" );
 }
 
 //
@@ -395,16 +506,22 @@ parse_double( const std::string_view text,
     return r.ec == std::errc() && r.ptr == end;
 }
 
+//! how a field's text was written
+enum class FieldText {
+    BARE,   //!< a CSV field or a JSON number: empty leaves the field unset
+    STRING, //!< a JSON string
+    NUL,    //!< JSON null: a number that was not finite, or no player
+};
+
 /*!
-  assigns one named field of a record from its text; a value that is not a
-  fixed column goes to the drawn values.  An empty text leaves the field
-  unset.
+  assigns one named field of a record from its text; a name that is not a
+  fixed column is a drawn value.
 */
 bool
 assign_field( EpisodeRecord & r,
               const std::string_view name,
               const std::string_view text,
-              const bool is_string,
+              const FieldText kind,
               std::string * error )
 {
     long n = 0;
@@ -422,14 +539,23 @@ assign_field( EpisodeRecord & r,
         else { *error = "bad side"; return false; }
         return true;
     }
-    if ( text.empty() && ! is_string )
+    const bool is_long = ( name == "run" || name == "index" || name == "start_cycle" || name == "end_cycle"
+                           || name == "cycles" || name == "unum" || name == "unobserved" );
+    if ( kind == FieldText::NUL )
+    {
+        if ( is_long )
+        {
+            return true; // none
+        }
+        d = std::numeric_limits< double >::quiet_NaN();
+    }
+    else if ( text.empty() && kind == FieldText::BARE )
     {
         return true;
     }
-    if ( name == "run" || name == "index" || name == "start_cycle" || name == "end_cycle"
-         || name == "cycles" || name == "unum" )
+    else if ( is_long )
     {
-        if ( is_string || ! parse_long( text, &n ) )
+        if ( kind == FieldText::STRING || ! parse_long( text, &n ) )
         {
             *error = "bad number for " + std::string( name );
             return false;
@@ -439,20 +565,27 @@ assign_field( EpisodeRecord & r,
         else if ( name == "start_cycle" ) r.start_cycle = n;
         else if ( name == "end_cycle" ) r.end_cycle = n;
         else if ( name == "cycles" ) r.cycles = n;
+        else if ( name == "unobserved" ) r.unobserved = n;
         else r.unum = static_cast< int >( n );
         return true;
     }
-    if ( is_string || ! parse_double( text, &d ) )
+    else if ( kind == FieldText::STRING || ! parse_double( text, &d ) )
     {
         *error = "bad number for " + std::string( name );
         return false;
     }
+
     if ( name == "ball_start_x" ) r.ball_start.x = d;
     else if ( name == "ball_start_y" ) r.ball_start.y = d;
     else if ( name == "ball_end_x" ) r.ball_end.x = d;
     else if ( name == "ball_end_y" ) r.ball_end.y = d;
     else
     {
+        if ( r.find( name ) )
+        {
+            *error = "value [" + std::string( name ) + "] given twice";
+            return false;
+        }
         EpisodeValue v;
         v.name.assign( name.data(), name.size() );
         v.value = d;
@@ -521,6 +654,8 @@ class JsonLine {
 private:
     const std::string & M_text;
     std::size_t M_pos = 0;
+    unsigned M_seen = 0;        //!< the record fields read so far, by field_bit()
+    bool M_values_seen = false;
 
 public:
     explicit JsonLine( const std::string & text )
@@ -652,6 +787,22 @@ private:
                   *error = "bad key";
                   return false;
               }
+              const unsigned bit = field_bit( key );
+              if ( values && bit != 0u )
+              {
+                  // it could not be told from the record's own field
+                  *error = "value [" + key + "] has the name of a record field";
+                  return false;
+              }
+              if ( bit != 0u )
+              {
+                  if ( M_seen & bit )
+                  {
+                      *error = "field [" + key + "] given twice";
+                      return false;
+                  }
+                  M_seen |= bit;
+              }
               skipSpace();
               if ( M_pos < M_text.size() && M_text[M_pos] == '{' )
               {
@@ -660,10 +811,16 @@ private:
                       *error = "unexpected object for " + key;
                       return false;
                   }
+                  if ( M_values_seen )
+                  {
+                      *error = "field [values] given twice";
+                      return false;
+                  }
+                  M_values_seen = true;
                   if ( ! object( r, true, error ) ) return false;
                   continue;
               }
-              bool is_string = false;
+              FieldText kind = FieldText::BARE;
               if ( M_pos < M_text.size() && M_text[M_pos] == '"' )
               {
                   if ( ! string( text ) )
@@ -671,7 +828,7 @@ private:
                       *error = "bad string for " + key;
                       return false;
                   }
-                  is_string = true;
+                  kind = FieldText::STRING;
               }
               else
               {
@@ -679,35 +836,26 @@ private:
                   if ( t == "null" )
                   {
                       text.clear();
-                      if ( values )
-                      {
-                          EpisodeValue v;
-                          v.name = key;
-                          v.value = std::nan( "" );
-                          r.values.push_back( v );
-                          continue;
-                      }
+                      kind = FieldText::NUL;
+                  }
+                  else if ( t.empty() )
+                  {
+                      *error = "no value for " + key;
+                      return false;
                   }
                   else
                   {
                       text.assign( t.data(), t.size() );
                   }
               }
-              if ( values )
+              if ( values && kind == FieldText::STRING )
               {
-                  double d = 0.0;
-                  if ( is_string || ! parse_double( text, &d ) )
-                  {
-                      *error = "bad value for " + key;
-                      return false;
-                  }
-                  EpisodeValue v;
-                  v.name = key;
-                  v.value = d;
-                  r.values.push_back( v );
+                  *error = "bad value for " + key;
+                  return false;
               }
-              else if ( ! assign_field( r, key, text, is_string, error ) )
+              if ( ! assign_field( r, key, text, kind, error ) )
               {
+                  if ( values && error->compare( 0, 4, "bad " ) == 0 ) *error = "bad value for " + key;
                   return false;
               }
           } while ( expect( ',' ) );
@@ -738,6 +886,7 @@ readResults( std::istream & is,
     std::vector< std::string > fields;
     std::size_t read = 0;
 
+    errno = 0; // what a failing read leaves here is its reason
     while ( std::getline( is, line ) )
     {
         ++line_no;
@@ -792,6 +941,19 @@ readResults( std::istream & is,
                     error << name << ":" << line_no << ": ***ERROR*** not a results header" << std::endl;
                     return false;
                 }
+                for ( std::size_t i = 0; i < header.size(); ++i )
+                {
+                    for ( std::size_t k = 0; k < i; ++k )
+                    {
+                        if ( header[k] == header[i] )
+                        {
+                            // its fields could not be told apart
+                            error << name << ":" << line_no << ": ***ERROR*** the header names the column ["
+                                  << header[i] << "] twice; file skipped" << std::endl;
+                            return false;
+                        }
+                    }
+                }
                 first = false;
                 continue;
             }
@@ -805,7 +967,7 @@ readResults( std::istream & is,
             bool good = true;
             for ( std::size_t i = 0; i < fields.size() && good; ++i )
             {
-                good = assign_field( r, header[i], fields[i], false, &why );
+                good = assign_field( r, header[i], fields[i], FieldText::BARE, &why );
             }
             if ( ! good )
             {
@@ -819,11 +981,98 @@ readResults( std::istream & is,
         ++read;
     }
 
+    if ( is.bad() )
+    {
+        // an input error, not the end of the input: what follows is lost
+        const int err = errno;
+        error << name << ": ***ERROR*** reading failed after line " << line_no;
+        if ( err != 0 ) error << ": " << std::strerror( err );
+        error << std::endl;
+        return false;
+    }
     if ( read == 0 && ok )
     {
         error << name << ": ***WARNING*** no records" << std::endl;
     }
     return ok;
+}
+
+bool
+openResultsInput( const std::string & path,
+                  std::ifstream & in,
+                  std::string * error )
+{
+    int err = 0;
+    struct stat st;
+    if ( ::stat( path.c_str(), &st ) != 0 )
+    {
+        err = errno;
+    }
+    else if ( S_ISDIR( st.st_mode ) )
+    {
+        // a directory opens, and reads as nothing
+        err = EISDIR;
+    }
+    else
+    {
+        errno = 0;
+        in.open( path, std::ios::in | std::ios::binary );
+        if ( in.is_open() )
+        {
+            return true;
+        }
+        err = ( errno != 0 ? errno : EIO );
+    }
+    if ( error )
+    {
+        *error = "cannot read [" + path + "]: " + std::strerror( err );
+    }
+    errno = err;
+    return false;
+}
+
+bool
+writeResultsFile( const std::string & path,
+                  const std::vector< EpisodeRecord > & records,
+                  const ResultsFormat format,
+                  const bool with_run,
+                  std::string * error,
+                  int * error_number )
+{
+    // every value name, in order of appearance
+    std::vector< std::string > names;
+    for ( const EpisodeRecord & r : records )
+    {
+        for ( const EpisodeValue & v : r.values )
+        {
+            bool known = false;
+            for ( const std::string & n : names ) known = known || n == v.name;
+            if ( ! known ) names.push_back( v.name );
+        }
+    }
+
+    FileReplacement replacement( path );
+    if ( replacement.isOpen() )
+    {
+        ResultsFile out( replacement.writePath(), format, with_run );
+        out.writer().setValueColumns( names );
+        for ( const EpisodeRecord & r : records )
+        {
+            if ( ! out.write( r ) ) break;
+        }
+        if ( ! out.close() )
+        {
+            replacement.fail( out.errorNumber() );
+        }
+        replacement.commit();
+    }
+    if ( error_number ) *error_number = replacement.errorNumber();
+    if ( ! replacement.error().empty() )
+    {
+        if ( error ) *error = replacement.error();
+        return false;
+    }
+    return true;
 }
 
 bool
@@ -837,11 +1086,11 @@ mergeResults( const std::vector< std::string > & inputs,
     records.clear();
     for ( std::size_t i = 0; i < inputs.size(); ++i )
     {
-        std::ifstream in( inputs[i], std::ios::binary );
-        if ( ! in )
+        std::ifstream in;
+        std::string why;
+        if ( ! openResultsInput( inputs[i], in, &why ) )
         {
-            error << "episode merge: ***ERROR*** cannot read [" << inputs[i] << "]: "
-                  << std::strerror( errno ) << std::endl;
+            error << "episode merge: ***ERROR*** " << why << std::endl;
             ok = false;
             continue;
         }
@@ -856,33 +1105,11 @@ mergeResults( const std::vector< std::string > & inputs,
         }
     }
 
-    // every value name, in order of appearance
-    std::vector< std::string > names;
-    for ( const EpisodeRecord & r : records )
+    std::string why;
+    if ( ! writeResultsFile( output, records, format, true, &why ) )
     {
-        for ( const EpisodeValue & v : r.values )
-        {
-            bool known = false;
-            for ( const std::string & n : names ) known = known || n == v.name;
-            if ( ! known ) names.push_back( v.name );
-        }
-    }
-
-    ResultsFile out( output, format, true );
-    if ( ! out.isOpen() )
-    {
-        error << "episode merge: ***ERROR*** cannot write [" << output << "]: "
-              << std::strerror( errno ) << std::endl;
+        error << "episode merge: ***ERROR*** " << why << std::endl;
         return false;
-    }
-    out.writer().setValueColumns( names );
-    for ( const EpisodeRecord & r : records )
-    {
-        if ( ! out.write( r ) )
-        {
-            error << "episode merge: ***ERROR*** writing [" << output << "] failed" << std::endl;
-            return false;
-        }
     }
     return ok;
 }

@@ -27,11 +27,16 @@ enum class ResultsFormat {
 //! reads "csv" or "jsonl" (also "json", "ndjson"); false for anything else
 bool parseResultsFormat( std::string_view name, ResultsFormat * format );
 
-//! whether a name is that of a fixed column of every record
-bool isRecordColumn( std::string_view name );
-
 //! JSON Lines for a path ending in ".jsonl", ".json" or ".ndjson", else CSV
 ResultsFormat resultsFormatForPath( std::string_view path );
+
+/*!
+  \brief true for the name of a field every record has: run, index,
+  start_cycle, end_cycle, cycles, outcome, side, unum, ball_start_x,
+  ball_start_y, ball_end_x, ball_end_y, unobserved.  A drawn value of
+  such a name would clash with the field in a results file.
+*/
+bool isRecordColumn( std::string_view name );
 
 /*!
   \class ResultsWriter
@@ -42,7 +47,7 @@ ResultsFormat resultsFormatForPath( std::string_view path );
   CSV: a header line, then one line per record with the columns run (only
   when asked for), index, start_cycle, end_cycle, cycles, outcome, side
   ("l", "r" or empty), unum (empty for none), ball_start_x, ball_start_y,
-  ball_end_x, ball_end_y and one column per drawn value.  The value
+  ball_end_x, ball_end_y, unobserved and one column per drawn value.  The value
   columns are those of the first record unless set beforehand; a record
   without one of them leaves it empty, and a value without a column is
   left out (reported once).
@@ -53,7 +58,8 @@ ResultsFormat resultsFormatForPath( std::string_view path );
   as nan or inf in CSV.
 
   Writing a record allocates nothing once the line buffer has grown to
-  the longest line.
+  the longest line.  Once the stream has failed nothing more is written:
+  every later write() returns false, and error() tells the first failure.
 */
 class ResultsWriter {
 private:
@@ -63,6 +69,8 @@ private:
     bool M_header_written = false;
     bool M_columns_set = false;
     bool M_warned = false;
+    bool M_failed = false;
+    int M_error_number = 0;               //!< errno of the failure, 0 when the stream set none
     std::vector< std::string > M_columns; //!< value names of the CSV columns
     std::string M_line;                   //!< the line being written, reused
 
@@ -80,8 +88,17 @@ public:
     //! the value columns of a CSV file; only before the first record
     void setValueColumns( const std::vector< std::string > & names );
 
-    //! writes one record and flushes the stream; false when the stream failed
+    /*!
+      \brief writes one record and flushes the stream
+      \return false when the stream failed, now or before (the record may
+      then be missing or cut)
+    */
     bool write( const EpisodeRecord & record );
+
+    //! true once the stream has failed
+    bool failed() const { return M_failed; }
+    //! the errno of the failure, 0 when none is known
+    int errorNumber() const { return M_error_number; }
 
 private:
     void writeHeader( const EpisodeRecord & first );
@@ -92,35 +109,80 @@ private:
 /*!
   \class ResultsFile
   \brief a results file the user names: opened (and emptied) once, then
-  written record by record.
+  written record by record, each flushed as it is written, so that a full
+  disk shows at the record that did not fit.
+
+  Every failure, of the opening, of a write or of the final close, is
+  kept: error() tells the first one with the path and the reason.  A
+  file that is not closed by close() is closed by the destructor, which
+  reports a failure of that close (one line on the standard error
+  stream) when nothing failed before.
 */
 class ResultsFile {
 private:
     std::ofstream M_file;
     ResultsWriter M_writer;
     std::string M_path;
+    std::string M_error;     //!< the first failure, with the path and the reason
+    int M_error_number = 0;  //!< its errno (0 when not known)
+    bool M_closed = false;
 
 public:
+    /*!
+      \brief opens the file; isOpen() tells whether it was, error() why
+      not (and errno is left as the failed open set it)
+    */
     ResultsFile( const std::string & path, ResultsFormat format, bool with_run = false );
+    ~ResultsFile();
 
-    //! false when the file could not be opened
+    ResultsFile( const ResultsFile & ) = delete;
+    ResultsFile & operator=( const ResultsFile & ) = delete;
+
+    //! false when the file could not be opened, or once it is closed
     bool isOpen() const { return M_file.is_open(); }
     const std::string & path() const { return M_path; }
     ResultsWriter & writer() { return M_writer; }
-    bool write( const EpisodeRecord & record ) { return M_writer.write( record ); }
-    //! closes the file; false when that failed
-    bool close() { M_file.close(); return ! M_file.fail(); }
-    //! why writing failed
-    std::string error() const { return "write error"; }
+
+    //! writes one record; false when it, or one before, could not be written
+    bool write( const EpisodeRecord & record );
+
+    /*!
+      \brief flushes and closes the file
+      \return false when the file is not complete: it could not be opened,
+      a write failed, or the final flush or close did
+    */
+    bool close();
+
+    //! the first failure: "cannot open [path]: reason", "cannot write [path]: reason"; empty when none
+    const std::string & error() const { return M_error; }
+    //! the errno of that failure (0: none, or not known)
+    int errorNumber() const { return M_error_number; }
+
+private:
+    void setError( const char * what, int error_number );
 };
+
+/*!
+  \brief opens a results file to read
+  \return false when it cannot be opened or is a directory: error then
+  says "cannot read [path]: reason" and errno is the reason
+*/
+bool openResultsInput( const std::string & path,
+                       std::ifstream & in,
+                       std::string * error );
 
 /*!
   \brief reads the records of one results file (either format, told apart
   by its first character).  Lines that cannot be read are reported to
   error (one line each, with the line number) and skipped; the good ones
-  are kept.
+  are kept.  A CSV header that names a column twice, or a JSON line whose
+  "values" use the name of a record field or repeat a name, cannot be
+  told apart and is reported as bad (the whole file for the header).
+  Absent fields (older files have no unobserved) keep their defaults; a
+  null number in JSON Lines (not finite when written) reads as NaN.
   \param name how the input is named in the reports
-  \return false when a line was bad or the input is empty
+  \return false when a line was bad, the stream failed (reported with
+  its reason) or the input is empty
 */
 bool readResults( std::istream & is,
                   const std::string & name,
@@ -128,13 +190,31 @@ bool readResults( std::istream & is,
                   std::ostream & error );
 
 /*!
+  \brief writes records to a file as a whole: the value columns are every
+  name that any record carries, in order of appearance.  The file is
+  written under a temporary name beside it and replaces the old one only
+  when every record was written and the file closed without error; on
+  failure the old file, if any, is left as it was.
+  \param with_run true: the records' run column is written
+  \param error receives "cannot write [path]: reason" on failure
+  \param error_number receives its errno (0 when not known), if not null
+*/
+bool writeResultsFile( const std::string & path,
+                       const std::vector< EpisodeRecord > & records,
+                       ResultsFormat format,
+                       bool with_run,
+                       std::string * error,
+                       int * error_number = nullptr );
+
+/*!
   \brief reads several results files and writes them to one, each record
   marked with the number of its file (from 1) in the run column.  The
   value columns are every name that any record carries, in order of
-  appearance.
+  appearance.  Every failure is one line on error naming the file; the
+  output is written as writeResultsFile() does.
   \param records receives every record read
-  \return false when a file could not be read or written (the others are
-  still merged)
+  \return false when a file could not be read or the output could not be
+  written (the others are still merged)
 */
 bool mergeResults( const std::vector< std::string > & inputs,
                    const std::string & output,
