@@ -258,6 +258,7 @@ TEST_F( TrainerFixture, SynchronousModeAnswersEachThinkOnce )
     feed( { "(think)" } );
     EXPECT_EQ( 2u, trainer.M_actions.size() );
     EXPECT_EQ( ( std::vector< std::string >{ "(done)" } ), sent() );
+    ServerParam::instance().parse( "(server_param (synch_mode 0))", 9.4 );
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
 }
@@ -457,4 +458,176 @@ TEST( TrainerByeTest, LoopEndsAfterTheBatchAndFinalizeRuns )
     std::vector< std::string > texts;
     while ( server.receive( &d, 200 ) ) texts.push_back( d.text() );
     EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(ear on)", "(bye)" } ), texts );
+}
+
+namespace {
+
+//! records the replies it is given, as a scenario sees them
+class ReplyTrainer : public vesk_test::RecordingTrainer {
+public:
+    std::vector< std::string > M_replies;
+protected:
+    void onReply( const char * msg ) override { M_replies.push_back( msg ); }
+};
+
+typedef vesk_test::TrainerFixtureT< ReplyTrainer > ReplyTrainerTest;
+
+std::string
+see_ball( const long cycle, const std::string & x )
+{
+    return "(see_global " + std::to_string( cycle ) + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " + x + " 0 0 0))";
+}
+
+} // namespace
+
+TEST_F( ReplyTrainerTest, LostDatagramsAtRegistrationAreAskedForAgain )
+{
+    start( { "--server_wait_seconds", "5" } );
+
+    // nobody answers: the init goes out again after half a second of silence
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    trainer.handleTimeout( 4, 400 );
+    trainer.handleTimeout( 5, 500 );
+    EXPECT_EQ( "trainer: no reply to init yet; sending it again\n", testing::internal::GetCapturedStderr() );
+    Datagram init;
+    ASSERT_TRUE( init_port.receive( &init ) );
+    EXPECT_EQ( "(init (version 9.4))", init.text() );
+
+    // "(init ok)" is lost, the parameters that follow it come: the server has taken the trainer
+    testing::internal::CaptureStderr();
+    feed( { "(server_param (synch_mode 0))" } );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "the reply to init was lost" ) );
+    EXPECT_TRUE( trainer.isRegistered() );
+    EXPECT_EQ( ( std::vector< std::string >{ "(eye on)", "(ear on)" } ), sent() );
+
+    // "(ear on)" is answered by nobody, "(eye on)" by a see_global: a
+    // second later only the ear is asked for again; its late answer is the
+    // trainer's own, not the scenario's
+    feed( { see_global( 0 ) } );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 1100 ) );
+    testing::internal::CaptureStderr();
+    feed( { see_global( 1 ) } );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "(ear on) not confirmed; asking again" ) );
+    EXPECT_EQ( std::vector< std::string >{ "(ear on)" }, sent() );
+    feed( { "(ok ear on)", "(ok move)" } );
+    EXPECT_EQ( std::vector< std::string >{ "(ok move)" }, trainer.M_replies );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 1100 ) );
+    trainer.handleTimeout( 1, 100 );
+    EXPECT_TRUE( sent().empty() );
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F( TrainerFixture, AnEyeThatShowsNothingIsAskedForAgain )
+{
+    startRegistered( { "--use_ear", "off" } );
+    // startRegistered answered "(eye on)"; a server that lost the command itself never does
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    BasicClient other;
+    vesk_test::UdpPeer init2;
+    vesk_test::UdpPeer server2;
+    vesk_test::RecordingTrainer blind;
+    const std::string port = std::to_string( init2.port() );
+    const char * argv[] = { "trainer", "--port", port.c_str(), "--use_ear", "off" };
+    ASSERT_TRUE( blind.init( &other, 5, argv ) );
+    ASSERT_TRUE( blind.handleStart() );
+    Datagram d;
+    ASSERT_TRUE( init2.receive( &d ) );
+    server2.sendText( d.from_port, "(init ok)" );
+    vesk_test::wait_readable( other.socket()->fd(), 2000 );
+    blind.handleMessage();
+    ASSERT_TRUE( server2.receive( &d ) );
+    EXPECT_EQ( "(eye on)", d.text() );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 1100 ) );
+    blind.handleTimeout( 1, 100 );
+    ASSERT_TRUE( server2.receive( &d ) );
+    EXPECT_EQ( "(eye on)", d.text() );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "no see_global since (eye on); asking again" ) );
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
+{
+    startRegistered();
+    trainer.setSeeGlobalChecks( true );
+    testing::internal::CaptureStderr();
+    const struct {
+        std::string text;
+        long cycle;        // the trainer's cycle afterwards
+        double ball_x;     // the world model's ball afterwards
+    } steps[] = {
+        { see_ball( 10, "1" ), 10, 1.0 },
+        { see_ball( 9, "2" ), 10, 1.0 },                 // backwards
+        { see_ball( 5000, "3" ), 10, 1.0 },              // too far ahead
+        { see_ball( 11, "nan" ), 11, 1.0 },              // the cycle counts, the picture does not
+        { see_ball( 12, "1.2e38" ), 12, 1.0 },
+        { see_ball( 13, "-1e999" ), 13, 1.0 },
+        { "(see_global inf ((b) 4 0 0 0))", 13, 1.0 },  // no cycle at all
+        { see_ball( 14, "4" ), 14, 4.0 },
+        // the server's clock really moved on: three in a row are followed
+        { see_ball( 3000, "5" ), 14, 4.0 },
+        { see_ball( 3000, "5" ), 14, 4.0 },
+        { see_ball( 3001, "6" ), 3001, 6.0 },
+        { see_ball( 3002, "7" ), 3002, 7.0 },
+    };
+    for ( const auto & s : steps )
+    {
+        SCOPED_TRACE( s.text );
+        feed( { s.text } );
+        EXPECT_EQ( s.cycle, trainer.currentTime().cycle() );
+        EXPECT_EQ( s.ball_x, trainer.world().ballPos().x );
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ( 5, trainer.droppedSeeGlobals( TrainerAgent::BAD_CYCLE ) );
+    EXPECT_EQ( 2, trainer.droppedSeeGlobals( TrainerAgent::NON_FINITE ) );
+    EXPECT_EQ( 1, trainer.droppedSeeGlobals( TrainerAgent::OUT_OF_BOUNDS ) );
+    // one warning per kind, and one for the clock that moved
+    std::size_t warnings = 0;
+    for ( std::size_t p = err.find( "***WARNING***" ); p != std::string::npos; p = err.find( "***WARNING***", p + 1 ) )
+    {
+        ++warnings;
+    }
+    EXPECT_EQ( 4u, warnings ) << err;
+    EXPECT_NE( std::string::npos, err.find( "moved from cycle 14 to 3001; following it" ) ) << err;
+}
+
+TEST_F( TrainerFixture, SynchronousThinkLostIsAnsweredAfterASilentInterval )
+{
+    startRegistered();
+    std::ostringstream log;
+    trainer.setCommandLog( &log );
+    feed( { "(server_param (synch_mode 1))" } );
+    feed( { see_global( 0 ), "(think)" } );
+    EXPECT_EQ( std::vector< std::string >{ "(done)" }, sent() );
+
+    // the see_global of cycle 1 comes, its (think) does not: after a silent
+    // interval the trainer decides and answers as if it had
+    feed( { see_global( 1 ) } );
+    EXPECT_TRUE( sent().empty() );
+    trainer.handleTimeout( 1, 100 );
+    EXPECT_EQ( std::vector< std::string >{ "(done)" }, sent() );
+    EXPECT_EQ( GameTime( 1, 0 ), trainer.M_actions.back() );
+    // a lost (done) is not sent again: a late one could end the next cycle early
+    trainer.handleTimeout( 2, 200 );
+    EXPECT_TRUE( sent().empty() );
+    ServerParam::instance().parse( "(server_param (synch_mode 0))", 9.4 );
+}
+
+TEST_F( TrainerFixture, ByeOnExitLeavesOnceAndNothingFollows )
+{
+    startRegistered();
+    trainer.setByeOnExit( true );
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    trainer.finalize();                 // as after a signal: the loop did not end by itself
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_TRUE( trainer.byeSent() );
+    EXPECT_FALSE( trainer.doMoveBall( Vector2D( 0.0, 0.0 ), Vector2D( 0.0, 0.0 ) ) );
+    EXPECT_TRUE( trainer.doBye() );
+    trainer.finalize();
+    EXPECT_TRUE( sent().empty() );
+    EXPECT_EQ( TrainerAgent::SessionEnd::BYE, trainer.sessionEnd() );
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }

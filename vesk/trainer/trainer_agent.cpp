@@ -522,9 +522,10 @@ TrainerAgent::handleMessage()
     {
         action();
     }
-    else if ( ServerParam::instance().synchMode() )
+    else if ( ServerParam::instance().synchMode() || M_impl->think_seen )
     {
         // in synchronous mode the trainer acts only on a think request
+        // (below protocol 7 no parameters tell the mode: the thinks do)
     }
     else if ( M_impl->last_decision_time == M_impl->current_time )
     {
@@ -767,8 +768,12 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
     {
         char id[16];
         long cycle = 0;
-        if ( std::sscanf( msg, "(%15s %ld ", id, &cycle ) == 2
-             && ! acceptSeeGlobalCycle( cycle ) )
+        if ( std::sscanf( msg, "(%15s %ld ", id, &cycle ) != 2 )
+        {
+            dropSeeGlobal( BAD_CYCLE, "its cycle cannot be read" );
+            return;
+        }
+        if ( ! acceptSeeGlobalCycle( cycle ) )
         {
             return;
         }
