@@ -755,7 +755,15 @@ public:
                   }
               }
               else if ( key == "server_wait_seconds" ) M_server_wait_seconds = toInt( v, "server_wait_seconds", 1, 86400 );
-              else if ( key == "use_eye" ) M_use_eye = toBool( v, "use_eye" );
+              else if ( key == "use_eye" )
+              {
+                  M_use_eye = toBool( v, "use_eye" );
+                  if ( ! M_use_eye )
+                  {
+                      throw py::value_error( "use_eye must be True: the episodes are watched through the server's "
+                                             "see_globals" );
+                  }
+              }
               else if ( key == "use_ear" ) M_use_ear = toBool( v, "use_ear" );
               else if ( key == "setup_wait" ) M_setup_wait = toInt( v, "setup_wait", 1, INT_MAX );
               else

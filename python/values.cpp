@@ -56,7 +56,7 @@ std::string
 range_text( const long lo,
             const long hi )
 {
-    if ( hi >= INT_MAX ) return std::to_string( lo ) + " or more";
+    if ( hi == INT_MAX ) return std::to_string( lo ) + " or more";
     return "from " + std::to_string( lo ) + " to " + std::to_string( hi );
 }
 

@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -483,6 +486,13 @@ TEST( EpisodeRunner, BadOptionsStopTheTrainer )
         { { "--results_format", "xml" }, "episode: ***ERROR*** results_format must be csv or jsonl, not [xml]\n" },
         { { "--results", "/nonexistent/dir/r.csv" },
           "episode: ***ERROR*** cannot open the results file [/nonexistent/dir/r.csv]: No such file or directory\n" },
+        { { "--seed", "-2" }, "episode: ***ERROR*** seed must be 0 to 4294967295, or -1 for the clock, not [-2]\n" },
+        { { "--seed", "4294967296" },
+          "episode: ***ERROR*** seed must be 0 to 4294967295, or -1 for the clock, not [4294967296]\n" },
+        { { "--seed", "1e3" }, "episode: ***ERROR*** seed must be 0 to 4294967295, or -1 for the clock, not [1e3]\n" },
+        { { "--setup_rounds", "0" }, "episode: ***ERROR*** setup_rounds must be 1 or more, not 0\n" },
+        { { "--use_eye", "off" },
+          "episode: ***ERROR*** use_eye must be on: the episodes are watched through the server's see_globals\n" },
     };
     for ( const auto & c : cases )
     {
@@ -495,6 +505,82 @@ TEST( EpisodeRunner, BadOptionsStopTheTrainer )
         EXPECT_EQ( c.report, testing::internal::GetCapturedStderr() );
         EXPECT_FALSE( cl.isServerAlive() );
     }
+}
+
+TEST( EpisodeRunner, EverySeedTheRunPrintsCanBeGivenBack )
+{
+    for ( const char * seed : { "0", "2147483648", "4294967295" } )
+    {
+        OwnDrillTrainer< ShotDrill > t;
+        BasicClient cl;
+        const char * argv[] = { "trainer", "--seed", seed };
+        ASSERT_TRUE( t.init( &cl, 3, argv ) ) << seed;
+        EXPECT_EQ( std::to_string( t.seed() ), seed );
+    }
+}
+
+namespace {
+
+//! a drill that makes one mistake in its setup
+class MistakenDrill : public ShotDrill {
+public:
+    std::function< void( EpisodeSetup & ) > mistake;
+    double drawn = 0.0;
+
+    void setup( EpisodeSetup & s ) override
+      {
+          mistake( s );
+          ShotDrill::setup( s );
+      }
+};
+
+typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< MistakenDrill > > EpisodeMistakeFixture;
+
+} // namespace
+
+TEST_F( EpisodeMistakeFixture, ValuesNamedLikeAColumnEndTheRun )
+{
+    // a value named like a fixed column would corrupt the results file
+    trainer.theDrill().mistake = []( EpisodeSetup & s ) { s.record( "cycles", 1000.0 ); };
+    startRegistered( { "--episodes", "3", "--quiet", "on", "--team_name", "A" } );
+    feed( { see( 0, 0.0 ) } );
+    sent();
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    testing::internal::CaptureStderr();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+                   "episode: ***ERROR*** episode 1: a value cannot be named [cycles]: every record has a column "
+                   "of that name; the run ends" ) );
+    // nothing of the setup went out: the trainer left
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_EQ( EpisodeTrainer::RunEnd::DRILL_ERROR, trainer.runEnd() );
+    EXPECT_EQ( EpisodeTrainer::STATUS_SHORT, trainer.runStatus() );
+    EXPECT_TRUE( trainer.theDrill().records.empty() );
+}
+
+TEST_F( EpisodeMistakeFixture, DrawsStayFinite )
+{
+    MistakenDrill & drill = trainer.theDrill();
+    drill.mistake = [&drill]( EpisodeSetup & s ) { drill.drawn = s.draw( "wide", -1e308, 1e308 ); };
+    startRegistered( { "--episodes", "1", "--quiet", "on", "--team_name", "A", "--seed", "4" } );
+    feed( { see( 0, 0.0 ) } );
+    sent();
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_TRUE( std::isfinite( drill.drawn ) );
+    EXPECT_EQ( SETUP, sent() );
+
+    // bounds that are not finite are a mistake of the drill
+    OwnDrillTrainer< MistakenDrill > t;
+    t.theDrill().mistake = []( EpisodeSetup & s ) { s.draw( "x", 0.0, std::numeric_limits< double >::infinity() ); };
+    BasicClient cl;
+    const char * argv[] = { "trainer" };
+    ASSERT_TRUE( t.init( &cl, 1, argv ) );
+    testing::internal::CaptureStderr();
+    EpisodeSetup s( t, 1 );
+    t.theDrill().setup( s );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "bounds that are not finite; the run ends" ) );
+    EXPECT_EQ( EpisodeTrainer::RunEnd::DRILL_ERROR, t.runEnd() );
 }
 
 //

@@ -2,6 +2,7 @@
 // does its work and leaves by itself; the drill's own options.
 
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/files.h"
 #include "support/text.h"
 
@@ -17,62 +18,18 @@
 
 using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
+using vesk_test::temp_path;
 
 using vesk_test::ends_with;
 using vesk_test::read_file;
 
 namespace {
 
-std::string
-temp_path( const char * name )
-{
-    return std::string( "/tmp/vesk_examples_" ) + std::to_string( ::getpid() ) + "_" + name;
-}
-
-//! a stand-in server on a free port that records what the trainer sends
-struct StandIn {
-    std::string record = temp_path( "record.txt" );
-    std::unique_ptr< ChildProcess > process;
-    std::string port;
-
+//! the stand-in, recording what the trainer sends
+struct StandIn : vesk_test::StandInProcess {
     explicit StandIn( std::vector< std::string > extra_args = {} )
-      {
-          std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg",
-                                              "--record", record, "--time-limit", "60" };
-          args.insert( args.end(), extra_args.begin(), extra_args.end() );
-          process.reset( new ChildProcess( args ) );
-          EXPECT_TRUE( process->waitFor( "standin: trainer port ", 5.0 ) );
-          const std::string & out = process->out();
-          const std::string::size_type p = out.find( "standin: trainer port " );
-          port = ( p == std::string::npos ? "0" : std::to_string( std::atoi( out.c_str() + p + 22 ) ) );
-      }
-
-    ~StandIn() { std::remove( record.c_str() ); }
-
-    //! stops the server (it would go on until time_over) and returns its output
-    ProcessResult stop()
-      {
-          process->signal( SIGTERM );
-          return process->finish( 10.0 );
-      }
-
-    //! the texts the trainer sent, in order
-    std::vector< std::string > commands() const
-      {
-          std::vector< std::string > texts;
-          std::istringstream in( read_file( record ) );
-          std::string line;
-          while ( std::getline( in, line ) )
-          {
-              std::istringstream is( line );
-              long cycle, stopped;
-              std::string text;
-              is >> cycle >> stopped;
-              std::getline( is, text );
-              texts.push_back( text.empty() ? text : text.substr( 1 ) );
-          }
-          return texts;
-      }
+        : StandInProcess( STANDIN_SERVER_BIN, extra_args )
+      { }
 };
 
 } // namespace

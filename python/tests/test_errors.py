@@ -53,7 +53,7 @@ BAD_ARGUMENTS = [
     (lambda: vesk.Run(Plain(), episodes=2.5), TypeError, "episodes must be an int, not float"),
     (lambda: vesk.Run(Plain(), port=70000), ValueError, "port must be from 1 to 65535, not 70000"),
     (lambda: vesk.Run(Plain(), host=""), ValueError, "host must not be empty"),
-    (lambda: vesk.Run(Plain(), seed=-5), ValueError, "seed must be 0 or more"),
+    (lambda: vesk.Run(Plain(), seed=-5), ValueError, "seed must be from 0 to 4294967295"),
     (lambda: vesk.Run(Plain(), version="9"), TypeError, "version must be a number, not str"),
     (lambda: vesk.Run(Plain(), progress="loud"), ValueError, "progress must be 'auto', 'line', 'plain' or 'off'"),
     (lambda: vesk.Run(Plain(), results_format="xml"), ValueError, "results_format must be 'csv' or 'jsonl'"),
@@ -87,6 +87,7 @@ BAD_ARGUMENTS = [
     (lambda: vesk.StandIn(path="/no/such/standin"), FileNotFoundError, "/no/such/standin"),
     (lambda: vesk.StandIn(players=object()), TypeError, "StandIn option players must be a str, a number"),
     (lambda: vesk.StandIn(timeout=0), ValueError, "timeout must be more than 0"),
+    (lambda: vesk.Run(Plain(), use_eye=False), ValueError, "use_eye must be True"),
 ]
 
 
@@ -333,3 +334,103 @@ def test_ctrl_c_stops_the_run_and_keeps_every_finished_episode(tmp_path, hook, c
         assert proc.returncode in (-signal.SIGINT, 128 + signal.SIGINT, 1), err
         assert "KeyboardInterrupt" in err and "not reached" not in out
     assert "Killed" not in err
+
+
+def test_every_seed_a_run_prints_can_be_given_back():
+    assert vesk.Run(Plain(), seed=4294967295) is not None
+
+
+class Named(vesk.Drill):
+    """Records a value under the name it is given."""
+
+    def __init__(self, name):
+        super().__init__("named", cycle_limit=2)
+        self.add_outcome(vesk.BallOutTest("out"))
+        self.value_name = name
+
+    def setup(self, s):
+        s.record(self.value_name, 1.0)
+        s.move_ball((0, 0))
+
+
+@pytest.mark.parametrize("name", ["cycles", "unum", "index", "outcome", "unobserved", ""])
+def test_values_cannot_take_the_name_of_a_column(standin, name):
+    with pytest.raises(ValueError, match="name"):
+        vesk.run(Named(name), standin=standin("--sync"), episodes=1, progress="off")
+
+
+def test_a_run_that_ends_short_says_so(standin):
+    """The game ends after 60 cycles: a run of 1000 episodes ends short and
+    says why; a run until stopped ends there as asked."""
+    short = vesk.run(Plain(), standin=["--sync", "--game-length", "60"], episodes=1000, progress="off")
+    assert (short.end_reason, short.complete) == ("server", False)
+    assert short.end_message.startswith("episode: ***ERROR*** the run ended after %d of 1000 episodes: the game is over"
+                                        % len(short.records))
+    until = vesk.run(Plain(), standin=["--sync", "--game-length", "60"], episodes=0, progress="off")
+    assert (until.end_reason, until.complete, until.end_message) == ("server", True, None)
+    done = vesk.run(Plain(), standin=["--sync"], episodes=2, progress="off")
+    assert (done.end_reason, done.complete, done.end_message) == ("episodes", True, None)
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full")
+def test_a_results_file_that_cannot_be_written_raises(standin):
+    run = vesk.Run(Plain(), standin=standin("--sync"), episodes=5, results="/dev/full", progress="off")
+    with pytest.raises(OSError, match=r"cannot write \[/dev/full\]: No space left on device"):
+        run.run()
+    assert (run.end_reason, run.complete, len(run.records)) == ("write_error", False, 0)
+
+
+SIGNALLED_DRILL = """
+    import sys
+    import vesk
+
+    class Launch(vesk.Drill):
+        def __init__(self):
+            super().__init__("launch", cycle_limit=6)
+            self.add_outcome(vesk.BallOutTest("out"))
+
+        def setup(self, s):
+            s.move_ball((0, 0), (s.uniform(-3, 3), 3))
+            s.change_mode("play_on")
+
+        def on_episode_end(self, record):
+            if record.index == 3:
+                print("running", flush=True)
+
+    try:
+        vesk.run(Launch(), port=int(sys.argv[1]), episodes=0, progress="off")
+    except KeyboardInterrupt:
+        print("caught", flush=True)
+"""
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
+def test_signals_leave_the_server_so_that_the_next_run_is_taken(tmp_path, standin, sig):
+    record = tmp_path / "record.txt"
+    server = standin("--step", "10", "--players", "still", "--record", str(record))
+    script = tmp_path / "script.py"
+    script.write_text(textwrap.dedent(SIGNALLED_DRILL))
+    proc = subprocess.Popen([sys.executable, str(script), str(server.port)], cwd=tmp_path,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert proc.stdout.readline() == "running\n"
+        proc.send_signal(sig)
+        out, err = proc.communicate(timeout=30)
+    finally:
+        proc.kill()
+    if sig == signal.SIGINT:
+        assert (proc.returncode, out) == (0, "caught\n"), err
+    else:
+        # a program that does not handle SIGTERM still dies of it, after leaving
+        assert proc.returncode == -signal.SIGTERM, err
+
+    # the trainer said "(bye)" once, as the last thing it sent (the server
+    # writes its record once a cycle): the next run is taken
+    for _ in range(100):
+        texts = [line.split(" ", 2)[2] for line in record.read_text().splitlines()]
+        if "(bye)" in texts:
+            break
+        time.sleep(0.02)
+    assert texts.count("(bye)") == 1 and texts[-1] == "(bye)", (texts[-3:], err)
+    run = vesk.run(Plain(), host=server.host, port=server.port, episodes=1, progress="off")
+    assert run.end_reason == "episodes"

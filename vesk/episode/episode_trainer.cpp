@@ -447,6 +447,10 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     {
         return refuse( "setup_wait must be 1 or more, not " + std::to_string( M_setup_wait ) );
     }
+    if ( ! config().useEye() )
+    {
+        return refuse( "use_eye must be on: the episodes are watched through the server's see_globals" );
+    }
     if ( M_setup_rounds < 1 )
     {
         return refuse( "setup_rounds must be 1 or more, not " + std::to_string( M_setup_rounds ) );
@@ -1121,8 +1125,8 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     {
         // the record is not in the file: it does not count
         const std::string why = M_results->error();
-        endRun( RunEnd::WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed"
-                + ( why.empty() ? std::string() : ": " + why ) + "; the run ends" );
+        endRun( RunEnd::WRITE_ERROR, "results file: "
+                + ( why.empty() ? "cannot write [" + M_results->path() + "]" : why ) + "; the run ends" );
         M_dropped = 0;
         M_results.reset();
         return;
@@ -1202,8 +1206,7 @@ EpisodeTrainer::finishRun()
 
     if ( M_results && ! M_results->close() )
     {
-        endRun( RunEnd::WRITE_ERROR, "writing the results file [" + M_results->path() + "] failed: "
-                + M_results->error() );
+        endRun( RunEnd::WRITE_ERROR, "results file: " + M_results->error() );
     }
 
     if ( M_summary_out )

@@ -1,0 +1,66 @@
+// The stand-in server as a child process for tests, on a free port.
+
+#include "standin_process.h"
+
+#include "files.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace vesk_test {
+
+std::string
+temp_path( const std::string & name )
+{
+    static int s_count = 0;
+    return "/tmp/vesk_test_" + std::to_string( ::getpid() ) + "_" + std::to_string( s_count++ ) + "_" + name;
+}
+
+StandInProcess::StandInProcess( const std::string & binary,
+                                std::vector< std::string > extra_args )
+    : record( temp_path( "record.txt" ) )
+{
+    std::vector< std::string > args = { binary, "--port", "0", "--no-svg", "--record", record, "--time-limit", "60" };
+    args.insert( args.end(), extra_args.begin(), extra_args.end() );
+    process.reset( new ChildProcess( args ) );
+    process->waitFor( "standin: trainer port ", 5.0 );
+    const std::string & out = process->out();
+    const std::string::size_type p = out.find( "standin: trainer port " );
+    port = ( p == std::string::npos ? "0" : std::to_string( std::atoi( out.c_str() + p + 22 ) ) );
+}
+
+StandInProcess::~StandInProcess()
+{
+    std::remove( record.c_str() );
+}
+
+ProcessResult
+StandInProcess::stop()
+{
+    process->signal( SIGTERM );
+    return process->finish( 10.0 );
+}
+
+std::vector< std::string >
+StandInProcess::commands() const
+{
+    std::vector< std::string > texts;
+    std::istringstream in( read_file( record ) );
+    std::string line;
+    while ( std::getline( in, line ) )
+    {
+        std::istringstream is( line );
+        long cycle, stopped;
+        std::string text;
+        is >> cycle >> stopped;
+        std::getline( is, text );
+        texts.push_back( text.empty() ? text : text.substr( 1 ) );
+    }
+    return texts;
+}
+
+} // namespace vesk_test

@@ -1,0 +1,42 @@
+// The stand-in server as a child process for tests, on a free port.
+
+#ifndef VESK_TESTS_SUPPORT_STANDIN_PROCESS_H
+#define VESK_TESTS_SUPPORT_STANDIN_PROCESS_H
+
+#include "process.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vesk_test {
+
+//! a path for a scratch file of this test process
+std::string temp_path( const std::string & name );
+
+/*!
+  The stand-in server (the program at `binary`) on a free port of
+  127.0.0.1 that records what the trainer sends (--record), with no
+  picture and a time limit of 60 s unless the options say otherwise.
+*/
+struct StandInProcess {
+    std::string record;
+    std::unique_ptr< ChildProcess > process;
+    std::string port;
+
+    StandInProcess( const std::string & binary, std::vector< std::string > extra_args = {} );
+    ~StandInProcess();
+
+    StandInProcess( const StandInProcess & ) = delete;
+    StandInProcess & operator=( const StandInProcess & ) = delete;
+
+    //! stops the server (it would go on until time_over) and returns its output
+    ProcessResult stop();
+
+    //! the texts the trainer sent, in order
+    std::vector< std::string > commands() const;
+};
+
+} // namespace vesk_test
+
+#endif
