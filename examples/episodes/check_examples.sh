@@ -51,6 +51,16 @@ pair penalty 20 "--left-size 1 --right-size 1 --players kick --shot-spread 6" pe
 pair launch 20 "" launch_drill
 pair two_on_one 20 "--players kick --shot-spread 5" two_on_one_drill
 
+# a pair whose game ends before its episodes fails, and says why
+mkdir -p "$work/short"
+short_status=0
+RUN_DIR=$work/short STANDIN=$standin STANDIN_ARGS="--sync --game-length 40" \
+    bash "$src/run_pair.sh" 1 "$bin/launch_drill" --episodes 1000 2>"$work/short/pair.err" || short_status=$?
+[ "$short_status" -eq 3 ] || fail "short: status $short_status"
+grep -q '^pair 1: FAILED with status 3: episode: \*\*\*ERROR\*\*\* the run ended after [0-9]* of 1000 episodes: the game is over' \
+    "$work/short/pair.err" || fail "short: $(cat "$work/short/pair.err")"
+echo "short: ok"
+
 # the drill's own options are in the help
 "$bin/penalty_drill" --help >"$work/help.txt" || true
 grep -q '^Episode options:' "$work/help.txt" || fail "help: no episode options"

@@ -65,4 +65,8 @@ fi
 status=0
 "$drill" --port "$port" --seed "$seed" --results "$results" --quiet on "$@" >"$trainer_log" 2>&1 || status=$?
 echo "pair $index: port $port, seed $seed, $(grep -m1 '^episodes:' "$trainer_log" || echo 'no summary')"
+if [ "$status" -ne 0 ]; then
+    # the drill's own line says why (status 3: ended short, 4: a file could not be written)
+    echo "pair $index: FAILED with status $status: $(grep -m1 -e '\*\*\*ERROR\*\*\*' "$trainer_log" || echo "see $trainer_log")" >&2
+fi
 exit $status
