@@ -186,6 +186,60 @@ BM_PenaltyEpisodesSync( benchmark::State & state )
 }
 BENCHMARK( BM_PenaltyEpisodesSync )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kMillisecond );
 
+constexpr long SOAK_EPISODES = 10000;
+
+/*!
+  the soak: 10,000 penalties against a synchronous stand-in that loses 2 %
+  of the datagrams each way.  Lost thinks and dones cost the trainer's and
+  the server's waits (one 20 ms cycle each), so the rate is not the point:
+  the run must end with every episode asked for.
+*/
+void
+BM_PenaltyEpisodesLossySoak( benchmark::State & state )
+{
+    for ( auto _ : state )
+    {
+        std::vector< std::string > args = PENALTY_SERVER;
+        args.insert( args.end(), { "--step", "20", "--think-timeout", "20", "--drop", "0.02", "--drop-in", "0.02",
+                                   "--seed", "7" } );
+        StandIn server( args );
+        if ( server.port == 0 )
+        {
+            state.SkipWithError( "no stand-in server beside the benchmark" );
+            return;
+        }
+        penalty::PenaltyDrill drill;
+        EpisodeTrainer trainer( drill );
+        trainer.setSummaryStream( nullptr );
+        BasicClient client;
+        const std::string port = std::to_string( server.port );
+        const std::string episodes = std::to_string( SOAK_EPISODES );
+        const char * argv[] = { "bench", "--port", port.c_str(), "--episodes", episodes.c_str(),
+                                "--quiet", "on", "--seed", "1", "--server_wait_seconds", "10" };
+        const auto start = std::chrono::steady_clock::now();
+        {
+            vesk_bench::QuietOutput quiet;
+            trainer.init( &client, 11, argv );
+            client.run( &trainer );
+            trainer.finishRun();
+        }
+        const double seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+        if ( trainer.runStatus() != 0 || trainer.episodesDone() != SOAK_EPISODES )
+        {
+            state.SkipWithError( ( "the soak ended after " + std::to_string( trainer.episodesDone() ) + " episodes: "
+                                   + trainer.endMessage() ).c_str() );
+            return;
+        }
+        state.SetIterationTime( seconds );
+        state.counters["episodes"] = static_cast< double >( trainer.episodesDone() );
+        state.counters["episodes_per_s"] = static_cast< double >( trainer.episodesDone() ) / seconds;
+        state.counters["unobserved_episodes"] = static_cast< double >( trainer.summary().unobservedEpisodes() );
+        state.counters["cycles_mean"] = trainer.summary().meanCycles();
+        state.counters["setups_sent_again"] = static_cast< double >( trainer.setupsSentAgain() );
+    }
+}
+BENCHMARK( BM_PenaltyEpisodesLossySoak )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kSecond );
+
 class QuietTrainer : public TrainerAgent {
 public:
     long cycles = 0;

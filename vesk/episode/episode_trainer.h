@@ -231,6 +231,9 @@ public:
     */
     int runStatus() const { return M_run_status; }
 
+    //! setup rounds that failed and were sent again (lost datagrams, steps of the server)
+    long setupsSentAgain() const { return M_rounds_split + M_rounds_lost; }
+
     //! the line that said why the run ended early or failed; empty otherwise
     const std::string & endMessage() const { return M_end_message; }
 

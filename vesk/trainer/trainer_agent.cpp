@@ -764,25 +764,26 @@ TrainerAgent::parse( const char * msg )
 void
 TrainerAgent::analyzeSeeGlobal( const char * msg )
 {
-    if ( M_impl->see_checks )
+    char id[16];
+    long cycle = 0;
+    if ( std::sscanf( msg, "(%15s %ld ", id, &cycle ) != 2 )
     {
-        char id[16];
-        long cycle = 0;
-        if ( std::sscanf( msg, "(%15s %ld ", id, &cycle ) != 2 )
+        if ( M_impl->see_checks )
         {
             dropSeeGlobal( BAD_CYCLE, "its cycle cannot be read" );
-            return;
         }
-        if ( ! acceptSeeGlobalCycle( cycle ) )
+        else
         {
-            return;
+            std::cerr << "trainer: time parse error msg=[" << msg << "]" << std::endl;
         }
+        return;
     }
-
-    if ( ! analyzeCycle( msg, true ) )
+    if ( M_impl->see_checks
+         && ! acceptSeeGlobalCycle( cycle ) )
     {
         return;
     }
+    M_impl->updateCurrentTime( cycle, true );
 
     // the eye is on
     M_impl->eye_pending = false;
