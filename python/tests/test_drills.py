@@ -145,23 +145,26 @@ def test_cycle_hook_and_outcome_function_are_called_at_every_cycle():
 
 
 @pytest.mark.parametrize("where, recorded", [("setup", 2), ("on_cycle", 2), ("on_episode_end", 3)])
-def test_a_drill_stops_its_run(where, recorded):
+def test_a_drill_stops_its_run(tmp_path, where, recorded):
     class Stopping(vesk.Drill):
         def __init__(self):
             super().__init__("stopping", cycle_limit=3)
             self.calls = []
+            self.after_stop = []
 
         def setup(self, s):
             self.calls.append(("setup", s.index))
             s.move_ball((0, 0))
             if where == "setup" and s.index == 3:
                 self.stop()
+                self.after_stop.append(s.move_ball((1, 1)))
 
         def on_cycle(self, c):
             self.calls.append(("on_cycle", c.index))
             if where == "on_cycle" and c.index == 3:
                 c.end("ignored")
                 self.stop()
+                self.after_stop.append(c.move_ball((1, 1)))
 
         def on_episode_end(self, record):
             self.calls.append(("on_episode_end", record.index))
@@ -170,9 +173,21 @@ def test_a_drill_stops_its_run(where, recorded):
                 self.stop()
 
     drill = Stopping()
-    run = vesk.Run(drill, standin=["--sync", "--players", "still"], episodes=10, progress="off")
+    record = tmp_path / "record.txt"
+    server = vesk.StandIn("--sync", "--players", "still", "--record", str(record))
+    run = vesk.Run(drill, standin=server, episodes=10, progress="off")
     run.run()
+    # the trainer leaves with one "(bye)", and nothing goes out after it (the
+    # server writes its record once a cycle)
+    for _ in range(100):
+        if "(bye)" in record.read_text():
+            break
+        time.sleep(0.02)
+    server.stop()
     assert run.end_reason == "stopped"
+    texts = [line.split(" ", 2)[2] for line in record.read_text().splitlines()]
+    assert texts.count("(bye)") == 1 and texts[-1] == "(bye)"
+    assert drill.after_stop == ([] if where == "on_episode_end" else [False])
     assert [r.outcome for r in run.records] == ["time_out"] * recorded
     # nothing is called after the stop
     assert drill.calls[-1] == (where, 3)
