@@ -1,7 +1,7 @@
 // Fuzz target: the trainer's whole message dispatch.
 //
-// Input: first byte selects the protocol version (even: 9.4, odd: 6), the
-// rest is a sequence of NUL-separated server messages handed one after
+// Input: first byte selects the protocol version (even: 9.4, odd: 6) and,
+// with its bit 1, the see_global checks of an episode run; the rest is a sequence of NUL-separated server messages handed one after
 // another to one trainer, so that time, play mode, team names, player types
 // and the world model build up across messages.
 
@@ -64,6 +64,7 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
         __builtin_trap();
     }
     client.setServerAlive( true );
+    trainer.setSeeGlobalChecks( ( data[0] & 2 ) != 0 );
 
     const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
                                                      size - 1 );

@@ -560,6 +560,7 @@ TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
         { see_ball( 10, "1" ), 10, 1.0 },
         { see_ball( 9, "2" ), 10, 1.0 },                 // backwards
         { see_ball( 5000, "3" ), 10, 1.0 },              // too far ahead
+        { see_ball( LONG_MAX, "3" ), 10, 1.0 },          // no server counts so far
         { see_ball( 11, "nan" ), 11, 1.0 },              // the cycle counts, the picture does not
         { see_ball( 12, "1.2e38" ), 12, 1.0 },
         { see_ball( 13, "-1e999" ), 13, 1.0 },
@@ -579,7 +580,7 @@ TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
         EXPECT_EQ( s.ball_x, trainer.world().ballPos().x );
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ( 5, trainer.droppedSeeGlobals( TrainerAgent::BAD_CYCLE ) );
+    EXPECT_EQ( 6, trainer.droppedSeeGlobals( TrainerAgent::BAD_CYCLE ) );
     EXPECT_EQ( 2, trainer.droppedSeeGlobals( TrainerAgent::NON_FINITE ) );
     EXPECT_EQ( 1, trainer.droppedSeeGlobals( TrainerAgent::OUT_OF_BOUNDS ) );
     // one warning per kind, and one for the clock that moved

@@ -814,7 +814,9 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
 {
     TrainerAgentImpl & d = *M_impl;
     const long last = d.last_see_cycle;
-    if ( cycle >= 0
+    // the server counts its cycles in an int
+    const bool possible = ( 0 <= cycle && cycle <= MAX_CYCLE );
+    if ( possible
          && ( last < 0
               || ( cycle >= last && cycle - last <= MAX_CYCLE_JUMP ) ) )
     {
@@ -825,18 +827,17 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
 
     // Dropped, unless the server's clock really moved: then the cycles of
     // the next see_globals follow the new one.
-    if ( cycle >= 0
+    if ( possible
          && d.resync_count > 0
-         && cycle >= d.resync_cycle
-         && cycle - d.resync_cycle <= 1 )
+         && ( cycle == d.resync_cycle || cycle == d.resync_cycle + 1 ) )
     {
         ++d.resync_count;
     }
     else
     {
-        d.resync_count = 1;
+        d.resync_count = ( possible ? 1 : 0 );
     }
-    d.resync_cycle = cycle;
+    d.resync_cycle = ( possible ? cycle : -1 );
 
     if ( d.resync_count >= 3 )
     {

@@ -65,6 +65,8 @@ public:
 
     //! the farthest a see_global's cycle may lie ahead of the last one taken
     static constexpr long MAX_CYCLE_JUMP = 1000;
+    //! the largest cycle a server can send (it counts in an int)
+    static constexpr long MAX_CYCLE = 2147483647L;
     //! the largest coordinate of a position (metres) or velocity (metres a cycle) taken
     static constexpr double MAX_COORDINATE = 1000.0;
 
@@ -114,8 +116,9 @@ public:
 
     /*!
       \brief checks every see_global before the world model takes it (off
-      by default).  A see_global whose cycle goes backwards, is negative
-      or lies more than MAX_CYCLE_JUMP cycles ahead of the last one taken
+      by default).  A see_global whose cycle goes backwards, is negative or
+      above MAX_CYCLE, or lies more than MAX_CYCLE_JUMP cycles ahead of the
+      last one taken
       is dropped, time and all; one with a number that is not finite, or
       a position or velocity beyond MAX_COORDINATE, is dropped after its
       cycle has been taken (the cycle then counts as not observed).  The
