@@ -137,6 +137,13 @@ public:
           return all;
       }
 
+    //! ends the server as Ctrl-C does (its files complete) and returns the exit status
+    int stop( const int timeout_ms = 5000 )
+      {
+          if ( M_pid > 0 && M_status < 0 ) ::kill( M_pid, SIGINT );
+          return wait( timeout_ms );
+      }
+
     //! exit status, or -1 when the process is still running after the time-out
     int wait( const int timeout_ms )
       {
@@ -966,4 +973,60 @@ TEST( StandinServer, SameSeedSynchronousGamesAreIdentical )
     EXPECT_NE( first.find( "(hear referee 0 play_on)" ), std::string::npos ); // the kick-off was taken
     EXPECT_EQ( game( "5" ), first );
     EXPECT_NE( game( "6" ), first );
+}
+
+TEST( StandinServer, DropInLosesTheTrainersDatagramsAfterItsInit )
+{
+    for ( const char * share : { "1", "0.5" } )
+    {
+        SCOPED_TRACE( share );
+        const std::string record = temp_path( "drop_in_record.txt" );
+        Standin server( { "--drop-in", share, "--seed", "7", "--record", record } );
+        Udp udp;
+        // the init and its replies are never lost
+        const int port = register_trainer( udp, server );
+        ASSERT_GT( port, 0 );
+        udp.send( "(eye on)", port );
+        const int sent = 40;
+        for ( int i = 0; i < sent; ++i ) udp.send( "(check_ball)", port );
+
+        int answered = 0;
+        int pictures = 0;
+        Datagram d;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( 1000 );
+        while ( std::chrono::steady_clock::now() < end )
+        {
+            if ( ! udp.recv( &d, 50 ) ) continue;
+            if ( starts_with( d.text, "(ok check_ball " ) ) ++answered;
+            if ( starts_with( d.text, "(see_global " ) ) ++pictures;
+        }
+        EXPECT_EQ( server.stop(), 1 );
+
+        // the record tells the lost from the handled
+        int dropped = 0;
+        int handled = 0;
+        bool eye_lost = false;
+        std::istringstream lines( read_file( record ) );
+        std::string line;
+        while ( std::getline( lines, line ) )
+        {
+            if ( vesk_test::ends_with( line, " <dropped> (check_ball)" ) ) ++dropped;
+            else if ( vesk_test::ends_with( line, " (check_ball)" ) ) ++handled;
+            eye_lost = eye_lost || vesk_test::ends_with( line, " <dropped> (eye on)" );
+        }
+        EXPECT_EQ( dropped + handled, sent );
+        EXPECT_EQ( handled, answered );
+        EXPECT_EQ( pictures > 0, ! eye_lost );
+        if ( std::string( share ) == "1" )
+        {
+            EXPECT_EQ( answered, 0 );
+            EXPECT_TRUE( eye_lost );
+        }
+        else
+        {
+            EXPECT_GT( answered, 0 );
+            EXPECT_LT( answered, sent );
+        }
+        std::remove( record.c_str() );
+    }
 }

@@ -74,6 +74,8 @@ const char * const HELP =
     "  --seed N              seed of the random choices: faults, and kick noise,\n"
     "                        shot aims and catches of the play (default 1)\n"
     "  --drop P              drop a share P of the datagrams to the trainer\n"
+    "  --drop-in P           drop a share P of the datagrams the registered trainer\n"
+    "                        sends (commands, (done)): they are never handled\n"
     "  --duplicate P         send a share P twice\n"
     "  --reorder P           hold a share P back until after the next datagram\n"
     "  --garbage P           per step, send a garbage datagram with probability P\n"
@@ -90,13 +92,15 @@ const char * const HELP =
     "  --record FILE         write every datagram the trainer sent as a line\n"
     "                        \"CYCLE STOPPED TEXT\" (bytes below 0x20 or above 0x7e\n"
     "                        and '\\' as \\xNN; a compressed datagram that does not\n"
-    "                        decode as <undecodable N bytes>)\n"
+    "                        decode as <undecodable N bytes>); a datagram lost to\n"
+    "                        --drop-in as \"CYCLE STOPPED <dropped> TEXT\" (a\n"
+    "                        compressed one as <dropped N bytes>)\n"
     "  --svg FILE            picture of the run (default standin_run.svg)\n"
     "  --no-svg              no picture\n"
     "  --help                this text\n"
     "\n"
-    "Faults start after \"(init ok)\"; that reply and the time_up and time_over\n"
-    "messages are never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
+    "Faults start after \"(init ok)\"; that reply, the trainer's init and the\n"
+    "time_up and time_over messages are never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
     "as they are, never compressed; cut copies are made only without compression.\n"
     "\n"
     "Standard output, one line each:\n"
@@ -255,6 +259,7 @@ main( int argc, char ** argv )
         }
         else if ( arg == "--seed" ) { ok = to_long( value, 0, 4294967295L, &n ); opt.seed = static_cast< std::uint32_t >( n ); }
         else if ( arg == "--drop" ) ok = to_share( value, &opt.drop );
+        else if ( arg == "--drop-in" ) ok = to_share( value, &opt.drop_in );
         else if ( arg == "--duplicate" ) ok = to_share( value, &opt.duplicate );
         else if ( arg == "--reorder" ) ok = to_share( value, &opt.reorder );
         else if ( arg == "--garbage" ) ok = to_share( value, &opt.garbage );

@@ -677,8 +677,17 @@ Server::handleTrainerPort( const char * data,
         return;
     }
 
+    const bool compressed = M_inflater && size > 0 && ( M_inflate_started || data[0] != '(' );
+    if ( M_rng.chance( M_opt.drop_in ) )
+    {
+        // lost on the way in: never handled, only recorded
+        record( compressed ? "<dropped " + std::to_string( size ) + " bytes>"
+                           : "<dropped> " + std::string( data, strnlen( data, size ) ) );
+        return;
+    }
+
     std::string text;
-    if ( M_inflater && size > 0 && ( M_inflate_started || data[0] != '(' ) )
+    if ( compressed )
     {
         // Commands sent before the trainer saw "(ok compression N)" still
         // come as plain text; once a compressed one arrived, all are compressed.

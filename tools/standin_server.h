@@ -47,6 +47,7 @@ struct Options {
     // faults
     std::uint32_t seed = 1;
     double drop = 0.0;
+    double drop_in = 0.0;            //!< share of the registered trainer's datagrams never handled
     double duplicate = 0.0;
     double reorder = 0.0;
     double garbage = 0.0;            //!< per step
