@@ -95,6 +95,28 @@ const char * const HELP =
     "                        decode as <undecodable N bytes>); a datagram lost to\n"
     "                        --drop-in as \"CYCLE STOPPED <dropped> TEXT\" (a\n"
     "                        compressed one as <dropped N bytes>)\n"
+    "  --game-log FILE       the server's own record of the game, written as it\n"
+    "                        plays and flushed every step; lines (numbers in their\n"
+    "                        shortest form, coordinates as the see_global writes them):\n"
+    "                          standin_game_log 1\n"
+    "                          field ball_size B goal_width W left NAME right NAME\n"
+    "                          referee CYCLE TEXT\n"
+    "                          step CYCLE STOPPED MODE SCORE_L SCORE_R\n"
+    "                            ball X Y VX VY players N P1 ... PN\n"
+    "                          trainer CYCLE STOPPED MODE SCORE_L SCORE_R\n"
+    "                            ball X Y VX VY players N P1 ... PN command TEXT\n"
+    "                        (step and trainer lines are one line each); a player\n"
+    "                        is (SIDE UNUM G TYPE X Y KA CA): G g for a goalie, else\n"
+    "                        -, KA its kickable area (player_size + kickable_margin\n"
+    "                        + ball_size), CA a goalie's catchable area, else 0.\n"
+    "                        A step line is the state after a step, as that cycle's\n"
+    "                        see_global shows it before any fault; STOPPED counts\n"
+    "                        the steps the clock has stood at CYCLE. Referee lines\n"
+    "                        come before the state line their announcement leads\n"
+    "                        to; a trainer line follows each command that changed\n"
+    "                        the state (move, change_mode, change_player_type,\n"
+    "                        start). A write error is reported once on standard\n"
+    "                        error and the game goes on without the log\n"
     "  --svg FILE            picture of the run (default standin_run.svg)\n"
     "  --no-svg              no picture\n"
     "  --help                this text\n"
@@ -272,6 +294,7 @@ main( int argc, char ** argv )
         else if ( arg == "--spoof-address" ) { ok = value != nullptr; if ( ok ) opt.spoof_address = value; }
         else if ( arg == "--spoof-text" ) { ok = value != nullptr; if ( ok ) opt.spoof_texts.push_back( value ); }
         else if ( arg == "--record" ) { ok = value != nullptr; if ( ok ) opt.record_path = value; }
+        else if ( arg == "--game-log" ) { ok = value != nullptr && *value; if ( ok ) opt.game_log_path = value; }
         else if ( arg == "--svg" ) { ok = value != nullptr; if ( ok ) opt.svg_path = value; }
         else
         {
