@@ -1,13 +1,21 @@
 // The servers' own records of a game, the stand-in's --game-log and
-// rcssserver's text game log (.rcg), read into one form.
+// rcssserver's text game log (.rcg), read into one form; the relay that
+// loses datagrams on the way between trainer and server.
 
 #include "support/game_log.h"
+#include "support/process.h"
+#include "support/udp_peer.h"
+#include "support/udp_relay.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,4 +225,102 @@ TEST( GameLogReader, BadInputGetsOneClearLine )
     std::string error;
     EXPECT_FALSE( log.readFile( temp_path( "no_such_file" ), error ) );
     EXPECT_NE( error.find( "cannot be read" ), std::string::npos ) << error;
+}
+
+//
+// the relay's losses
+//
+
+namespace {
+
+//! the stand-in as a child process on a free port of 127.0.0.1
+class StandinProcess {
+private:
+    std::unique_ptr< vesk_test::ChildProcess > M_proc;
+    int M_port = -1;
+
+public:
+    explicit StandinProcess( const std::vector< std::string > & args )
+      {
+          std::vector< std::string > argv = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--time-limit", "300" };
+          argv.insert( argv.end(), args.begin(), args.end() );
+          M_proc.reset( new vesk_test::ChildProcess( argv ) );
+          static const std::string head = "standin: trainer port ";
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+          while ( std::chrono::steady_clock::now() < end && M_proc->running() )
+          {
+              M_proc->drain( 20 );
+              const std::string & out = M_proc->out();
+              const std::string::size_type at = out.find( head );
+              if ( at != std::string::npos && out.find( '\n', at ) != std::string::npos )
+              {
+                  M_port = std::atoi( out.c_str() + at + head.size() );
+                  break;
+              }
+          }
+      }
+
+    int port() const { return M_port; }
+    std::string portText() const { return std::to_string( M_port ); }
+
+    //! ends it as Ctrl-C does; its game log is then complete
+    vesk_test::ProcessResult stop()
+      {
+          M_proc->signal( SIGINT );
+          return M_proc->finish( 10.0 );
+      }
+};
+
+} // namespace
+
+TEST( UdpRelayLoss, SeededLossInEachDirectionRecordedAsDropped )
+{
+    StandinProcess server( { "--step", "20" } );
+    ASSERT_GT( server.port(), 0 );
+
+    // the init itself may be lost: then nothing comes back
+    {
+        vesk_test::UdpRelay relay( server.port() );
+        relay.setLoss( 1.0, 0.0, 1 );
+        vesk_test::UdpPeer trainer;
+        trainer.sendText( relay.port(), "(init (version 9.4))" );
+        vesk_test::Datagram d;
+        EXPECT_FALSE( trainer.receive( &d, 300 ) ) << d.text();
+        const std::vector< vesk_test::RelayedDatagram > records = relay.records();
+        ASSERT_EQ( records.size(), 1u );
+        EXPECT_TRUE( records[0].dropped );
+        EXPECT_TRUE( records[0].to_server );
+        EXPECT_EQ( records[0].text, "(init (version 9.4))" );
+        EXPECT_EQ( relay.count( true, "(init" ), 0 );
+    }
+
+    // the server's side: the first datagram spared, then about half of
+    // the parameter messages lost, the same ones for the same seed
+    auto lost_params = [&]( const std::uint32_t seed ) {
+        StandinProcess fresh( { "--step", "20" } );
+        vesk_test::UdpRelay relay( fresh.port() );
+        relay.setLoss( 0.0, 0.5, seed, 1 );
+        vesk_test::UdpPeer trainer;
+        trainer.sendText( relay.port(), "(init (version 9.4))" );
+        int received = 0;
+        vesk_test::Datagram d;
+        while ( trainer.receive( &d, 300 ) ) ++received;
+        std::string pattern;
+        int dropped = 0;
+        for ( const vesk_test::RelayedDatagram & r : relay.records() )
+        {
+            if ( r.to_server ) continue;
+            pattern += r.dropped ? 'x' : '.';
+            dropped += r.dropped ? 1 : 0;
+        }
+        EXPECT_EQ( pattern.size(), 21u ) << pattern;  // init ok, server_param, player_param, 18 types
+        EXPECT_EQ( pattern.front(), '.' );            // "(init ok)" spared
+        EXPECT_EQ( received + dropped, 21 );
+        EXPECT_GT( dropped, 3 );
+        EXPECT_LT( dropped, 18 );
+        return pattern;
+    };
+    const std::string first = lost_params( 7 );
+    EXPECT_EQ( lost_params( 7 ), first );
+    EXPECT_NE( lost_params( 8 ), first );
 }
