@@ -1,11 +1,16 @@
 // The servers' own records of a game, the stand-in's --game-log and
-// rcssserver's text game log (.rcg), read into one form; the relay that
-// loses datagrams on the way between trainer and server.
+// rcssserver's text game log (.rcg), read into one form; the checker of
+// recorded episodes against them; the relay that loses datagrams on the
+// way between trainer and server.
 
 #include "support/game_log.h"
+#include "support/outcome_check.h"
 #include "support/process.h"
+#include "support/text.h"
 #include "support/udp_peer.h"
 #include "support/udp_relay.h"
+
+#include <vesk/episode/results_writer.h>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +19,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +30,8 @@
 using vesk_test::GameLog;
 using vesk_test::LogAnnouncement;
 using vesk_test::LogState;
+using vesk_test::OutcomeRule;
+using vesk_test::OutcomeTable;
 
 namespace {
 
@@ -225,6 +234,226 @@ TEST( GameLogReader, BadInputGetsOneClearLine )
     std::string error;
     EXPECT_FALSE( log.readFile( temp_path( "no_such_file" ), error ) );
     EXPECT_NE( error.find( "cannot be read" ), std::string::npos ) << error;
+}
+
+//
+// the checker
+//
+
+namespace {
+
+std::string
+joined( const std::vector< std::string > & lines, const std::size_t most = 10 )
+{
+    std::string all;
+    for ( std::size_t i = 0; i < lines.size() && i < most; ++i ) all += lines[i] + '\n';
+    if ( lines.size() > most ) all += "... " + std::to_string( lines.size() - most ) + " more\n";
+    return all;
+}
+
+vesk::EpisodeRecord
+record( const long start, const long end, const std::string & outcome,
+        const vesk::Vector2D & ball_end, const vesk::SideID side = vesk::NEUTRAL, const int unum = 0,
+        const vesk::Vector2D & ball_start = vesk::Vector2D( 0.0, 0.0 ) )
+{
+    vesk::EpisodeRecord r;
+    r.index = 1;
+    r.start_cycle = start;
+    r.end_cycle = end;
+    r.cycles = end - start;
+    r.outcome = outcome;
+    r.side = side;
+    r.unum = unum;
+    r.ball_start = ball_start;
+    r.ball_end = ball_end;
+    return r;
+}
+
+//! one row of a checker table: a record and what the checker must say of it
+struct Verdict {
+    const char * what;
+    vesk::EpisodeRecord record;
+    bool holds;
+    const char * explanation;  //!< a part of the explanation when it does not hold
+};
+
+void
+expect_verdicts( const GameLog & log, const OutcomeTable & table, const std::vector< Verdict > & rows )
+{
+    for ( const Verdict & v : rows )
+    {
+        SCOPED_TRACE( v.what );
+        const vesk_test::OutcomeVerdict got = vesk_test::checkOutcome( log, v.record, table );
+        EXPECT_EQ( got.holds, v.holds ) << got.explanation;
+        if ( ! v.holds )
+        {
+            EXPECT_NE( got.explanation.find( v.explanation ), std::string::npos ) << got.explanation;
+        }
+    }
+}
+
+} // namespace
+
+TEST( OutcomeChecker, StandinExcerpt )
+{
+    const GameLog log = read_fixture( "standin_excerpt.log" );
+    const OutcomeTable table = {
+        { "goal", OutcomeRule::goal( 'l' ) },
+        { "own_goal", OutcomeRule::goal( 'r' ) },
+        { "saved", OutcomeRule::caught( 'r' ) },
+        { "caught_left", OutcomeRule::caught( 'l' ) },
+        { "out", OutcomeRule::out() },
+        { "reached", OutcomeRule::kickable( 'l' ) },
+        { "intercepted", OutcomeRule::kickable( 'r', true ) },
+        { "time_out", OutcomeRule::timeOut( 3 ) },
+        { "pushed_back", OutcomeRule::ballBack( 'l', 10.0 ) },
+        { "other", OutcomeRule::other() },
+    };
+    using vesk::Vector2D;
+    std::vector< Verdict > rows = {
+        // the ball crosses the right goal line in the step to cycle 2
+        { "goal as it crosses", record( 0, 2, "goal", Vector2D( 52.85, 3 ) ), true, "" },
+        // still goal_l, announced in the episode, while the clock stands
+        { "goal in the pause", record( 0, 2, "goal", Vector2D( 57.1355, 3 ) ), true, "" },
+        { "the other side's goal", record( 0, 2, "own_goal", Vector2D( 52.85, 3 ) ), false, "no goal for right" },
+        { "goal a cycle early", record( 0, 1, "goal", Vector2D( 50.5, 3 ) ), false, "without crossing a goal line" },
+        { "ball_end of another cycle", record( 0, 2, "goal", Vector2D( 50.5, 3 ) ), false,
+          "is not where the log has the ball at cycle 2" },
+        { "a cycle the log lacks", record( 0, 20, "goal", Vector2D( 0, 0 ) ), false, "no step at cycle 20" },
+        { "an unknown label", record( 0, 2, "scored", Vector2D( 52.85, 3 ) ), false, "no rule for the outcome [scored]" },
+        // announced with cycle 5, before the step to 6
+        { "catch", record( 3, 6, "saved", Vector2D( 48.3883, 0 ), vesk::RIGHT, 1 ), true, "" },
+        { "no catch yet", record( 3, 5, "saved", Vector2D( 47.328, 0 ) ), false, "no goalie_catch_ball announced" },
+        { "no left goalie", record( 3, 6, "caught_left", Vector2D( 48.3883, 0 ) ), false, "no such goalie" },
+        { "reached", record( 6, 9, "reached", Vector2D( 19.8236, 0 ), vesk::LEFT, 1 ), true, "" },
+        { "reached too early", record( 6, 8, "reached", Vector2D( 18.94, 0 ) ), false, "1.17" },
+        { "the wrong player reached", record( 6, 9, "reached", Vector2D( 19.8236, 0 ), vesk::RIGHT, 1 ), false,
+          "the recorded player r 1" },
+        { "goalies do not intercept", record( 3, 6, "intercepted", Vector2D( 48.3883, 0 ) ), false,
+          "no such player on the field" },
+        // dropped on the touch line: the ball was heading out from where the trainer put it
+        { "out, put back by the referee", record( 9, 10, "out", Vector2D( 0, 34 ) ), true, "" },
+        { "out while it rolls", record( 10, 11, "out", Vector2D( -19.9, -20 ) ), false, "the ball is not out" },
+        { "time out at the limit", record( 10, 13, "time_out", Vector2D( -19.7176, -20 ) ), true, "" },
+        { "time out too early", record( 10, 12, "time_out", Vector2D( -19.806, -20 ) ), false, "its limit is 3" },
+        { "pushed back", record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0, Vector2D( -5, 0 ) ),
+          true, "" },
+        { "not far enough back", record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0,
+                                         Vector2D( -15, 0 ) ), false, "not more than 10" },
+        { "other", record( 10, 13, "other", Vector2D( -19.7176, -20 ) ), true, "" },
+    };
+    vesk::EpisodeRecord bad_cycles = record( 10, 13, "other", Vector2D( -19.7176, -20 ) );
+    bad_cycles.cycles = 2;
+    rows.push_back( { "cycles that do not add up", bad_cycles, false, "is not end_cycle - start_cycle" } );
+    expect_verdicts( log, table, rows );
+}
+
+TEST( OutcomeChecker, RcssserverExcerpt )
+{
+    const GameLog log = read_fixture( "rcssserver19_excerpt.rcg" );
+    const OutcomeTable table = {
+        { "goal", OutcomeRule::goal( 'l' ) },
+        { "own_goal", OutcomeRule::goal( 'r' ) },
+        { "saved", OutcomeRule::caught( 'r' ) },
+        { "caught_left", OutcomeRule::caught( 'l' ) },
+        { "out", OutcomeRule::out() },
+        { "reached", OutcomeRule::kickable( 'l' ) },
+        { "intercepted", OutcomeRule::kickable( 'r' ) },
+        { "time_out", OutcomeRule::timeOut( 3 ) },
+    };
+    using vesk::Vector2D;
+    const std::vector< Verdict > rows = {
+        { "goal", record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ), true, "" },
+        { "the other side's goal", record( 10, 13, "own_goal", Vector2D( 53.663, 4.7914 ) ), false, "no goal for right" },
+        { "goal after the kick-off", record( 13, 14, "goal", Vector2D( 0, 0 ) ), false, "play mode kick_off_r" },
+        // the see_global prints 6 digits, the log 4 decimals
+        { "within the log's rounding", record( 10, 13, "goal", Vector2D( 53.66304, 4.79141 ) ), true, "" },
+        { "dropped on the touch line", record( 19, 21, "out", Vector2D( -0.0311, 34 ) ), true, "" },
+        { "a goal kick in force", record( 29, 34, "out", Vector2D( 47, 9.16 ) ), true, "" },
+        { "a goal kick from before the episode", record( 34, 35, "out", Vector2D( 47, 9.16 ) ), false,
+          "not announced in the episode" },
+        { "caught", record( 41, 42, "saved", Vector2D( 51, 0 ), vesk::RIGHT, 1 ), true, "" },
+        { "no left goalie", record( 41, 42, "caught_left", Vector2D( 51, 0 ) ), false, "no such goalie" },
+        { "reached", record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ), true, "" },
+        { "reached before the move", record( 52, 53, "reached", Vector2D( 51, 0 ) ), false, "no left player can kick" },
+        { "nobody right at the ball", record( 53, 54, "intercepted", Vector2D( 20, 0 ) ), false, "no right player can kick" },
+        { "time out", record( 52, 55, "time_out", Vector2D( 20, 0 ) ), true, "" },
+        { "time out too early", record( 52, 54, "time_out", Vector2D( 20, 0 ) ), false, "its limit is 3" },
+        // four steps at cycle 13 after the goal's: the clock stood
+        { "time out with the clock standing", record( 12, 13, "time_out", Vector2D( 53.663, 4.7914 ) ), true, "" },
+    };
+    expect_verdicts( log, table, rows );
+}
+
+TEST( OutcomeChecker, ExactnessFindsEpisodesThatEndedLate )
+{
+    using vesk::Vector2D;
+    const OutcomeTable table = {
+        { "reached", OutcomeRule::kickable( 'l' ) },
+        { "goal", OutcomeRule::goal( 'l' ) },
+        { "time_out", OutcomeRule::timeOut( 3 ) },
+    };
+    const GameLog standin = read_fixture( "standin_excerpt.log" );
+    EXPECT_EQ( vesk_test::heldEarlier( standin, record( 6, 9, "reached", Vector2D( 19.8236, 0 ) ), table ), -1 );
+    // the steps of the end cycle itself do not count: a cycle is what a record tells
+    EXPECT_EQ( vesk_test::heldEarlier( standin, record( 0, 2, "goal", Vector2D( 57.1355, 3 ) ), table ), -1 );
+    EXPECT_EQ( vesk_test::heldEarlier( standin, record( 0, 3, "goal", Vector2D( 0, 0 ) ), table ), 2 );
+    const GameLog rcg = read_fixture( "rcssserver19_excerpt.rcg" );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 53, 56, "reached", Vector2D( 20, 0 ) ), table ), 54 );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 53, 54, "reached", Vector2D( 20, 0 ) ), table ), -1 );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 52, 55, "time_out", Vector2D( 20, 0 ) ), table ), -1 );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 52, 57, "time_out", Vector2D( 20, 0 ) ), table ), 55 );
+
+    std::vector< vesk::EpisodeRecord > records = { record( 53, 54, "reached", Vector2D( 20, 0 ) ),
+                                                   record( 53, 57, "reached", Vector2D( 20, 0 ) ) };
+    records[1].index = 2;
+    const std::vector< std::string > late = vesk_test::checkExactness( rcg, records, table );
+    ASSERT_EQ( late.size(), 1u ) << joined( late );
+    EXPECT_EQ( late[0], "episode 2 (reached, cycles 53..57): the outcome held already at cycle 54" );
+}
+
+TEST( OutcomeChecker, ResultsFileEachContradictionALine )
+{
+    const GameLog log = read_fixture( "rcssserver19_excerpt.rcg" );
+    const OutcomeTable table = { { "reached", OutcomeRule::kickable( 'l' ) }, { "goal", OutcomeRule::goal( 'l' ) } };
+    using vesk::Vector2D;
+    for ( const char * name : { "results.csv", "results.jsonl" } )
+    {
+        SCOPED_TRACE( name );
+        const std::string path = temp_path( name );
+        {
+            vesk::ResultsFile file( path, vesk::resultsFormatForPath( path ) );
+            ASSERT_TRUE( file.isOpen() );
+            std::vector< vesk::EpisodeRecord > records = {
+                record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ),
+                record( 52, 53, "reached", Vector2D( 51, 0 ) ),
+                record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
+            for ( std::size_t i = 0; i < records.size(); ++i )
+            {
+                records[i].index = static_cast< long >( i + 1 );
+                ASSERT_TRUE( file.write( records[i] ) );
+            }
+        }
+        const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, path, table );
+        ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
+        EXPECT_TRUE( vesk_test::starts_with( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
+            << wrong[0];
+        std::remove( path.c_str() );
+    }
+
+    // what cannot be read is a contradiction as well
+    const std::string bad = temp_path( "bad.csv" );
+    {
+        std::ofstream out( bad );
+        out << "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,ball_end_x,ball_end_y\n"
+            << "1,53,54,1,reached,l,1,0,0,20,0\n"
+            << "2,53,x,1,reached,l,1,0,0,20,0\n";
+    }
+    const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, bad, table );
+    ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
+    EXPECT_NE( wrong[0].find( ":3" ), std::string::npos ) << wrong[0];
+    std::remove( bad.c_str() );
+    EXPECT_EQ( vesk_test::checkResultsFile( log, temp_path( "none.csv" ), table ).size(), 1u );
 }
 
 //
