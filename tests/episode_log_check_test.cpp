@@ -1,11 +1,15 @@
-// The servers' own records of a game, the stand-in's --game-log and
-// rcssserver's text game log (.rcg), read into one form; the checker of
-// recorded episodes against them; the relay that loses datagrams on the
-// way between trainer and server.
+// Whether the example drills record what really happened: every episode's
+// outcome checked at its end cycle against the server's own record of the
+// game (the stand-in's --game-log, rcssserver's .rcg).  First the readers
+// and the checker on small fixtures, then the drills against the
+// synchronous stand-in and the launch drill against the real server, also
+// with datagrams lost on the way.
 
 #include "support/game_log.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
+#include "support/real_server.h"
+#include "support/test_team.h"
 #include "support/text.h"
 #include "support/udp_peer.h"
 #include "support/udp_relay.h"
@@ -552,4 +556,277 @@ TEST( UdpRelayLoss, SeededLossInEachDirectionRecordedAsDropped )
     const std::string first = lost_params( 7 );
     EXPECT_EQ( lost_params( 7 ), first );
     EXPECT_NE( lost_params( 8 ), first );
+}
+
+//
+// the example drills against the stand-in
+//
+
+namespace {
+
+//! a program run to its end, or stopped with SIGINT after seconds
+vesk_test::ProcessResult
+run_bounded( const std::vector< std::string > & argv, const double seconds )
+{
+    vesk_test::ChildProcess child( argv );
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( seconds * 1000 ) );
+    while ( std::chrono::steady_clock::now() < end && child.running() ) child.drain( 50 );
+    if ( child.running() ) child.signal( SIGINT );
+    return child.finish( 10.0 );
+}
+
+std::string
+tail( const std::string & text, const std::size_t n = 2000 )
+{
+    return text.size() > n ? text.substr( text.size() - n ) : text;
+}
+
+char
+other_side( const char side )
+{
+    return side == 'l' ? 'r' : 'l';
+}
+
+// each drill's outcomes, with the side of our team (MORVEL)
+OutcomeTable
+launch_table( const char ours )
+{
+    return { { "reached", OutcomeRule::kickable( ours ) },
+             { "intercepted", OutcomeRule::kickable( other_side( ours ) ) },
+             { "out", OutcomeRule::out() },
+             { "time_out", OutcomeRule::timeOut( 50 ) } };
+}
+
+OutcomeTable
+penalty_table( const char ours )
+{
+    return { { "goal", OutcomeRule::goal( ours ) },
+             { "saved", OutcomeRule::caught( other_side( ours ) ) },
+             { "wide", OutcomeRule::out() },
+             { "time_out", OutcomeRule::timeOut( 30 ) } };
+}
+
+OutcomeTable
+two_on_one_table( const char ours )
+{
+    return { { "goal", OutcomeRule::goal( ours ) },
+             { "saved", OutcomeRule::caught( other_side( ours ) ) },
+             { "out", OutcomeRule::out() },
+             { "intercepted", OutcomeRule::kickable( other_side( ours ), true ) },
+             { "pushed_back", OutcomeRule::ballBack( ours, 10.0 ) },
+             { "time_out", OutcomeRule::timeOut( 60 ) } };
+}
+
+struct DrillCase {
+    const char * name;
+    const char * binary;
+    std::vector< std::string > standin_args;
+    OutcomeTable ( *table )( char ours );
+};
+
+const std::vector< DrillCase > &
+drill_cases()
+{
+    static const std::vector< DrillCase > cases = {
+        { "launch", LAUNCH_DRILL_BIN, {}, launch_table },
+        { "penalty", PENALTY_DRILL_BIN,
+          { "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "6" }, penalty_table },
+        { "two_on_one", TWO_ON_ONE_DRILL_BIN, { "--players", "kick", "--shot-spread", "5" }, two_on_one_table },
+    };
+    return cases;
+}
+
+//! what a run of a drill left: its results, the server's log, the outcome counts
+struct DrillRun {
+    vesk_test::ProcessResult drill;
+    GameLog log;
+    std::vector< vesk::EpisodeRecord > records;
+    OutcomeTable table;
+    std::string counts;  //!< "reached 20, out 10", for the messages
+};
+
+std::vector< vesk::EpisodeRecord >
+read_records( const std::string & path )
+{
+    std::vector< vesk::EpisodeRecord > records;
+    std::ifstream in( path );
+    std::ostringstream errors;
+    vesk::readResults( in, path, records, errors );
+    EXPECT_EQ( errors.str().find( "ERROR" ), std::string::npos ) << errors.str();
+    return records;
+}
+
+std::string
+outcome_counts( const std::vector< vesk::EpisodeRecord > & records )
+{
+    vesk::EpisodeSummary summary;
+    for ( const vesk::EpisodeRecord & r : records ) summary.add( r );
+    std::string out;
+    for ( const vesk::EpisodeSummary::Outcome & o : summary.outcomes() )
+    {
+        out += ( out.empty() ? "" : ", " ) + o.label + ' ' + std::to_string( o.count );
+    }
+    return out;
+}
+
+/*!
+  one drill against a synchronous stand-in that keeps its game log; the
+  server's extra options add faults
+*/
+void
+run_against_standin( const DrillCase & c, const std::vector< std::string > & faults, const int episodes,
+                     const double seconds, DrillRun & run )
+{
+    const std::string log_path = temp_path( std::string( c.name ) + ".log" );
+    const std::string results = temp_path( std::string( c.name ) + ".csv" );
+    std::vector< std::string > args = c.standin_args;
+    args.insert( args.end(), { "--sync", "--game-log", log_path, "--game-length", "100000", "--seed", "3" } );
+    args.insert( args.end(), faults.begin(), faults.end() );
+    StandinProcess server( args );
+    ASSERT_GT( server.port(), 0 );
+    run.drill = run_bounded( { c.binary, "--port", server.portText(), "--episodes", std::to_string( episodes ),
+                               "--results", results, "--seed", "1", "--quiet", "on", "--progress", "off",
+                               "--server_wait_seconds", "2" },
+                             seconds );
+    const vesk_test::ProcessResult s = server.stop();
+    EXPECT_NE( s.out.find( "standin: exit 1 (signal)" ), std::string::npos ) << tail( s.out ) << tail( s.err );
+
+    std::string error;
+    ASSERT_TRUE( run.log.readFile( log_path, error ) ) << error;
+    const char ours = run.log.sideOf( "MORVEL" );
+    ASSERT_NE( ours, 0 );
+    run.table = c.table( ours );
+    run.records = read_records( results );
+    run.counts = outcome_counts( run.records );
+    std::remove( log_path.c_str() );
+    std::remove( results.c_str() );
+}
+
+} // namespace
+
+TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
+{
+    for ( const DrillCase & c : drill_cases() )
+    {
+        SCOPED_TRACE( c.name );
+        DrillRun run;
+        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, {}, 30, 60.0, run ) );
+        EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+        ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
+        const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+        // nothing was lost: every episode ended at the first cycle its outcome held
+        const std::vector< std::string > late = vesk_test::checkExactness( run.log, run.records, run.table );
+        EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
+    }
+}
+
+// Disabled until the episode trainer survives lost datagrams: today a lost
+// "(eye on)" or setup reply wedges it (run with
+// --gtest_also_run_disabled_tests).
+TEST( EpisodeLogCheck, DISABLED_DrillsAgainstALossyStandinRecordWhatHappened )
+{
+    // a twentieth of the datagrams lost each way after the registration; a
+    // lost "(done)" costs the server a short wait
+    for ( const DrillCase & c : drill_cases() )
+    {
+        SCOPED_TRACE( c.name );
+        DrillRun run;
+        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, { "--drop", "0.05", "--drop-in", "0.05", "--think-timeout", "100" },
+                                                      30, 60.0, run ) );
+        const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+        EXPECT_EQ( run.records.size(), 30u ) << run.counts << '\n' << tail( run.drill.err );
+        EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+    }
+}
+
+//
+// the launch drill against the real server
+//
+
+namespace {
+
+class EpisodeLogCheckRealServer : public ::testing::Test {
+protected:
+    std::string M_binary;
+
+    void SetUp() override
+      {
+          M_binary = vesk_test::find_rcssserver();
+          if ( M_binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
+      }
+
+    /*!
+      The launch drill through the relay against a synchronous server with
+      its referee on and two test teams, the server's game log kept; the
+      relay loses a share of the datagrams each way (the first spare of
+      each way spared).
+    */
+    void runLaunchDrill( const double loss, const std::uint32_t seed, const int spare, const int episodes,
+                         DrillRun & run )
+      {
+          std::vector< std::string > params = vesk_test::fullstate_params();
+          params.insert( params.end(), { "server::synch_mode=true", "server::coach_w_referee=true" } );
+          vesk_test::RealServer server( params );
+          server.keepGameLog();
+          ASSERT_TRUE( server.start( M_binary ) ) << server.error();
+          vesk_test::TestTeam ours( server.playerPort(), "MORVEL", { { -0.5, 0.0, false }, { -15.0, 10.0, false } }, true );
+          ASSERT_TRUE( ours.start() ) << ours.error();
+          vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -20.0, -5.0, false } }, true );
+          ASSERT_TRUE( theirs.start() ) << theirs.error();
+
+          const std::string results = temp_path( "real_launch.csv" );
+          {
+              vesk_test::UdpRelay relay( server.trainerPort() );
+              if ( loss > 0.0 ) relay.setLoss( loss, loss, seed, spare );
+              run.drill = run_bounded( { LAUNCH_DRILL_BIN, "--port", std::to_string( relay.port() ),
+                                         "--episodes", std::to_string( episodes ), "--results", results,
+                                         "--seed", "1", "--quiet", "on", "--progress", "off",
+                                         "--server_wait_seconds", "2" },
+                                       90.0 );
+          }
+          ours.stop();
+          theirs.stop();
+          // the server closes its log on SIGINT
+          EXPECT_TRUE( server.stop() );
+
+          std::string error;
+          ASSERT_TRUE( run.log.readFile( server.gameLogPath(), error ) ) << error;
+          const char ours_side = run.log.sideOf( "MORVEL" );
+          ASSERT_NE( ours_side, 0 );
+          run.table = launch_table( ours_side );
+          run.records = read_records( results );
+          run.counts = outcome_counts( run.records );
+          std::remove( results.c_str() );
+      }
+};
+
+} // namespace
+
+TEST_F( EpisodeLogCheckRealServer, LaunchDrillRecordsWhatHappened )
+{
+    DrillRun run;
+    ASSERT_NO_FATAL_FAILURE( runLaunchDrill( 0.0, 0, 0, 30, run ) );
+    EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+    ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
+    const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+    EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+    const std::vector< std::string > late = vesk_test::checkExactness( run.log, run.records, run.table );
+    EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
+}
+
+// Disabled until the episode trainer survives lost datagrams, as the lossy
+// stand-in case above.
+TEST_F( EpisodeLogCheckRealServer, DISABLED_LaunchDrillThroughALossyRelayRecordsWhatHappened )
+{
+    // a twentieth of the datagrams lost each way, registration included;
+    // the synchronous server waits 1.25 s for a lost "(done)", hence fewer
+    // episodes
+    DrillRun run;
+    ASSERT_NO_FATAL_FAILURE( runLaunchDrill( 0.05, 11, 0, 10, run ) );
+    const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+    EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+    EXPECT_EQ( run.records.size(), 10u ) << run.counts << '\n' << tail( run.drill.err );
+    EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
 }
