@@ -5,6 +5,7 @@
 // synchronous stand-in and the launch drill against the real server, also
 // with datagrams lost on the way.
 
+#include "support/files.h"
 #include "support/game_log.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
@@ -187,6 +188,30 @@ TEST( GameLogReader, RcssserverLogInTheSameForm )
     EXPECT_EQ( log.announcements()[2].next, goal + 5 );
     EXPECT_EQ( log.announcements()[9].next, log.firstAtOrAfter( 42 ) );
     EXPECT_TRUE( log.commands().empty() );
+}
+
+TEST( GameLogReader, RcssserverLogWithoutMessagesTakesThePlayModes )
+{
+    // without server::record_messages the log has no referee messages:
+    // the play mode lines stand in for them
+    std::istringstream all( vesk_test::read_file( fixture( "rcssserver19_excerpt.rcg" ) ) );
+    std::string text;
+    std::string line;
+    while ( std::getline( all, line ) )
+    {
+        if ( line.compare( 0, 5, "(msg " ) != 0 ) text += line + '\n';
+    }
+    std::istringstream in( text );
+    GameLog log;
+    std::string error;
+    ASSERT_TRUE( log.read( in, "quiet.rcg", error ) ) << error;
+    std::vector< std::string > texts;
+    for ( const LogAnnouncement & a : log.announcements() ) texts.push_back( std::to_string( a.cycle ) + ' ' + a.text );
+    const std::vector< std::string > modes = {
+        "1 play_on", "13 goal_l", "14 kick_off_r", "20 play_on", "34 goal_kick_r", "42 free_kick_r", "54 play_on" };
+    EXPECT_EQ( texts, modes );
+    EXPECT_EQ( log.announcements()[1].next, log.firstAtOrAfter( 13 ) );
+    EXPECT_EQ( log.states().size(), 37u );
 }
 
 TEST( GameLogReader, BadInputGetsOneClearLine )
