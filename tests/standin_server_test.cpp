@@ -2,6 +2,8 @@
 // server process, talked to over UDP from the test.
 
 #include "support/files.h"
+#include "support/game_log.h"
+#include "support/process.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +138,13 @@ public:
           }
           all.swap( M_pending );
           return all;
+      }
+
+    //! ends the server as Ctrl-C does (its files complete) and returns the exit status
+    int stop( const int timeout_ms = 5000 )
+      {
+          if ( M_pid > 0 && M_status < 0 ) ::kill( M_pid, SIGINT );
+          return wait( timeout_ms );
       }
 
     //! exit status, or -1 when the process is still running after the time-out
@@ -966,4 +976,202 @@ TEST( StandinServer, SameSeedSynchronousGamesAreIdentical )
     EXPECT_NE( first.find( "(hear referee 0 play_on)" ), std::string::npos ); // the kick-off was taken
     EXPECT_EQ( game( "5" ), first );
     EXPECT_NE( game( "6" ), first );
+}
+
+TEST( StandinServer, DropInLosesTheTrainersDatagramsAfterItsInit )
+{
+    for ( const char * share : { "1", "0.5" } )
+    {
+        SCOPED_TRACE( share );
+        const std::string record = temp_path( "drop_in_record.txt" );
+        Standin server( { "--drop-in", share, "--seed", "7", "--record", record } );
+        Udp udp;
+        // the init and its replies are never lost
+        const int port = register_trainer( udp, server );
+        ASSERT_GT( port, 0 );
+        udp.send( "(eye on)", port );
+        const int sent = 40;
+        for ( int i = 0; i < sent; ++i ) udp.send( "(check_ball)", port );
+
+        int answered = 0;
+        int pictures = 0;
+        Datagram d;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( 1000 );
+        while ( std::chrono::steady_clock::now() < end )
+        {
+            if ( ! udp.recv( &d, 50 ) ) continue;
+            if ( starts_with( d.text, "(ok check_ball " ) ) ++answered;
+            if ( starts_with( d.text, "(see_global " ) ) ++pictures;
+        }
+        EXPECT_EQ( server.stop(), 1 );
+
+        // the record tells the lost from the handled
+        int dropped = 0;
+        int handled = 0;
+        bool eye_lost = false;
+        std::istringstream lines( read_file( record ) );
+        std::string line;
+        while ( std::getline( lines, line ) )
+        {
+            if ( vesk_test::ends_with( line, " <dropped> (check_ball)" ) ) ++dropped;
+            else if ( vesk_test::ends_with( line, " (check_ball)" ) ) ++handled;
+            eye_lost = eye_lost || vesk_test::ends_with( line, " <dropped> (eye on)" );
+        }
+        EXPECT_EQ( dropped + handled, sent );
+        EXPECT_EQ( handled, answered );
+        EXPECT_EQ( pictures > 0, ! eye_lost );
+        if ( std::string( share ) == "1" )
+        {
+            EXPECT_EQ( answered, 0 );
+            EXPECT_TRUE( eye_lost );
+        }
+        else
+        {
+            EXPECT_GT( answered, 0 );
+            EXPECT_LT( answered, sent );
+        }
+        std::remove( record.c_str() );
+    }
+}
+
+TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
+{
+    // a synchronous penalty past a goalie who stays where he is: the shot,
+    // the goal, the pause with the clock standing
+    const std::string path = temp_path( "game.log" );
+    Standin server( { "--sync", "--think-timeout", "60000", "--players", "kick", "--left-size", "1",
+                      "--right-size", "1", "--right-players", "still", "--place", "l,1,40,0", "--place", "r,1,52,3",
+                      "--game-log", path } );
+    Udp udp;
+    const int port = register_trainer( udp, server );
+    ASSERT_GT( port, 0 );
+    Datagram d;
+    ASSERT_TRUE( udp.recvPrefix( "(think)", &d ) );
+    udp.send( "(eye on)", port );
+    udp.send( "(ear on)", port );
+    udp.send( "(move (ball) 40.4 0)", port );
+    udp.send( "(change_mode play_on)", port );
+    udp.send( "(done)", port );
+
+    const std::size_t steps = 40;
+    std::vector< std::string > pictures;
+    std::vector< std::string > heard;   // "CYCLE TEXT"
+    while ( udp.recv( &d, 2000 ) )
+    {
+        if ( d.text == "(think)" )
+        {
+            // the last step unanswered: the server waits
+            if ( pictures.size() >= steps ) break;
+            udp.send( "(done)", port );
+        }
+        else if ( starts_with( d.text, "(see_global " ) )
+        {
+            pictures.push_back( d.text );
+        }
+        else if ( starts_with( d.text, "(hear referee " ) )
+        {
+            heard.push_back( d.text.substr( 14, d.text.size() - 15 ) );
+        }
+    }
+    ASSERT_EQ( pictures.size(), steps );
+    EXPECT_EQ( server.stop(), 1 );
+
+    vesk_test::GameLog log;
+    std::string error;
+    ASSERT_TRUE( log.readFile( path, error ) ) << error;
+    EXPECT_EQ( log.teamLeft(), "MORVEL" );
+    EXPECT_EQ( log.teamRight(), "RIVALS" );
+    ASSERT_EQ( log.commands().size(), 2u );
+    EXPECT_EQ( log.commands()[0].text, "(move (ball) 40.4 0)" );
+    EXPECT_EQ( log.commands()[0].state.ball_pos, vesk::Vector2D( 40.4, 0.0 ) );
+    EXPECT_EQ( log.commands()[0].state.mode, "before_kick_off" );
+    EXPECT_EQ( log.commands()[1].text, "(change_mode play_on)" );
+    EXPECT_EQ( log.commands()[1].state.mode, "play_on" );
+
+    // from the play mode on, one step line per see_global, the same numbers
+    const std::size_t first = log.commands()[1].next;
+    ASSERT_EQ( log.states().size(), first + steps );
+    long stood = 0;
+    for ( std::size_t i = 0; i < steps; ++i )
+    {
+        SCOPED_TRACE( pictures[i] );
+        const vesk_test::LogState & s = log.states()[first + i];
+        long cycle = 0;
+        Ball ball;
+        Ball vel;
+        std::vector< Seen > players;
+        ASSERT_TRUE( read_picture( pictures[i], &cycle, &ball, &vel, &players ) );
+        EXPECT_EQ( s.cycle, cycle );
+        EXPECT_EQ( s.ball_pos, vesk::Vector2D( ball.x, ball.y ) );
+        EXPECT_EQ( s.ball_vel, vesk::Vector2D( vel.x, vel.y ) );
+        ASSERT_EQ( s.players.size(), players.size() );
+        for ( std::size_t p = 0; p < players.size(); ++p )
+        {
+            EXPECT_EQ( players[p].name, std::string( s.players[p].side == 'l' ? "MORVEL " : "RIVALS " )
+                       + std::to_string( s.players[p].unum ) );
+            EXPECT_EQ( s.players[p].pos, vesk::Vector2D( players[p].x, players[p].y ) );
+        }
+        if ( i > 0 && s.cycle == log.states()[first + i - 1].cycle )
+        {
+            EXPECT_EQ( s.stopped, log.states()[first + i - 1].stopped + 1 );
+            ++stood;
+        }
+    }
+    EXPECT_GT( stood, 10 );  // after the goal
+    const vesk_test::LogPlayer * goalie = log.states().back().player( 'r', 1 );
+    ASSERT_NE( goalie, nullptr );
+    EXPECT_TRUE( goalie->goalie );
+    EXPECT_DOUBLE_EQ( goalie->kickable_area, 0.3 + 0.7 + 0.085 );
+    EXPECT_DOUBLE_EQ( goalie->catchable_area, std::hypot( 1.2, 0.5 ) );
+    EXPECT_EQ( log.states().back().mode, "goal_l" );
+    EXPECT_EQ( log.states().back().score_l, 1 );
+
+    // the referee's words as the trainer heard them, in order
+    std::vector< std::string > said;
+    for ( const vesk_test::LogAnnouncement & a : log.announcements() )
+    {
+        said.push_back( std::to_string( a.cycle ) + ' ' + a.text );
+    }
+    EXPECT_EQ( said, heard );
+    EXPECT_NE( std::find( said.begin(), said.end(), std::to_string( log.states()[first + steps - 1].cycle ) + " goal_l_1" ),
+               said.end() );
+    std::remove( path.c_str() );
+}
+
+TEST( StandinServer, GameLogThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn )
+{
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        { "/dev/full", "standin: writing the game log [/dev/full] failed; playing on without it" },
+        { temp_path( "no_such_dir/game.log" ),
+          "standin: cannot write the game log [" + temp_path( "no_such_dir/game.log" ) + "]; playing without it" },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.path );
+        vesk_test::ChildProcess server( { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--step", "10",
+                                          "--time-limit", "60", "--game-log", c.path } );
+        ASSERT_TRUE( server.waitFor( "standin: trainer port ", 5.0 ) );
+        server.drain( 100 );
+        int server_port = 0;
+        std::sscanf( server.out().c_str() + server.out().find( "standin: trainer port " ),
+                     "standin: trainer port %d", &server_port );
+        ASSERT_GT( server_port, 0 ) << server.out();
+
+        Udp udp;
+        udp.send( "(init (version 9.4))", server_port );
+        Datagram d;
+        ASSERT_TRUE( udp.recv( &d, 2000 ) );
+        ASSERT_EQ( d.text, "(init ok)" );
+        udp.send( "(eye on)", d.port );
+        udp.send( "(change_mode play_on)", d.port );
+        for ( int i = 0; i < 3; ++i ) EXPECT_TRUE( udp.recvPrefix( "(see_global ", &d ) );
+
+        server.signal( SIGINT );
+        const vesk_test::ProcessResult r = server.finish( 5.0 );
+        EXPECT_EQ( r.status, 1 );
+        EXPECT_EQ( r.err, c.error + "\n" );
+    }
 }

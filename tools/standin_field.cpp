@@ -448,6 +448,12 @@ Field::kickableArea( const Player & p ) const
     return t.player_size + t.kickable_margin + M_ball_size;
 }
 
+double
+Field::catchableArea() const
+{
+    return std::hypot( M_catch_length, M_catch_width * 0.5 );
+}
+
 bool
 Field::existKickablePlayer() const
 {

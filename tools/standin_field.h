@@ -155,6 +155,7 @@ public:
     bool gameOver() const { return M_mode == "time_over"; }
     const FieldConfig & config() const { return M_config; }
     double goalWidth() const { return M_goal_width; }
+    double ballSize() const { return M_ball_size; }
     const Vec & ballPos() const { return M_ball_pos; }
     const Vec & ballVel() const { return M_ball_vel; }
     const std::vector< Player > & players() const { return M_players; }
@@ -206,6 +207,13 @@ public:
 
     //! kickable area of a player: its type's size and margin plus the ball size
     double kickableArea( const Player & p ) const;
+
+    /*!
+      \brief how far from a goalie a ball can be caught: the far corner of
+      the catchable rectangle (catchable_area_l long, catchable_area_w
+      wide) turned towards the ball
+    */
+    double catchableArea() const;
 
     //! true when some player can kick the ball
     bool existKickablePlayer() const;

@@ -74,6 +74,8 @@ const char * const HELP =
     "  --seed N              seed of the random choices: faults, and kick noise,\n"
     "                        shot aims and catches of the play (default 1)\n"
     "  --drop P              drop a share P of the datagrams to the trainer\n"
+    "  --drop-in P           drop a share P of the datagrams the registered trainer\n"
+    "                        sends (commands, (done)): they are never handled\n"
     "  --duplicate P         send a share P twice\n"
     "  --reorder P           hold a share P back until after the next datagram\n"
     "  --garbage P           per step, send a garbage datagram with probability P\n"
@@ -90,13 +92,37 @@ const char * const HELP =
     "  --record FILE         write every datagram the trainer sent as a line\n"
     "                        \"CYCLE STOPPED TEXT\" (bytes below 0x20 or above 0x7e\n"
     "                        and '\\' as \\xNN; a compressed datagram that does not\n"
-    "                        decode as <undecodable N bytes>)\n"
+    "                        decode as <undecodable N bytes>); a datagram lost to\n"
+    "                        --drop-in as \"CYCLE STOPPED <dropped> TEXT\" (a\n"
+    "                        compressed one as <dropped N bytes>)\n"
+    "  --game-log FILE       the server's own record of the game, written as it\n"
+    "                        plays and flushed every step; lines (numbers in their\n"
+    "                        shortest form, coordinates as the see_global writes them):\n"
+    "                          standin_game_log 1\n"
+    "                          field ball_size B goal_width W left NAME right NAME\n"
+    "                          referee CYCLE TEXT\n"
+    "                          step CYCLE STOPPED MODE SCORE_L SCORE_R\n"
+    "                            ball X Y VX VY players N P1 ... PN\n"
+    "                          trainer CYCLE STOPPED MODE SCORE_L SCORE_R\n"
+    "                            ball X Y VX VY players N P1 ... PN command TEXT\n"
+    "                        (step and trainer lines are one line each); a player\n"
+    "                        is (SIDE UNUM G TYPE X Y KA CA): G g for a goalie, else\n"
+    "                        -, KA its kickable area (player_size + kickable_margin\n"
+    "                        + ball_size), CA a goalie's catchable area, else 0.\n"
+    "                        A step line is the state after a step, as that cycle's\n"
+    "                        see_global shows it before any fault; STOPPED counts\n"
+    "                        the steps the clock has stood at CYCLE. Referee lines\n"
+    "                        come before the state line their announcement leads\n"
+    "                        to; a trainer line follows each command that changed\n"
+    "                        the state (move, change_mode, change_player_type,\n"
+    "                        start). A write error is reported once on standard\n"
+    "                        error and the game goes on without the log\n"
     "  --svg FILE            picture of the run (default standin_run.svg)\n"
     "  --no-svg              no picture\n"
     "  --help                this text\n"
     "\n"
-    "Faults start after \"(init ok)\"; that reply and the time_up and time_over\n"
-    "messages are never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
+    "Faults start after \"(init ok)\"; that reply, the trainer's init and the\n"
+    "time_up and time_over messages are never dropped or reordered. Garbage, cut and oversize datagrams are sent\n"
     "as they are, never compressed; cut copies are made only without compression.\n"
     "\n"
     "Standard output, one line each:\n"
@@ -255,6 +281,7 @@ main( int argc, char ** argv )
         }
         else if ( arg == "--seed" ) { ok = to_long( value, 0, 4294967295L, &n ); opt.seed = static_cast< std::uint32_t >( n ); }
         else if ( arg == "--drop" ) ok = to_share( value, &opt.drop );
+        else if ( arg == "--drop-in" ) ok = to_share( value, &opt.drop_in );
         else if ( arg == "--duplicate" ) ok = to_share( value, &opt.duplicate );
         else if ( arg == "--reorder" ) ok = to_share( value, &opt.reorder );
         else if ( arg == "--garbage" ) ok = to_share( value, &opt.garbage );
@@ -267,6 +294,7 @@ main( int argc, char ** argv )
         else if ( arg == "--spoof-address" ) { ok = value != nullptr; if ( ok ) opt.spoof_address = value; }
         else if ( arg == "--spoof-text" ) { ok = value != nullptr; if ( ok ) opt.spoof_texts.push_back( value ); }
         else if ( arg == "--record" ) { ok = value != nullptr; if ( ok ) opt.record_path = value; }
+        else if ( arg == "--game-log" ) { ok = value != nullptr && *value; if ( ok ) opt.game_log_path = value; }
         else if ( arg == "--svg" ) { ok = value != nullptr; if ( ok ) opt.svg_path = value; }
         else
         {

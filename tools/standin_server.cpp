@@ -354,6 +354,12 @@ Server::open()
         }
     }
 
+    if ( ! M_opt.game_log_path.empty() )
+    {
+        // a file that cannot be written is reported; the game goes on without it
+        M_game_log.open( M_opt.game_log_path, M_field );
+    }
+
     std::cout << "standin: trainer port " << M_init_port << std::endl;
     return true;
 }
@@ -460,6 +466,13 @@ Server::doStep()
         {
             M_field.start( announcements );
         }
+    }
+    // the state as the see_global of this cycle shows it, before any fault
+    M_game_log.referee( announcements );
+    M_game_log.step( M_field );
+
+    if ( M_registered )
+    {
         if ( M_opt.silent_after > 0 && ! M_silent && M_steps_since_register > M_opt.silent_after )
         {
             M_silent = true;
@@ -506,6 +519,7 @@ Server::doStep()
         std::cout << "standin: time_over at cycle " << M_field.cycle() << std::endl;
     }
     if ( M_record ) M_record.flush();
+    M_game_log.flush();
 }
 
 void
@@ -677,8 +691,17 @@ Server::handleTrainerPort( const char * data,
         return;
     }
 
+    const bool compressed = M_inflater && size > 0 && ( M_inflate_started || data[0] != '(' );
+    if ( M_rng.chance( M_opt.drop_in ) )
+    {
+        // lost on the way in: never handled, only recorded
+        record( compressed ? "<dropped " + std::to_string( size ) + " bytes>"
+                           : "<dropped> " + std::string( data, strnlen( data, size ) ) );
+        return;
+    }
+
     std::string text;
-    if ( M_inflater && size > 0 && ( M_inflate_started || data[0] != '(' ) )
+    if ( compressed )
     {
         // Commands sent before the trainer saw "(ok compression N)" still
         // come as plain text; once a compressed one arrived, all are compressed.
@@ -744,7 +767,9 @@ Server::dispatch( const std::string & raw )
     }
     else if ( keyword == "move" )
     {
-        send( commandMove( rest ) );
+        const std::string reply = commandMove( rest );
+        send( reply );
+        if ( reply == "(ok move)" ) M_game_log.trainer( M_field, text );
     }
     else if ( keyword == "change_mode" )
     {
@@ -760,6 +785,8 @@ Server::dispatch( const std::string & raw )
         else
         {
             M_field.changeMode( args[0], announcements );
+            M_game_log.referee( announcements );
+            M_game_log.trainer( M_field, text );
             announce( announcements );
             send( "(ok change_mode)" );
             if ( M_field.gameOver() && ! M_game_over )
@@ -786,7 +813,13 @@ Server::dispatch( const std::string & raw )
         }
         else if ( keyword == "start" )
         {
+            const bool kick_off = ( M_field.mode() == "before_kick_off" );
             M_field.start( announcements );
+            if ( kick_off )
+            {
+                M_game_log.referee( announcements );
+                M_game_log.trainer( M_field, text );
+            }
             announce( announcements );
             send( "(ok start)" );
         }
@@ -828,7 +861,9 @@ Server::dispatch( const std::string & raw )
     }
     else if ( keyword == "change_player_type" )
     {
-        send( commandChangePlayerType( rest ) );
+        const std::string reply = commandChangePlayerType( rest );
+        send( reply );
+        if ( starts_with( reply, "(ok " ) ) M_game_log.trainer( M_field, text );
     }
     else if ( keyword == "compression" )
     {
@@ -1062,6 +1097,7 @@ Server::finish( const int status,
         M_has_held = false;
     }
     if ( M_record ) M_record.flush();
+    M_game_log.flush();
 
     M_report.printSummary( std::cout, M_field );
     if ( ! M_opt.svg_path.empty() )

@@ -11,6 +11,7 @@
 #define STANDIN_SERVER_H
 
 #include "standin_field.h"
+#include "standin_game_log.h"
 #include "standin_params.h"
 #include "standin_random.h"
 #include "standin_report.h"
@@ -47,6 +48,7 @@ struct Options {
     // faults
     std::uint32_t seed = 1;
     double drop = 0.0;
+    double drop_in = 0.0;            //!< share of the registered trainer's datagrams never handled
     double duplicate = 0.0;
     double reorder = 0.0;
     double garbage = 0.0;            //!< per step
@@ -61,6 +63,7 @@ struct Options {
 
     // output
     std::string record_path;
+    std::string game_log_path;       //!< empty: no game log
     std::string svg_path = "standin_run.svg"; //!< empty: no picture
 };
 
@@ -100,6 +103,7 @@ private:
     Report M_report;
     Random M_rng;
     std::ofstream M_record;
+    GameLog M_game_log;
 
     // sockets
     int M_init_fd = -1;

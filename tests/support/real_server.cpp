@@ -145,12 +145,52 @@ RealServer::~RealServer()
     {
         std::cerr << "---- rcssserver output (port " << M_port << ") ----\n"
                   << output() << "---- end of rcssserver output ----" << std::endl;
+        if ( M_game_log )
+        {
+            // the game is what a failure is about: it outlives the folder
+            std::string keep = ::testing::TempDir();
+            if ( keep.empty() || keep.back() != '/' ) keep += '/';
+            keep += "vesk_rcss_game_" + std::to_string( ::getpid() ) + "_" + std::to_string( M_port ) + ".rcg";
+            std::error_code ec;
+            std::filesystem::copy_file( gameLogPath(), keep,
+                                        std::filesystem::copy_options::overwrite_existing, ec );
+            std::cerr << "rcssserver game log kept as " << ( ec ? "(copy failed: " + ec.message() + ")" : keep )
+                      << std::endl;
+        }
     }
     if ( ! M_dir.empty() )
     {
         std::error_code ec;
         std::filesystem::remove_all( M_dir, ec );
     }
+}
+
+void
+RealServer::keepGameLog()
+{
+    M_game_log = true;
+}
+
+std::string
+RealServer::gameLogPath() const
+{
+    return ( M_game_log && ! M_dir.empty() ) ? M_dir + "/logs/game.rcg" : std::string();
+}
+
+bool
+RealServer::stop( const double timeout_sec )
+{
+    if ( M_pid <= 0 || M_reaped ) return true;
+    ::kill( M_pid, SIGINT );
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds( static_cast< long >( timeout_sec * 1000.0 ) );
+    while ( std::chrono::steady_clock::now() < deadline )
+    {
+        if ( ! running() ) return true;
+        std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+    }
+    kill();
+    return false;
 }
 
 bool
@@ -174,6 +214,20 @@ RealServer::launch( const std::string & binary )
         "server::keepaway_logging=false",
         "server::profile=false",
     };
+    if ( M_game_log )
+    {
+        // a fixed name in a folder of its own; plain text with the referee's words
+        args.insert( args.end(), {
+            "server::game_logging=true",
+            "server::game_log_dir=" + M_dir + "/logs",
+            "server::game_log_fixed=true",
+            "server::game_log_fixed_name=game",
+            "server::game_log_dated=false",
+            "server::game_log_compression=0",
+            "server::game_log_version=6",
+            "server::record_messages=true",
+        } );
+    }
     args.insert( args.end(), M_params.begin(), M_params.end() );
 
     const std::string log = M_dir + "/server.log";

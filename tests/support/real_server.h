@@ -23,9 +23,10 @@ const char * no_rcssserver_reason();
   One rcssserver on a free port triple of 127.0.0.1 (player port P,
   trainer port P+1, online coach port P+2), run in a scratch folder that
   holds its configuration (RCSS_CONF_DIR and HOME point into it) with
-  every log off. Its standard output and error go to a file in that
-  folder. The destructor kills and reaps it, shows its output when the
-  running test has failed, and removes the folder.
+  every log off, unless keepGameLog() asks for the game log. Its standard
+  output and error go to a file in that folder. The destructor kills and
+  reaps it, shows its output when the running test has failed (and keeps
+  its game log, naming the copy), and removes the folder.
 */
 class RealServer {
 public:
@@ -39,8 +40,28 @@ public:
     RealServer( const RealServer & ) = delete;
     RealServer & operator=( const RealServer & ) = delete;
 
+    /*!
+      \brief before start(): the server keeps its game log, a text log of
+      version 6 (ULG6) without compression and with the referee's
+      messages (server::record_messages), as game.rcg in the scratch
+      folder.  The server writes and flushes it once per step; it is
+      complete (its last lines written, the file closed) only after the
+      server ended by itself or by stop().
+    */
+    void keepGameLog();
+
+    //! the game log's path; empty unless keepGameLog() was called
+    std::string gameLogPath() const;
+
     //! starts the server and waits until it listens; false with error() on failure
     bool start( const std::string & binary );
+
+    /*!
+      \brief ends the server as Ctrl-C does: SIGINT, on which it closes its
+      logs and leaves; waits for it and kills it after timeout_sec
+      \return true when it ended by itself
+    */
+    bool stop( double timeout_sec = 10.0 );
 
     int playerPort() const { return M_port; }
     int trainerPort() const { return M_port + 1; }
@@ -62,6 +83,7 @@ private:
     int M_port = 0;
     pid_t M_pid = -1;
     bool M_reaped = false;
+    bool M_game_log = false;
     std::string M_error;
 
     bool launch( const std::string & binary );

@@ -111,13 +111,37 @@ UdpRelay::injections( const char * data, const std::size_t size )
 }
 
 void
+UdpRelay::setLoss( const double to_server, const double to_trainer, const std::uint32_t seed, const int spare )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    M_loss[0] = to_trainer;
+    M_loss[1] = to_server;
+    M_loss_rng[0].seed( seed );
+    M_loss_rng[1].seed( seed ^ 0x9e3779b9u );
+    M_spare = spare;
+    M_passed[0] = 0;
+    M_passed[1] = 0;
+}
+
+bool
+UdpRelay::lose( const bool to_server )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    const int i = to_server ? 1 : 0;
+    if ( M_passed[i]++ < M_spare || ! ( M_loss[i] > 0.0 ) ) return false;
+    // one 32-bit draw, the same on every platform
+    return static_cast< double >( M_loss_rng[i]() ) / 4294967296.0 < M_loss[i];
+}
+
+void
 UdpRelay::record( const bool to_server, const char * data, const std::size_t size,
-                  const bool look, const bool injected )
+                  const bool look, const bool injected, const bool dropped )
 {
     RelayedDatagram d;
     d.to_server = to_server;
     d.look = look;
     d.injected = injected;
+    d.dropped = dropped;
     d.text.assign( data, strnlen( data, size ) );
     d.at = std::chrono::duration< double >( std::chrono::steady_clock::now() - M_start ).count();
     std::lock_guard< std::mutex > lock( M_mutex );
@@ -162,22 +186,30 @@ UdpRelay::loop()
                     record( false, buf, size, true );
                     continue;
                 }
-                record( false, buf, size );
-                if ( ntohs( from.sin_port ) == M_server_port )
+                const bool from_init_port = ( ntohs( from.sin_port ) == M_server_port );
+                if ( ! from_init_port )
                 {
-                    send_to( M_init_fd, trainer, buf, size );
-                }
-                else
-                {
+                    // known also when the datagram that tells is lost
                     server_dedicated = from;
                     know_dedicated = true;
-                    send_to( M_client_fd, trainer, buf, size );
                 }
+                if ( lose( false ) )
+                {
+                    record( false, buf, size, false, false, true );
+                    continue;
+                }
+                record( false, buf, size );
+                send_to( from_init_port ? M_init_fd : M_client_fd, trainer, buf, size );
             }
             else
             {
                 trainer = from;
                 know_trainer = true;
+                if ( lose( true ) )
+                {
+                    record( true, buf, size, false, false, true );
+                    continue;
+                }
                 record( true, buf, size );
                 const bool dedicated = ( i == 1 && know_dedicated );
                 send_to( M_server_fd, dedicated ? server_dedicated : server_init, buf, size );
@@ -215,7 +247,7 @@ UdpRelay::count( const bool to_server, const std::string & prefix ) const
     int n = 0;
     for ( const RelayedDatagram & d : M_records )
     {
-        if ( d.to_server == to_server && d.text.compare( 0, prefix.size(), prefix ) == 0 ) ++n;
+        if ( d.to_server == to_server && ! d.dropped && d.text.compare( 0, prefix.size(), prefix ) == 0 ) ++n;
     }
     return n;
 }

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,6 +21,7 @@ struct RelayedDatagram {
     double at = 0.0;         //!< seconds since the relay started
     bool look = false;       //!< the relay's own "(look)" or its answer, never seen by the trainer
     bool injected = false;   //!< a command of the relay's own on the trainer's session
+    bool dropped = false;    //!< lost on purpose (setLoss): it never reached the other side
 };
 
 /*!
@@ -38,6 +41,9 @@ struct RelayedDatagram {
   With injectAfter(), it sends a command of its own on the trainer's
   session once, right after the first trainer datagram with a prefix; what
   the server answers goes to the trainer like everything else.
+
+  With setLoss(), it loses a seeded share of the datagrams in each
+  direction, as a lossy network would; they are recorded, marked dropped.
 */
 class UdpRelay {
 public:
@@ -53,8 +59,20 @@ public:
     //! everything relayed so far
     std::vector< RelayedDatagram > records() const;
 
-    //! how many datagrams in one direction start with prefix
+    //! how many datagrams in one direction start with prefix (dropped ones not counted)
     int count( bool to_server, const std::string & prefix ) const;
+
+    /*!
+      \brief from now on, drops a share of the trainer's datagrams
+      (to_server) and of the server's (to_trainer).  Each direction draws
+      from its own generator seeded from seed, one draw per datagram, so
+      which datagrams are lost depends only on their order in that
+      direction.  The first spare datagrams of each direction pass
+      undrawn; with spare 0 the init, its reply and the parameter
+      messages may be lost as well.  The relay's own looks and injections
+      and the answers to its looks are never dropped.
+    */
+    void setLoss( double to_server, double to_trainer, std::uint32_t seed, int spare = 0 );
 
     //! after every trainer datagram that starts with prefix, ask for "(look)"
     void lookAfter( const std::string & prefix );
@@ -77,11 +95,18 @@ private:
     std::vector< std::string > M_look_after;
     std::vector< std::pair< std::string, std::string > > M_inject_after; //!< prefix, command
     int M_looks_pending = 0;
+    double M_loss[2] = { 0.0, 0.0 };      //!< share lost: [0] to the trainer, [1] to the server
+    std::mt19937 M_loss_rng[2];
+    long M_spare = 0;
+    long M_passed[2] = { 0, 0 };          //!< datagrams seen in each direction
     std::atomic< bool > M_stop;
     std::thread M_thread;
 
     void loop();
-    void record( bool to_server, const char * data, std::size_t size, bool look = false, bool injected = false );
+    void record( bool to_server, const char * data, std::size_t size, bool look = false,
+                 bool injected = false, bool dropped = false );
+    //! whether the next datagram in that direction is lost
+    bool lose( bool to_server );
     bool wantsLook( const char * data, std::size_t size ) const;
     //! the commands due after this datagram (each only once)
     std::vector< std::string > injections( const char * data, std::size_t size );

@@ -1,0 +1,857 @@
+// Whether the example drills record what really happened: every episode's
+// outcome checked at its end cycle against the server's own record of the
+// game (the stand-in's --game-log, rcssserver's .rcg).  First the readers
+// and the checker on small fixtures, then the drills against the
+// synchronous stand-in and the launch drill against the real server, also
+// with datagrams lost on the way.
+
+#include "support/files.h"
+#include "support/game_log.h"
+#include "support/outcome_check.h"
+#include "support/process.h"
+#include "support/real_server.h"
+#include "support/test_team.h"
+#include "support/text.h"
+#include "support/udp_peer.h"
+#include "support/udp_relay.h"
+
+#include <vesk/episode/results_writer.h>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using vesk_test::GameLog;
+using vesk_test::LogAnnouncement;
+using vesk_test::LogState;
+using vesk_test::OutcomeRule;
+using vesk_test::OutcomeTable;
+
+namespace {
+
+std::string
+fixture( const std::string & name )
+{
+    return std::string( VESK_SOURCE_DIR ) + "/tests/fixtures/game_logs/" + name;
+}
+
+std::string
+temp_path( const std::string & name )
+{
+    return ::testing::TempDir() + "episode_log_" + std::to_string( ::getpid() ) + "_" + name;
+}
+
+GameLog
+read_fixture( const std::string & name )
+{
+    GameLog log;
+    std::string error;
+    EXPECT_TRUE( log.readFile( fixture( name ), error ) ) << error;
+    return log;
+}
+
+} // namespace
+
+//
+// the readers
+//
+
+TEST( GameLogReader, StandinLogInStepsAnnouncementsAndCommands )
+{
+    const GameLog log = read_fixture( "standin_excerpt.log" );
+    EXPECT_EQ( log.source(), GameLog::Source::STANDIN );
+    EXPECT_EQ( log.teamLeft(), "MORVEL" );
+    EXPECT_EQ( log.teamRight(), "RIVALS" );
+    EXPECT_EQ( log.sideOf( "RIVALS" ), 'r' );
+    EXPECT_EQ( log.sideOf( "nobody" ), 0 );
+    EXPECT_DOUBLE_EQ( log.ballSize(), 0.085 );
+    EXPECT_DOUBLE_EQ( log.goalWidth(), 14.02 );
+
+    const std::vector< LogState > & s = log.states();
+    ASSERT_EQ( s.size(), 16u );
+    // the goal's pause: three steps at cycle 2
+    EXPECT_EQ( s[2].cycle, 2 );
+    EXPECT_EQ( s[2].stopped, 0 );
+    EXPECT_EQ( s[4].cycle, 2 );
+    EXPECT_EQ( s[4].stopped, 2 );
+    EXPECT_EQ( s[4].mode, "goal_l" );
+    EXPECT_EQ( s[4].score_l, 1 );
+    EXPECT_EQ( s[5].mode, "kick_off_r" );
+    EXPECT_EQ( log.firstAtOrAfter( 2 ), 2u );
+    EXPECT_EQ( log.firstAtOrAfter( 3 ), 5u );
+    EXPECT_EQ( log.firstAtOrAfter( 99 ), s.size() );
+
+    const LogState & caught = s[8];  // cycle 6
+    EXPECT_EQ( caught.cycle, 6 );
+    EXPECT_EQ( caught.ball_pos, vesk::Vector2D( 48.3883, 0.0 ) );
+    ASSERT_EQ( caught.players.size(), 2u );
+    const vesk_test::LogPlayer * goalie = caught.player( 'r', 1 );
+    ASSERT_NE( goalie, nullptr );
+    EXPECT_TRUE( goalie->goalie );
+    EXPECT_EQ( goalie->type, 0 );
+    EXPECT_DOUBLE_EQ( goalie->pos.x, 48.7733 );
+    EXPECT_DOUBLE_EQ( goalie->kickable_area, 1.085 );
+    EXPECT_DOUBLE_EQ( goalie->catchable_area, 1.3 );
+    EXPECT_FALSE( caught.player( 'l', 1 )->goalie );
+    EXPECT_EQ( caught.player( 'l', 2 ), nullptr );
+
+    // announcements: in order, each before the step it leads to
+    const std::vector< LogAnnouncement > & a = log.announcements();
+    ASSERT_EQ( a.size(), 9u );
+    EXPECT_EQ( a[1].text, "goal_l_1" );
+    EXPECT_EQ( a[1].cycle, 2 );
+    EXPECT_EQ( a[1].next, 2u );
+    EXPECT_EQ( a[2].text, "kick_off_r" );
+    EXPECT_EQ( a[2].next, 5u );
+    EXPECT_EQ( a[4].text, "goalie_catch_ball_r" );
+    EXPECT_EQ( a[4].cycle, 5 );
+    EXPECT_EQ( a[4].next, 8u );
+
+    // trainer commands, each with the state it left
+    ASSERT_EQ( log.commands().size(), 9u );
+    EXPECT_EQ( log.commands()[0].text, "(move (ball) 48 3 0 2.5 0)" );
+    EXPECT_EQ( log.commands()[0].state.ball_vel, vesk::Vector2D( 2.5, 0.0 ) );
+    EXPECT_EQ( log.commands()[0].next, 1u );
+    EXPECT_EQ( log.commands()[4].text, "(move (player MORVEL 1) 20 0.5 180)" );
+    EXPECT_EQ( log.commands()[4].state.player( 'l', 1 )->pos, vesk::Vector2D( 20.0, 0.5 ) );
+}
+
+TEST( GameLogReader, RcssserverLogInTheSameForm )
+{
+    // captured from rcssserver 19 (game_log_version 6, record_messages on),
+    // trimmed: see tests/fixtures/game_logs/README.md
+    const GameLog log = read_fixture( "rcssserver19_excerpt.rcg" );
+    EXPECT_EQ( log.source(), GameLog::Source::RCG );
+    EXPECT_EQ( log.teamLeft(), "MORVEL" );
+    EXPECT_EQ( log.sideOf( "MORVEL" ), 'l' );
+    EXPECT_DOUBLE_EQ( log.ballSize(), 0.085 );
+    EXPECT_DOUBLE_EQ( log.goalWidth(), 14.02 );
+    EXPECT_DOUBLE_EQ( log.tolerance(), 2.0e-4 );
+
+    const std::vector< LogState > & s = log.states();
+    ASSERT_EQ( s.size(), 37u );
+    EXPECT_EQ( s.front().cycle, 1 );
+    EXPECT_EQ( s.front().mode, "play_on" );
+    // the clock stands after the goal: the same time again, counted as stopped steps
+    const std::size_t goal = log.firstAtOrAfter( 13 );
+    ASSERT_EQ( log.firstAtOrAfter( 14 ) - goal, 5u );
+    for ( std::size_t i = 0; i < 5; ++i )
+    {
+        EXPECT_EQ( s[goal + i].cycle, 13 );
+        EXPECT_EQ( s[goal + i].stopped, static_cast< long >( i ) );
+        EXPECT_EQ( s[goal + i].mode, "goal_l" );
+        EXPECT_EQ( s[goal + i].score_l, 1 );
+    }
+    EXPECT_EQ( s[goal + 5].cycle, 14 );
+    EXPECT_EQ( s[goal + 5].stopped, 0 );
+    EXPECT_EQ( s[goal + 5].mode, "kick_off_r" );
+    EXPECT_EQ( s[goal - 1].score_l, 0 );
+    EXPECT_EQ( s[goal].ball_pos, vesk::Vector2D( 53.663, 4.7914 ) );
+
+    // disabled players (state 0) are left out; the goalie by its state flag;
+    // areas from the log's own player types and parameters
+    const LogState & caught = s[log.firstAtOrAfter( 42 )];
+    EXPECT_EQ( caught.mode, "free_kick_r" );
+    ASSERT_EQ( caught.players.size(), 2u );
+    const vesk_test::LogPlayer * goalie = caught.player( 'r', 1 );
+    ASSERT_NE( goalie, nullptr );
+    EXPECT_TRUE( goalie->goalie );
+    EXPECT_DOUBLE_EQ( goalie->pos.x, 50.615 );
+    EXPECT_DOUBLE_EQ( goalie->catchable_area, std::hypot( 1.2, 0.5 ) );
+    const vesk_test::LogPlayer * taker = caught.player( 'l', 1 );
+    ASSERT_NE( taker, nullptr );
+    EXPECT_FALSE( taker->goalie );
+    EXPECT_EQ( taker->type, 0 );
+    EXPECT_DOUBLE_EQ( taker->kickable_area, 0.3 + 0.7 + 0.085 );
+    EXPECT_DOUBLE_EQ( taker->catchable_area, 0.0 );
+
+    // the referee's messages only, with the time they were said, before
+    // the show of the step they lead to
+    std::vector< std::string > texts;
+    for ( const LogAnnouncement & a : log.announcements() ) texts.push_back( std::to_string( a.cycle ) + ' ' + a.text );
+    const std::vector< std::string > said = {
+        "0 play_on", "13 goal_l_1", "13 kick_off_r", "19 play_on", "21 drop_ball", "21 play_on",
+        "29 play_on", "34 goal_kick_r", "41 play_on", "41 goalie_catch_ball_r", "41 free_kick_r", "53 play_on" };
+    EXPECT_EQ( texts, said );
+    EXPECT_EQ( log.announcements()[1].next, goal );
+    EXPECT_EQ( log.announcements()[2].next, goal + 5 );
+    EXPECT_EQ( log.announcements()[9].next, log.firstAtOrAfter( 42 ) );
+    EXPECT_TRUE( log.commands().empty() );
+}
+
+TEST( GameLogReader, RcssserverLogWithoutMessagesTakesThePlayModes )
+{
+    // without server::record_messages the log has no referee messages:
+    // the play mode lines stand in for them
+    std::istringstream all( vesk_test::read_file( fixture( "rcssserver19_excerpt.rcg" ) ) );
+    std::string text;
+    std::string line;
+    while ( std::getline( all, line ) )
+    {
+        if ( line.compare( 0, 5, "(msg " ) != 0 ) text += line + '\n';
+    }
+    std::istringstream in( text );
+    GameLog log;
+    std::string error;
+    ASSERT_TRUE( log.read( in, "quiet.rcg", error ) ) << error;
+    std::vector< std::string > texts;
+    for ( const LogAnnouncement & a : log.announcements() ) texts.push_back( std::to_string( a.cycle ) + ' ' + a.text );
+    const std::vector< std::string > modes = {
+        "1 play_on", "13 goal_l", "14 kick_off_r", "20 play_on", "34 goal_kick_r", "42 free_kick_r", "54 play_on" };
+    EXPECT_EQ( texts, modes );
+    EXPECT_EQ( log.announcements()[1].next, log.firstAtOrAfter( 13 ) );
+    EXPECT_EQ( log.states().size(), 37u );
+}
+
+TEST( GameLogReader, BadInputGetsOneClearLine )
+{
+    const std::string head = "standin_game_log 1\n";
+    const std::string players = " players 1 (l 1 - 0 1 2 1.085 0)\n";
+    const struct {
+        std::string text;
+        const char * error;
+    } cases[] = {
+        { "", "t:1: empty" },
+        { "ULG3\n", "neither a stand-in game log nor a text rcg" },
+        { head + "step 1 0 play_on 0 0 ball x 0 0 0" + players, "t:2: bad ball number [x]" },
+        { head + "step 1 0 play_on 0 0 ball 0 0 0 nan" + players, "t:2: bad ball number [nan]" },
+        { head + "step 1 0 play_on 0 0 ball 0 0 0 0 players 2 (l 1 - 0 1 2 1.085 0)\n", "t:2: expected 2 players" },
+        { head + "step 1 0 play_on 0 0 ball 0 0 0 0 players 1 (x 1 - 0 1 2 1.085 0)\n", "t:2: bad player 1" },
+        { head + "step 1 0 play_on 0 0 ball 0 0 0 0 players 1 (l 1 - 0 1 2 1.085 0\n", "t:2: bad player 1" },
+        { head + "step 1 0 play_on\n", "t:2: expected \"KIND CYCLE" },
+        { head + "step 99999999999999999999 0 play_on 0 0 ball 0 0 0 0" + players, "t:2: bad cycle" },
+        { head + "step 5 0 play_on 0 0 ball 0 0 0 0" + players + "step 4 0 play_on 0 0 ball 0 0 0 0" + players,
+          "t:3: the clock went back" },
+        { head + "trainer 1 0 play_on 0 0 ball 0 0 0 0 players 0\n", "t:2: a trainer line without its command" },
+        { head + "referee one play_on\n", "t:2: expected \"referee CYCLE TEXT\"" },
+        { head + "field ball_size 0.085\n", "t:2: expected \"field ball_size" },
+        { "ULG6\n(show 1 ((b) 0 0 0 0)\n", "t:2: unbalanced or malformed line" },
+        { "ULG6\n(show 1 ((l 1) 0 0x9 1 2 0 0 0 0))\n", "t:2: a show without the ball" },
+        { "ULG6\n(show 1 ((b) 0 0 0))\n", "t:2: expected ((b) X Y VX VY)" },
+        { "ULG6\n(show 1 ((b) 0 0 0 0) ((l 12) 0 0x1 1 2 0 0 0 0))\n", "t:2: expected ((SIDE UNUM) TYPE STATE X Y" },
+        { "ULG6\n(show " + std::string( 5000, '(' ) + "\n", "t:2: unbalanced or malformed line" },
+        { "ULG6\n(playmode x play_on)\n", "t:2: expected (playmode TIME MODE)" },
+        { "ULG6\n(team 1 A)\n", "t:2: expected (team TIME LEFT RIGHT" },
+        { "ULG6\n(msg 1 1 (referee play_on))\n", "t:2: expected (msg TIME BOARD \"TEXT\")" },
+        { "ULG6\n(player_type (id 0)(player_size big))\n", "t:2: a player_type without a readable" },
+        { "ULG6\n(server_param (ball_size 1e999))\n", "t:2: bad ball_size" },
+        { "ULG6\n(show 5 ((b) 0 0 0 0))\n(show 4 ((b) 0 0 0 0))\n", "t:3: the clock went back" },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.text.substr( 0, 80 ) );
+        std::istringstream in( c.text );
+        GameLog log;
+        std::string error;
+        EXPECT_FALSE( log.read( in, "t", error ) );
+        EXPECT_NE( error.find( c.error ), std::string::npos ) << error;
+        EXPECT_EQ( error.find( '\n' ), std::string::npos ) << error;
+    }
+
+    GameLog log;
+    std::string error;
+    EXPECT_FALSE( log.readFile( temp_path( "no_such_file" ), error ) );
+    EXPECT_NE( error.find( "cannot be read" ), std::string::npos ) << error;
+}
+
+//
+// the checker
+//
+
+namespace {
+
+std::string
+joined( const std::vector< std::string > & lines, const std::size_t most = 10 )
+{
+    std::string all;
+    for ( std::size_t i = 0; i < lines.size() && i < most; ++i ) all += lines[i] + '\n';
+    if ( lines.size() > most ) all += "... " + std::to_string( lines.size() - most ) + " more\n";
+    return all;
+}
+
+vesk::EpisodeRecord
+record( const long start, const long end, const std::string & outcome,
+        const vesk::Vector2D & ball_end, const vesk::SideID side = vesk::NEUTRAL, const int unum = 0,
+        const vesk::Vector2D & ball_start = vesk::Vector2D( 0.0, 0.0 ) )
+{
+    vesk::EpisodeRecord r;
+    r.index = 1;
+    r.start_cycle = start;
+    r.end_cycle = end;
+    r.cycles = end - start;
+    r.outcome = outcome;
+    r.side = side;
+    r.unum = unum;
+    r.ball_start = ball_start;
+    r.ball_end = ball_end;
+    return r;
+}
+
+//! one row of a checker table: a record and what the checker must say of it
+struct Verdict {
+    const char * what;
+    vesk::EpisodeRecord record;
+    bool holds;
+    const char * explanation;  //!< a part of the explanation when it does not hold
+};
+
+void
+expect_verdicts( const GameLog & log, const OutcomeTable & table, const std::vector< Verdict > & rows )
+{
+    for ( const Verdict & v : rows )
+    {
+        SCOPED_TRACE( v.what );
+        const vesk_test::OutcomeVerdict got = vesk_test::checkOutcome( log, v.record, table );
+        EXPECT_EQ( got.holds, v.holds ) << got.explanation;
+        if ( ! v.holds )
+        {
+            EXPECT_NE( got.explanation.find( v.explanation ), std::string::npos ) << got.explanation;
+        }
+    }
+}
+
+} // namespace
+
+TEST( OutcomeChecker, StandinExcerpt )
+{
+    const GameLog log = read_fixture( "standin_excerpt.log" );
+    const OutcomeTable table = {
+        { "goal", OutcomeRule::goal( 'l' ) },
+        { "own_goal", OutcomeRule::goal( 'r' ) },
+        { "saved", OutcomeRule::caught( 'r' ) },
+        { "caught_left", OutcomeRule::caught( 'l' ) },
+        { "out", OutcomeRule::out() },
+        { "reached", OutcomeRule::kickable( 'l' ) },
+        { "intercepted", OutcomeRule::kickable( 'r', true ) },
+        { "time_out", OutcomeRule::timeOut( 3 ) },
+        { "pushed_back", OutcomeRule::ballBack( 'l', 10.0 ) },
+        { "other", OutcomeRule::other() },
+    };
+    using vesk::Vector2D;
+    std::vector< Verdict > rows = {
+        // the ball crosses the right goal line in the step to cycle 2
+        { "goal as it crosses", record( 0, 2, "goal", Vector2D( 52.85, 3 ) ), true, "" },
+        // still goal_l, announced in the episode, while the clock stands
+        { "goal in the pause", record( 0, 2, "goal", Vector2D( 57.1355, 3 ) ), true, "" },
+        { "the other side's goal", record( 0, 2, "own_goal", Vector2D( 52.85, 3 ) ), false, "no goal for right" },
+        { "goal a cycle early", record( 0, 1, "goal", Vector2D( 50.5, 3 ) ), false, "without crossing a goal line" },
+        { "ball_end of another cycle", record( 0, 2, "goal", Vector2D( 50.5, 3 ) ), false,
+          "is not where the log has the ball at cycle 2" },
+        { "a cycle the log lacks", record( 0, 20, "goal", Vector2D( 0, 0 ) ), false, "no step at cycle 20" },
+        { "an unknown label", record( 0, 2, "scored", Vector2D( 52.85, 3 ) ), false, "no rule for the outcome [scored]" },
+        // announced with cycle 5, before the step to 6
+        { "catch", record( 3, 6, "saved", Vector2D( 48.3883, 0 ), vesk::RIGHT, 1 ), true, "" },
+        { "no catch yet", record( 3, 5, "saved", Vector2D( 47.328, 0 ) ), false, "no goalie_catch_ball announced" },
+        { "no left goalie", record( 3, 6, "caught_left", Vector2D( 48.3883, 0 ) ), false, "no such goalie" },
+        { "reached", record( 6, 9, "reached", Vector2D( 19.8236, 0 ), vesk::LEFT, 1 ), true, "" },
+        { "reached too early", record( 6, 8, "reached", Vector2D( 18.94, 0 ) ), false, "1.17" },
+        { "the wrong player reached", record( 6, 9, "reached", Vector2D( 19.8236, 0 ), vesk::RIGHT, 1 ), false,
+          "the recorded player r 1" },
+        { "goalies do not intercept", record( 3, 6, "intercepted", Vector2D( 48.3883, 0 ) ), false,
+          "no such player on the field" },
+        // dropped on the touch line: the ball was heading out from where the trainer put it
+        { "out, put back by the referee", record( 9, 10, "out", Vector2D( 0, 34 ) ), true, "" },
+        { "out while it rolls", record( 10, 11, "out", Vector2D( -19.9, -20 ) ), false, "the ball is not out" },
+        { "time out at the limit", record( 10, 13, "time_out", Vector2D( -19.7176, -20 ) ), true, "" },
+        { "time out too early", record( 10, 12, "time_out", Vector2D( -19.806, -20 ) ), false, "its limit is 3" },
+        { "pushed back", record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0, Vector2D( -5, 0 ) ),
+          true, "" },
+        { "not far enough back", record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0,
+                                         Vector2D( -15, 0 ) ), false, "not more than 10" },
+        { "other", record( 10, 13, "other", Vector2D( -19.7176, -20 ) ), true, "" },
+    };
+    vesk::EpisodeRecord bad_cycles = record( 10, 13, "other", Vector2D( -19.7176, -20 ) );
+    bad_cycles.cycles = 2;
+    rows.push_back( { "cycles that do not add up", bad_cycles, false, "is not end_cycle - start_cycle" } );
+    expect_verdicts( log, table, rows );
+}
+
+TEST( OutcomeChecker, RcssserverExcerpt )
+{
+    const GameLog log = read_fixture( "rcssserver19_excerpt.rcg" );
+    const OutcomeTable table = {
+        { "goal", OutcomeRule::goal( 'l' ) },
+        { "own_goal", OutcomeRule::goal( 'r' ) },
+        { "saved", OutcomeRule::caught( 'r' ) },
+        { "caught_left", OutcomeRule::caught( 'l' ) },
+        { "out", OutcomeRule::out() },
+        { "reached", OutcomeRule::kickable( 'l' ) },
+        { "intercepted", OutcomeRule::kickable( 'r' ) },
+        { "time_out", OutcomeRule::timeOut( 3 ) },
+    };
+    using vesk::Vector2D;
+    const std::vector< Verdict > rows = {
+        { "goal", record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ), true, "" },
+        { "the other side's goal", record( 10, 13, "own_goal", Vector2D( 53.663, 4.7914 ) ), false, "no goal for right" },
+        { "goal after the kick-off", record( 13, 14, "goal", Vector2D( 0, 0 ) ), false, "play mode kick_off_r" },
+        // the see_global prints 6 digits, the log 4 decimals
+        { "within the log's rounding", record( 10, 13, "goal", Vector2D( 53.66304, 4.79141 ) ), true, "" },
+        { "dropped on the touch line", record( 19, 21, "out", Vector2D( -0.0311, 34 ) ), true, "" },
+        { "a goal kick in force", record( 29, 34, "out", Vector2D( 47, 9.16 ) ), true, "" },
+        { "a goal kick from before the episode", record( 34, 35, "out", Vector2D( 47, 9.16 ) ), false,
+          "not announced in the episode" },
+        { "caught", record( 41, 42, "saved", Vector2D( 51, 0 ), vesk::RIGHT, 1 ), true, "" },
+        { "no left goalie", record( 41, 42, "caught_left", Vector2D( 51, 0 ) ), false, "no such goalie" },
+        { "reached", record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ), true, "" },
+        { "reached before the move", record( 52, 53, "reached", Vector2D( 51, 0 ) ), false, "no left player can kick" },
+        { "nobody right at the ball", record( 53, 54, "intercepted", Vector2D( 20, 0 ) ), false, "no right player can kick" },
+        { "time out", record( 52, 55, "time_out", Vector2D( 20, 0 ) ), true, "" },
+        { "time out too early", record( 52, 54, "time_out", Vector2D( 20, 0 ) ), false, "its limit is 3" },
+        // four steps at cycle 13 after the goal's: the clock stood
+        { "time out with the clock standing", record( 12, 13, "time_out", Vector2D( 53.663, 4.7914 ) ), true, "" },
+    };
+    expect_verdicts( log, table, rows );
+}
+
+TEST( OutcomeChecker, ExactnessFindsEpisodesThatEndedLate )
+{
+    using vesk::Vector2D;
+    const OutcomeTable table = {
+        { "reached", OutcomeRule::kickable( 'l' ) },
+        { "goal", OutcomeRule::goal( 'l' ) },
+        { "time_out", OutcomeRule::timeOut( 3 ) },
+    };
+    const GameLog standin = read_fixture( "standin_excerpt.log" );
+    EXPECT_EQ( vesk_test::heldEarlier( standin, record( 6, 9, "reached", Vector2D( 19.8236, 0 ) ), table ), -1 );
+    // the steps of the end cycle itself do not count: a cycle is what a record tells
+    EXPECT_EQ( vesk_test::heldEarlier( standin, record( 0, 2, "goal", Vector2D( 57.1355, 3 ) ), table ), -1 );
+    EXPECT_EQ( vesk_test::heldEarlier( standin, record( 0, 3, "goal", Vector2D( 0, 0 ) ), table ), 2 );
+    const GameLog rcg = read_fixture( "rcssserver19_excerpt.rcg" );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 53, 56, "reached", Vector2D( 20, 0 ) ), table ), 54 );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 53, 54, "reached", Vector2D( 20, 0 ) ), table ), -1 );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 52, 55, "time_out", Vector2D( 20, 0 ) ), table ), -1 );
+    EXPECT_EQ( vesk_test::heldEarlier( rcg, record( 52, 57, "time_out", Vector2D( 20, 0 ) ), table ), 55 );
+
+    std::vector< vesk::EpisodeRecord > records = { record( 53, 54, "reached", Vector2D( 20, 0 ) ),
+                                                   record( 53, 57, "reached", Vector2D( 20, 0 ) ) };
+    records[1].index = 2;
+    const std::vector< std::string > late = vesk_test::checkExactness( rcg, records, table );
+    ASSERT_EQ( late.size(), 1u ) << joined( late );
+    EXPECT_EQ( late[0], "episode 2 (reached, cycles 53..57): the outcome held already at cycle 54" );
+}
+
+TEST( OutcomeChecker, ResultsFileEachContradictionALine )
+{
+    const GameLog log = read_fixture( "rcssserver19_excerpt.rcg" );
+    const OutcomeTable table = { { "reached", OutcomeRule::kickable( 'l' ) }, { "goal", OutcomeRule::goal( 'l' ) } };
+    using vesk::Vector2D;
+    for ( const char * name : { "results.csv", "results.jsonl" } )
+    {
+        SCOPED_TRACE( name );
+        const std::string path = temp_path( name );
+        {
+            vesk::ResultsFile file( path, vesk::resultsFormatForPath( path ) );
+            ASSERT_TRUE( file.isOpen() );
+            std::vector< vesk::EpisodeRecord > records = {
+                record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ),
+                record( 52, 53, "reached", Vector2D( 51, 0 ) ),
+                record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
+            for ( std::size_t i = 0; i < records.size(); ++i )
+            {
+                records[i].index = static_cast< long >( i + 1 );
+                ASSERT_TRUE( file.write( records[i] ) );
+            }
+        }
+        const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, path, table );
+        ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
+        EXPECT_TRUE( vesk_test::starts_with( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
+            << wrong[0];
+        std::remove( path.c_str() );
+    }
+
+    // what cannot be read is a contradiction as well
+    const std::string bad = temp_path( "bad.csv" );
+    {
+        std::ofstream out( bad );
+        out << "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,ball_end_x,ball_end_y\n"
+            << "1,53,54,1,reached,l,1,0,0,20,0\n"
+            << "2,53,x,1,reached,l,1,0,0,20,0\n";
+    }
+    const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, bad, table );
+    ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
+    EXPECT_NE( wrong[0].find( ":3" ), std::string::npos ) << wrong[0];
+    std::remove( bad.c_str() );
+    EXPECT_EQ( vesk_test::checkResultsFile( log, temp_path( "none.csv" ), table ).size(), 1u );
+}
+
+//
+// the relay's losses
+//
+
+namespace {
+
+//! the stand-in as a child process on a free port of 127.0.0.1
+class StandinProcess {
+private:
+    std::unique_ptr< vesk_test::ChildProcess > M_proc;
+    int M_port = -1;
+
+public:
+    explicit StandinProcess( const std::vector< std::string > & args )
+      {
+          std::vector< std::string > argv = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--time-limit", "300" };
+          argv.insert( argv.end(), args.begin(), args.end() );
+          M_proc.reset( new vesk_test::ChildProcess( argv ) );
+          static const std::string head = "standin: trainer port ";
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
+          while ( std::chrono::steady_clock::now() < end && M_proc->running() )
+          {
+              M_proc->drain( 20 );
+              const std::string & out = M_proc->out();
+              const std::string::size_type at = out.find( head );
+              if ( at != std::string::npos && out.find( '\n', at ) != std::string::npos )
+              {
+                  M_port = std::atoi( out.c_str() + at + head.size() );
+                  break;
+              }
+          }
+      }
+
+    int port() const { return M_port; }
+    std::string portText() const { return std::to_string( M_port ); }
+
+    //! ends it as Ctrl-C does; its game log is then complete
+    vesk_test::ProcessResult stop()
+      {
+          M_proc->signal( SIGINT );
+          return M_proc->finish( 10.0 );
+      }
+};
+
+} // namespace
+
+TEST( UdpRelayLoss, SeededLossInEachDirectionRecordedAsDropped )
+{
+    StandinProcess server( { "--step", "20" } );
+    ASSERT_GT( server.port(), 0 );
+
+    // the init itself may be lost: then nothing comes back
+    {
+        vesk_test::UdpRelay relay( server.port() );
+        relay.setLoss( 1.0, 0.0, 1 );
+        vesk_test::UdpPeer trainer;
+        trainer.sendText( relay.port(), "(init (version 9.4))" );
+        vesk_test::Datagram d;
+        EXPECT_FALSE( trainer.receive( &d, 300 ) ) << d.text();
+        const std::vector< vesk_test::RelayedDatagram > records = relay.records();
+        ASSERT_EQ( records.size(), 1u );
+        EXPECT_TRUE( records[0].dropped );
+        EXPECT_TRUE( records[0].to_server );
+        EXPECT_EQ( records[0].text, "(init (version 9.4))" );
+        EXPECT_EQ( relay.count( true, "(init" ), 0 );
+    }
+
+    // the server's side: the first datagram spared, then about half of
+    // the parameter messages lost, the same ones for the same seed
+    auto lost_params = [&]( const std::uint32_t seed ) {
+        StandinProcess fresh( { "--step", "20" } );
+        vesk_test::UdpRelay relay( fresh.port() );
+        relay.setLoss( 0.0, 0.5, seed, 1 );
+        vesk_test::UdpPeer trainer;
+        trainer.sendText( relay.port(), "(init (version 9.4))" );
+        int received = 0;
+        vesk_test::Datagram d;
+        while ( trainer.receive( &d, 300 ) ) ++received;
+        std::string pattern;
+        int dropped = 0;
+        for ( const vesk_test::RelayedDatagram & r : relay.records() )
+        {
+            if ( r.to_server ) continue;
+            pattern += r.dropped ? 'x' : '.';
+            dropped += r.dropped ? 1 : 0;
+        }
+        EXPECT_EQ( pattern.size(), 21u ) << pattern;  // init ok, server_param, player_param, 18 types
+        EXPECT_EQ( pattern.front(), '.' );            // "(init ok)" spared
+        EXPECT_EQ( received + dropped, 21 );
+        EXPECT_GT( dropped, 3 );
+        EXPECT_LT( dropped, 18 );
+        return pattern;
+    };
+    const std::string first = lost_params( 7 );
+    EXPECT_EQ( lost_params( 7 ), first );
+    EXPECT_NE( lost_params( 8 ), first );
+}
+
+//
+// the example drills against the stand-in
+//
+
+namespace {
+
+//! a program run to its end, or stopped with SIGINT after seconds
+vesk_test::ProcessResult
+run_bounded( const std::vector< std::string > & argv, const double seconds )
+{
+    vesk_test::ChildProcess child( argv );
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( seconds * 1000 ) );
+    while ( std::chrono::steady_clock::now() < end && child.running() ) child.drain( 50 );
+    if ( child.running() ) child.signal( SIGINT );
+    return child.finish( 10.0 );
+}
+
+std::string
+tail( const std::string & text, const std::size_t n = 2000 )
+{
+    return text.size() > n ? text.substr( text.size() - n ) : text;
+}
+
+char
+other_side( const char side )
+{
+    return side == 'l' ? 'r' : 'l';
+}
+
+// each drill's outcomes, with the side of our team (MORVEL)
+OutcomeTable
+launch_table( const char ours )
+{
+    return { { "reached", OutcomeRule::kickable( ours ) },
+             { "intercepted", OutcomeRule::kickable( other_side( ours ) ) },
+             { "out", OutcomeRule::out() },
+             { "time_out", OutcomeRule::timeOut( 50 ) } };
+}
+
+OutcomeTable
+penalty_table( const char ours )
+{
+    return { { "goal", OutcomeRule::goal( ours ) },
+             { "saved", OutcomeRule::caught( other_side( ours ) ) },
+             { "wide", OutcomeRule::out() },
+             { "time_out", OutcomeRule::timeOut( 30 ) } };
+}
+
+OutcomeTable
+two_on_one_table( const char ours )
+{
+    return { { "goal", OutcomeRule::goal( ours ) },
+             { "saved", OutcomeRule::caught( other_side( ours ) ) },
+             { "out", OutcomeRule::out() },
+             { "intercepted", OutcomeRule::kickable( other_side( ours ), true ) },
+             { "pushed_back", OutcomeRule::ballBack( ours, 10.0 ) },
+             { "time_out", OutcomeRule::timeOut( 60 ) } };
+}
+
+struct DrillCase {
+    const char * name;
+    const char * binary;
+    std::vector< std::string > standin_args;
+    OutcomeTable ( *table )( char ours );
+};
+
+const std::vector< DrillCase > &
+drill_cases()
+{
+    static const std::vector< DrillCase > cases = {
+        { "launch", LAUNCH_DRILL_BIN, {}, launch_table },
+        { "penalty", PENALTY_DRILL_BIN,
+          { "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "6" }, penalty_table },
+        { "two_on_one", TWO_ON_ONE_DRILL_BIN, { "--players", "kick", "--shot-spread", "5" }, two_on_one_table },
+    };
+    return cases;
+}
+
+//! what a run of a drill left: its results, the server's log, the outcome counts
+struct DrillRun {
+    vesk_test::ProcessResult drill;
+    GameLog log;
+    std::vector< vesk::EpisodeRecord > records;
+    OutcomeTable table;
+    std::string counts;  //!< "reached 20, out 10", for the messages
+};
+
+std::vector< vesk::EpisodeRecord >
+read_records( const std::string & path )
+{
+    std::vector< vesk::EpisodeRecord > records;
+    std::ifstream in( path );
+    std::ostringstream errors;
+    vesk::readResults( in, path, records, errors );
+    EXPECT_EQ( errors.str().find( "ERROR" ), std::string::npos ) << errors.str();
+    return records;
+}
+
+std::string
+outcome_counts( const std::vector< vesk::EpisodeRecord > & records )
+{
+    vesk::EpisodeSummary summary;
+    for ( const vesk::EpisodeRecord & r : records ) summary.add( r );
+    std::string out;
+    for ( const vesk::EpisodeSummary::Outcome & o : summary.outcomes() )
+    {
+        out += ( out.empty() ? "" : ", " ) + o.label + ' ' + std::to_string( o.count );
+    }
+    return out;
+}
+
+/*!
+  one drill against a synchronous stand-in that keeps its game log; the
+  server's extra options add faults
+*/
+void
+run_against_standin( const DrillCase & c, const std::vector< std::string > & faults, const int episodes,
+                     const double seconds, DrillRun & run )
+{
+    const std::string log_path = temp_path( std::string( c.name ) + ".log" );
+    const std::string results = temp_path( std::string( c.name ) + ".csv" );
+    std::vector< std::string > args = c.standin_args;
+    args.insert( args.end(), { "--sync", "--game-log", log_path, "--game-length", "100000", "--seed", "3" } );
+    args.insert( args.end(), faults.begin(), faults.end() );
+    StandinProcess server( args );
+    ASSERT_GT( server.port(), 0 );
+    run.drill = run_bounded( { c.binary, "--port", server.portText(), "--episodes", std::to_string( episodes ),
+                               "--results", results, "--seed", "1", "--quiet", "on", "--progress", "off",
+                               "--server_wait_seconds", "2" },
+                             seconds );
+    const vesk_test::ProcessResult s = server.stop();
+    EXPECT_NE( s.out.find( "standin: exit 1 (signal)" ), std::string::npos ) << tail( s.out ) << tail( s.err );
+
+    std::string error;
+    ASSERT_TRUE( run.log.readFile( log_path, error ) ) << error;
+    const char ours = run.log.sideOf( "MORVEL" );
+    ASSERT_NE( ours, 0 );
+    run.table = c.table( ours );
+    run.records = read_records( results );
+    run.counts = outcome_counts( run.records );
+    std::remove( log_path.c_str() );
+    std::remove( results.c_str() );
+}
+
+} // namespace
+
+TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
+{
+    for ( const DrillCase & c : drill_cases() )
+    {
+        SCOPED_TRACE( c.name );
+        DrillRun run;
+        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, {}, 30, 60.0, run ) );
+        EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+        ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
+        const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+        // nothing was lost: every episode ended at the first cycle its outcome held
+        const std::vector< std::string > late = vesk_test::checkExactness( run.log, run.records, run.table );
+        EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
+    }
+}
+
+// Disabled until the episode trainer survives lost datagrams: today a lost
+// "(eye on)" or setup reply wedges it (run with
+// --gtest_also_run_disabled_tests).
+TEST( EpisodeLogCheck, DISABLED_DrillsAgainstALossyStandinRecordWhatHappened )
+{
+    // a twentieth of the datagrams lost each way after the registration; a
+    // lost "(done)" costs the server a short wait
+    for ( const DrillCase & c : drill_cases() )
+    {
+        SCOPED_TRACE( c.name );
+        DrillRun run;
+        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, { "--drop", "0.05", "--drop-in", "0.05", "--think-timeout", "100" },
+                                                      30, 60.0, run ) );
+        const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+        EXPECT_EQ( run.records.size(), 30u ) << run.counts << '\n' << tail( run.drill.err );
+        EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+    }
+}
+
+//
+// the launch drill against the real server
+//
+
+namespace {
+
+class EpisodeLogCheckRealServer : public ::testing::Test {
+protected:
+    std::string M_binary;
+
+    void SetUp() override
+      {
+          M_binary = vesk_test::find_rcssserver();
+          if ( M_binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
+      }
+
+    /*!
+      The launch drill through the relay against a synchronous server with
+      its referee on and two test teams, the server's game log kept; the
+      relay loses a share of the datagrams each way (the first spare of
+      each way spared).
+    */
+    void runLaunchDrill( const double loss, const std::uint32_t seed, const int spare, const int episodes,
+                         DrillRun & run )
+      {
+          std::vector< std::string > params = vesk_test::fullstate_params();
+          params.insert( params.end(), { "server::synch_mode=true", "server::coach_w_referee=true" } );
+          vesk_test::RealServer server( params );
+          server.keepGameLog();
+          ASSERT_TRUE( server.start( M_binary ) ) << server.error();
+          vesk_test::TestTeam ours( server.playerPort(), "MORVEL", { { -0.5, 0.0, false }, { -15.0, 10.0, false } }, true );
+          ASSERT_TRUE( ours.start() ) << ours.error();
+          vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -20.0, -5.0, false } }, true );
+          ASSERT_TRUE( theirs.start() ) << theirs.error();
+
+          const std::string results = temp_path( "real_launch.csv" );
+          {
+              vesk_test::UdpRelay relay( server.trainerPort() );
+              if ( loss > 0.0 ) relay.setLoss( loss, loss, seed, spare );
+              run.drill = run_bounded( { LAUNCH_DRILL_BIN, "--port", std::to_string( relay.port() ),
+                                         "--episodes", std::to_string( episodes ), "--results", results,
+                                         "--seed", "1", "--quiet", "on", "--progress", "off",
+                                         "--server_wait_seconds", "2" },
+                                       90.0 );
+          }
+          ours.stop();
+          theirs.stop();
+          // the server closes its log on SIGINT
+          EXPECT_TRUE( server.stop() );
+
+          std::string error;
+          ASSERT_TRUE( run.log.readFile( server.gameLogPath(), error ) ) << error;
+          const char ours_side = run.log.sideOf( "MORVEL" );
+          ASSERT_NE( ours_side, 0 );
+          run.table = launch_table( ours_side );
+          run.records = read_records( results );
+          run.counts = outcome_counts( run.records );
+          std::remove( results.c_str() );
+      }
+};
+
+} // namespace
+
+TEST_F( EpisodeLogCheckRealServer, LaunchDrillRecordsWhatHappened )
+{
+    DrillRun run;
+    ASSERT_NO_FATAL_FAILURE( runLaunchDrill( 0.0, 0, 0, 30, run ) );
+    EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+    ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
+    const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+    EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+    const std::vector< std::string > late = vesk_test::checkExactness( run.log, run.records, run.table );
+    EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
+}
+
+// Disabled until the episode trainer survives lost datagrams, as the lossy
+// stand-in case above.
+TEST_F( EpisodeLogCheckRealServer, DISABLED_LaunchDrillThroughALossyRelayRecordsWhatHappened )
+{
+    // a twentieth of the datagrams lost each way, registration included;
+    // the synchronous server waits 1.25 s for a lost "(done)", hence fewer
+    // episodes
+    DrillRun run;
+    ASSERT_NO_FATAL_FAILURE( runLaunchDrill( 0.05, 11, 0, 10, run ) );
+    const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+    EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+    EXPECT_EQ( run.records.size(), 10u ) << run.counts << '\n' << tail( run.drill.err );
+    EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+}
