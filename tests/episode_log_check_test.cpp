@@ -9,6 +9,7 @@
 #include "support/game_log.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/real_server.h"
 #include "support/test_team.h"
 #include "support/text.h"
@@ -37,6 +38,7 @@ using vesk_test::LogAnnouncement;
 using vesk_test::LogState;
 using vesk_test::OutcomeRule;
 using vesk_test::OutcomeTable;
+using vesk_test::temp_path;
 
 namespace {
 
@@ -46,11 +48,6 @@ fixture( const std::string & name )
     return std::string( VESK_SOURCE_DIR ) + "/tests/fixtures/game_logs/" + name;
 }
 
-std::string
-temp_path( const std::string & name )
-{
-    return ::testing::TempDir() + "episode_log_" + std::to_string( ::getpid() ) + "_" + name;
-}
 
 GameLog
 read_fixture( const std::string & name )
@@ -489,56 +486,14 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
 // the relay's losses
 //
 
-namespace {
-
-//! the stand-in as a child process on a free port of 127.0.0.1
-class StandinProcess {
-private:
-    std::unique_ptr< vesk_test::ChildProcess > M_proc;
-    int M_port = -1;
-
-public:
-    explicit StandinProcess( const std::vector< std::string > & args )
-      {
-          std::vector< std::string > argv = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--time-limit", "300" };
-          argv.insert( argv.end(), args.begin(), args.end() );
-          M_proc.reset( new vesk_test::ChildProcess( argv ) );
-          static const std::string head = "standin: trainer port ";
-          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds( 10 );
-          while ( std::chrono::steady_clock::now() < end && M_proc->running() )
-          {
-              M_proc->drain( 20 );
-              const std::string & out = M_proc->out();
-              const std::string::size_type at = out.find( head );
-              if ( at != std::string::npos && out.find( '\n', at ) != std::string::npos )
-              {
-                  M_port = std::atoi( out.c_str() + at + head.size() );
-                  break;
-              }
-          }
-      }
-
-    int port() const { return M_port; }
-    std::string portText() const { return std::to_string( M_port ); }
-
-    //! ends it as Ctrl-C does; its game log is then complete
-    vesk_test::ProcessResult stop()
-      {
-          M_proc->signal( SIGINT );
-          return M_proc->finish( 10.0 );
-      }
-};
-
-} // namespace
-
 TEST( UdpRelayLoss, SeededLossInEachDirectionRecordedAsDropped )
 {
-    StandinProcess server( { "--step", "20" } );
-    ASSERT_GT( server.port(), 0 );
+    vesk_test::StandInProcess server( STANDIN_SERVER_BIN, { "--step", "20" } );
+    ASSERT_GT( server.portNumber(), 0 );
 
     // the init itself may be lost: then nothing comes back
     {
-        vesk_test::UdpRelay relay( server.port() );
+        vesk_test::UdpRelay relay( server.portNumber() );
         relay.setLoss( 1.0, 0.0, 1 );
         vesk_test::UdpPeer trainer;
         trainer.sendText( relay.port(), "(init (version 9.4))" );
@@ -555,8 +510,8 @@ TEST( UdpRelayLoss, SeededLossInEachDirectionRecordedAsDropped )
     // the server's side: the first datagram spared, then about half of
     // the parameter messages lost, the same ones for the same seed
     auto lost_params = [&]( const std::uint32_t seed ) {
-        StandinProcess fresh( { "--step", "20" } );
-        vesk_test::UdpRelay relay( fresh.port() );
+        vesk_test::StandInProcess fresh( STANDIN_SERVER_BIN, { "--step", "20" } );
+        vesk_test::UdpRelay relay( fresh.portNumber() );
         relay.setLoss( 0.0, 0.5, seed, 1 );
         vesk_test::UdpPeer trainer;
         trainer.sendText( relay.port(), "(init (version 9.4))" );
@@ -695,21 +650,21 @@ outcome_counts( const std::vector< vesk::EpisodeRecord > & records )
 }
 
 /*!
-  one drill against a synchronous stand-in that keeps its game log; the
-  server's extra options add faults
+  one drill against a stand-in that keeps its game log; the server's
+  options set the mode and add faults
 */
 void
-run_against_standin( const DrillCase & c, const std::vector< std::string > & faults, const int episodes,
+run_against_standin( const DrillCase & c, const std::vector< std::string > & server_args, const int episodes,
                      const double seconds, DrillRun & run )
 {
     const std::string log_path = temp_path( std::string( c.name ) + ".log" );
     const std::string results = temp_path( std::string( c.name ) + ".csv" );
     std::vector< std::string > args = c.standin_args;
-    args.insert( args.end(), { "--sync", "--game-log", log_path, "--game-length", "100000", "--seed", "3" } );
-    args.insert( args.end(), faults.begin(), faults.end() );
-    StandinProcess server( args );
-    ASSERT_GT( server.port(), 0 );
-    run.drill = run_bounded( { c.binary, "--port", server.portText(), "--episodes", std::to_string( episodes ),
+    args.insert( args.end(), { "--game-log", log_path, "--game-length", "100000", "--seed", "3", "--time-limit", "300" } );
+    args.insert( args.end(), server_args.begin(), server_args.end() );
+    vesk_test::StandInProcess server( STANDIN_SERVER_BIN, args );
+    ASSERT_GT( server.portNumber(), 0 );
+    run.drill = run_bounded( { c.binary, "--port", server.port, "--episodes", std::to_string( episodes ),
                                "--results", results, "--seed", "1", "--quiet", "on", "--progress", "off",
                                "--server_wait_seconds", "2" },
                              seconds );
@@ -727,6 +682,23 @@ run_against_standin( const DrillCase & c, const std::vector< std::string > & fau
     std::remove( results.c_str() );
 }
 
+/*!
+  the records' contradictions with the log, leaving out the episodes whose
+  record says that cycles went unseen (their outcome may have been decided
+  in one of them); how many were left out goes to unobserved
+*/
+std::vector< std::string >
+observed_contradictions( const DrillRun & run, std::size_t * unobserved )
+{
+    std::vector< vesk::EpisodeRecord > observed;
+    for ( const vesk::EpisodeRecord & r : run.records )
+    {
+        if ( r.unobserved == 0 ) observed.push_back( r );
+    }
+    *unobserved = run.records.size() - observed.size();
+    return vesk_test::checkRecords( run.log, observed, run.table );
+}
+
 } // namespace
 
 TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
@@ -735,7 +707,7 @@ TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
     {
         SCOPED_TRACE( c.name );
         DrillRun run;
-        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, {}, 30, 60.0, run ) );
+        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, { "--sync" }, 30, 60.0, run ) );
         EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
         ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
         const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
@@ -746,25 +718,67 @@ TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
     }
 }
 
-// Disabled until the episode trainer survives lost datagrams: today a lost
-// "(eye on)" or setup reply wedges it (run with
-// --gtest_also_run_disabled_tests).
-TEST( EpisodeLogCheck, DISABLED_DrillsAgainstALossyStandinRecordWhatHappened )
+namespace {
+
+//! a fault of the network between trainer and stand-in, at one rate, in one mode
+struct LossCase {
+    const char * fault;  //!< drop (each way), duplicate or reorder (to the trainer)
+    const char * rate;
+    bool sync;
+};
+
+std::string
+loss_case_name( const ::testing::TestParamInfo< LossCase > & info )
 {
-    // a twentieth of the datagrams lost each way after the registration; a
-    // lost "(done)" costs the server a short wait
+    std::string rate = info.param.rate;
+    rate.erase( 0, rate.find( '.' ) + 1 );
+    return std::string( info.param.fault ) + "_" + rate + ( info.param.sync ? "_sync" : "_normal" );
+}
+
+class LossyStandinTest : public ::testing::TestWithParam< LossCase > { };
+
+} // namespace
+
+TEST_P( LossyStandinTest, EveryDrillRecordsWhatHappened )
+{
+    // Every example drill finishes the episodes asked for, and each record's
+    // outcome held at its end cycle in the stand-in's own log, unless the
+    // record says that cycles of the episode went unseen.  A lost "(done)"
+    // costs the server a short wait; normal mode runs 10 ms cycles.
+    const LossCase & lc = GetParam();
+    std::vector< std::string > args;
+    if ( std::string( lc.fault ) == "drop" ) args = { "--drop", lc.rate, "--drop-in", lc.rate };
+    else args = { std::string( "--" ) + lc.fault, lc.rate };
+    if ( lc.sync ) args.insert( args.end(), { "--sync", "--step", "20", "--think-timeout", "20" } );
+    else args.insert( args.end(), { "--step", "10" } );
+
     for ( const DrillCase & c : drill_cases() )
     {
         SCOPED_TRACE( c.name );
         DrillRun run;
-        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, { "--drop", "0.05", "--drop-in", "0.05", "--think-timeout", "100" },
-                                                      30, 60.0, run ) );
-        const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
-        EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
-        EXPECT_EQ( run.records.size(), 30u ) << run.counts << '\n' << tail( run.drill.err );
+        ASSERT_NO_FATAL_FAILURE( run_against_standin( c, args, 20, 60.0, run ) );
         EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+        EXPECT_EQ( run.records.size(), 20u ) << run.counts << '\n' << tail( run.drill.err );
+        std::size_t unobserved = 0;
+        const std::vector< std::string > wrong = observed_contradictions( run, &unobserved );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << ", " << unobserved << " unobserved\n" << joined( wrong );
+        if ( std::string( lc.fault ) == "duplicate" )
+        {
+            // nothing is lost: every cycle is seen (a picture that comes
+            // late after a reorder is not taken, and its cycle goes unseen)
+            EXPECT_EQ( unobserved, 0u );
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P( Faults, LossyStandinTest,
+    ::testing::Values( LossCase{ "drop", "0.01", true }, LossCase{ "drop", "0.05", true },
+                       LossCase{ "drop", "0.01", false }, LossCase{ "drop", "0.05", false },
+                       LossCase{ "duplicate", "0.01", true }, LossCase{ "duplicate", "0.05", true },
+                       LossCase{ "duplicate", "0.01", false }, LossCase{ "duplicate", "0.05", false },
+                       LossCase{ "reorder", "0.01", true }, LossCase{ "reorder", "0.05", true },
+                       LossCase{ "reorder", "0.01", false }, LossCase{ "reorder", "0.05", false } ),
+    loss_case_name );
 
 //
 // the launch drill against the real server
@@ -772,6 +786,28 @@ TEST( EpisodeLogCheck, DISABLED_DrillsAgainstALossyStandinRecordWhatHappened )
 
 namespace {
 
+//! a drill against the real server: its program, its options there, and its outcomes
+struct RealDrill {
+    const char * name;
+    const char * binary;
+    std::vector< std::string > args;
+    OutcomeTable ( *table )( char ours );
+};
+
+//! the losses of a relay between trainer and server
+struct RelayLoss {
+    double share = 0.0;           //!< lost each way, registration included
+    std::uint32_t seed = 0;
+    std::vector< long > to_server; //!< exactly these datagrams of the trainer lost
+    std::vector< long > to_trainer; //!< exactly these of the server
+};
+
+/*!
+  Drills against a real server with its referee on, two teams of test
+  players (ours: 1 near the centre, 2 and 3 in support; theirs: the goalie
+  1 and 2), the server's game log kept, and a relay between trainer and
+  server that loses datagrams.
+*/
 class EpisodeLogCheckRealServer : public ::testing::Test {
 protected:
     std::string M_binary;
@@ -782,34 +818,34 @@ protected:
           if ( M_binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
       }
 
-    /*!
-      The launch drill through the relay against a synchronous server with
-      its referee on and two test teams, the server's game log kept; the
-      relay loses a share of the datagrams each way (the first spare of
-      each way spared).
-    */
-    void runLaunchDrill( const double loss, const std::uint32_t seed, const int spare, const int episodes,
-                         DrillRun & run )
+    void runDrill( const RealDrill & drill, const bool sync, const RelayLoss & loss, const int episodes,
+                   DrillRun & run )
       {
           std::vector< std::string > params = vesk_test::fullstate_params();
-          params.insert( params.end(), { "server::synch_mode=true", "server::coach_w_referee=true" } );
+          params.insert( params.end(), { sync ? "server::synch_mode=true" : "server::synch_mode=false",
+                                         "server::coach_w_referee=true" } );
           vesk_test::RealServer server( params );
           server.keepGameLog();
           ASSERT_TRUE( server.start( M_binary ) ) << server.error();
-          vesk_test::TestTeam ours( server.playerPort(), "MORVEL", { { -0.5, 0.0, false }, { -15.0, 10.0, false } }, true );
+          vesk_test::TestTeam ours( server.playerPort(), "MORVEL",
+                                    { { -0.5, 0.0, false }, { -15.0, 10.0, false }, { -15.0, -10.0, false } }, sync );
           ASSERT_TRUE( ours.start() ) << ours.error();
-          vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -20.0, -5.0, false } }, true );
+          vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -50.0, 0.0, true }, { -20.0, -5.0, false } },
+                                      sync );
           ASSERT_TRUE( theirs.start() ) << theirs.error();
 
-          const std::string results = temp_path( "real_launch.csv" );
+          const std::string results = temp_path( std::string( "real_" ) + drill.name + ".csv" );
           {
               vesk_test::UdpRelay relay( server.trainerPort() );
-              if ( loss > 0.0 ) relay.setLoss( loss, loss, seed, spare );
-              run.drill = run_bounded( { LAUNCH_DRILL_BIN, "--port", std::to_string( relay.port() ),
-                                         "--episodes", std::to_string( episodes ), "--results", results,
-                                         "--seed", "1", "--quiet", "on", "--progress", "off",
-                                         "--server_wait_seconds", "2" },
-                                       90.0 );
+              if ( loss.share > 0.0 ) relay.setLoss( loss.share, loss.share, loss.seed );
+              relay.dropNumbered( true, loss.to_server );
+              relay.dropNumbered( false, loss.to_trainer );
+              std::vector< std::string > argv = { drill.binary, "--port", std::to_string( relay.port() ),
+                                                  "--episodes", std::to_string( episodes ), "--results", results,
+                                                  "--seed", "1", "--quiet", "on", "--progress", "off",
+                                                  "--server_wait_seconds", "3" };
+              argv.insert( argv.end(), drill.args.begin(), drill.args.end() );
+              run.drill = run_bounded( argv, 150.0 );
           }
           ours.stop();
           theirs.stop();
@@ -820,19 +856,31 @@ protected:
           ASSERT_TRUE( run.log.readFile( server.gameLogPath(), error ) ) << error;
           const char ours_side = run.log.sideOf( "MORVEL" );
           ASSERT_NE( ours_side, 0 );
-          run.table = launch_table( ours_side );
+          run.table = drill.table( ours_side );
           run.records = read_records( results );
           run.counts = outcome_counts( run.records );
           std::remove( results.c_str() );
       }
 };
 
+//! the example drills as they can run with the test players, who chase the ball but never kick it
+const std::vector< RealDrill > &
+real_drills()
+{
+    static const std::vector< RealDrill > drills = {
+        { "launch", LAUNCH_DRILL_BIN, {}, launch_table },
+        { "penalty", PENALTY_DRILL_BIN, { "--shot", "trainer" }, penalty_table },
+        { "two_on_one", TWO_ON_ONE_DRILL_BIN, {}, two_on_one_table },
+    };
+    return drills;
+}
+
 } // namespace
 
 TEST_F( EpisodeLogCheckRealServer, LaunchDrillRecordsWhatHappened )
 {
     DrillRun run;
-    ASSERT_NO_FATAL_FAILURE( runLaunchDrill( 0.0, 0, 0, 30, run ) );
+    ASSERT_NO_FATAL_FAILURE( runDrill( real_drills()[0], true, RelayLoss(), 30, run ) );
     EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
     ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
     const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
@@ -841,17 +889,87 @@ TEST_F( EpisodeLogCheckRealServer, LaunchDrillRecordsWhatHappened )
     EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
 }
 
-// Disabled until the episode trainer survives lost datagrams, as the lossy
-// stand-in case above.
-TEST_F( EpisodeLogCheckRealServer, DISABLED_LaunchDrillThroughALossyRelayRecordsWhatHappened )
+namespace {
+
+struct RealLossCase {
+    double share;
+    bool sync;
+    int episodes;
+};
+
+class LossyRealServerTest : public EpisodeLogCheckRealServer,
+                            public ::testing::WithParamInterface< RealLossCase > { };
+
+std::string
+real_loss_name( const ::testing::TestParamInfo< RealLossCase > & info )
 {
-    // a twentieth of the datagrams lost each way, registration included;
-    // the synchronous server waits 1.25 s for a lost "(done)", hence fewer
-    // episodes
-    DrillRun run;
-    ASSERT_NO_FATAL_FAILURE( runLaunchDrill( 0.05, 11, 0, 10, run ) );
-    const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
-    EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
-    EXPECT_EQ( run.records.size(), 10u ) << run.counts << '\n' << tail( run.drill.err );
-    EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+    return std::to_string( static_cast< int >( info.param.share * 100.0 + 0.5 ) ) + "_percent"
+        + ( info.param.sync ? "_sync" : "_normal" );
+}
+
+} // namespace
+
+TEST_P( LossyRealServerTest, EveryDrillRecordsWhatHappened )
+{
+    // Every example drill through a relay that loses datagrams each way,
+    // registration included, finishes its episodes, and every record that
+    // saw all of its cycles holds in the server's own game log.  (The
+    // synchronous server waits 1.25 s for each lost "(done)"; normal mode
+    // runs at the server's 100 ms a cycle: hence few episodes.)
+    const RealLossCase & c = GetParam();
+    std::uint32_t seed = 21;
+    for ( const RealDrill & drill : real_drills() )
+    {
+        SCOPED_TRACE( drill.name );
+        RelayLoss loss;
+        loss.share = c.share;
+        loss.seed = seed++;
+        DrillRun run;
+        ASSERT_NO_FATAL_FAILURE( runDrill( drill, c.sync, loss, c.episodes, run ) );
+        EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+        EXPECT_EQ( run.records.size(), static_cast< std::size_t >( c.episodes ) ) << run.counts << '\n' << tail( run.drill.err );
+        std::size_t unobserved = 0;
+        const std::vector< std::string > wrong = observed_contradictions( run, &unobserved );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << ", " << unobserved << " unobserved\n" << joined( wrong );
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P( Losses, LossyRealServerTest,
+    ::testing::Values( RealLossCase{ 0.01, true, 8 }, RealLossCase{ 0.05, true, 8 },
+                       RealLossCase{ 0.01, false, 4 }, RealLossCase{ 0.05, false, 4 } ),
+    real_loss_name );
+
+TEST_F( EpisodeLogCheckRealServer, LossesAtRegistrationAreRecoveredFrom )
+{
+    // which of the first datagrams of each way are lost: the trainer's
+    // init, (eye on), (ear on); the server's (init ok), server_param,
+    // player_param and types
+    const struct {
+        const char * what;
+        std::vector< long > to_server;
+        std::vector< long > to_trainer;
+        const char * notice;  //!< what the trainer says of it
+    } cases[] = {
+        { "the init", { 0 }, {}, "no reply to init yet; sending it again" },
+        { "its reply", {}, { 0 }, "the reply to init was lost; the server has taken the trainer" },
+        { "(eye on)", { 1 }, {}, "no see_global since (eye on); asking again" },
+        { "(ear on)", { 2 }, {}, "(ear on) not confirmed; asking again" },
+        { "the server parameters", {}, { 1 }, "" },
+        { "the player parameters", {}, { 2 }, "came before any player_param (lost?); taking the types as they come" },
+        { "(eye on), the reply to init and a player type", { 1 }, { 0, 4 }, "no see_global since (eye on); asking again" },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        RelayLoss loss;
+        loss.to_server = c.to_server;
+        loss.to_trainer = c.to_trainer;
+        DrillRun run;
+        ASSERT_NO_FATAL_FAILURE( runDrill( real_drills()[0], true, loss, 3, run ) );
+        EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+        EXPECT_NE( run.drill.err.find( c.notice ), std::string::npos ) << run.drill.err;
+        ASSERT_EQ( run.records.size(), 3u ) << tail( run.drill.err );
+        const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+        EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+    }
 }

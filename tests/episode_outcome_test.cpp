@@ -41,7 +41,8 @@ public:
            const std::string & players,
            const Vector2D & prev_pos,
            const Vector2D & prev_vel,
-           const char * referee = nullptr )
+           const char * referee = nullptr,
+           const long referee_cycle = 9 )
       {
           const std::string msg = "(see_global 10 ((g l) -52.5 0) ((g r) 52.5 0) " + ball
               + ( players.empty() ? "" : " " ) + players + ")";
@@ -51,8 +52,8 @@ public:
           if ( referee )
           {
               GameMode mode;
-              mode.update( referee, GameTime( 10, 0 ) );
-              world.updatePlayMode( mode, GameTime( 10, 0 ) );
+              mode.update( referee, GameTime( referee_cycle, 0 ) );
+              world.updatePlayMode( mode, GameTime( referee_cycle, 0 ) );
           }
           world.kickablePlayers( kickable );
           testing::internal::GetCapturedStderr();
@@ -144,19 +145,23 @@ TEST( EpisodeOutcomes, GoalieCatches )
         const char * what;
         const char * ball;
         const char * referee;
+        long referee_cycle;
         bool caught;
         bool ours; // the referee names the left goalie, whom the scene does not show
     } cases[] = {
-        { "held at rest in front of the goalie", "((b) 49.6 0 0 0)", nullptr, true, false },
-        { "within reach but rolling", "((b) 49.6 0 -0.5 0)", nullptr, false, false },
-        { "at rest out of reach", "((b) 47 0 0 0)", nullptr, false, false },
-        { "announced by the referee", "((b) 49 0 0 0)", "goalie_catch_ball_r", true, false },
-        { "the other goalie's catch", "((b) 49 0 0 0)", "goalie_catch_ball_l", false, true },
+        { "held at rest in front of the goalie", "((b) 49.6 0 0 0)", nullptr, 9, true, false },
+        { "within reach but rolling", "((b) 49.6 0 -0.5 0)", nullptr, 9, false, false },
+        { "at rest out of reach", "((b) 47 0 0 0)", nullptr, 9, false, false },
+        { "announced by the referee", "((b) 49 0 0 0)", "goalie_catch_ball_r", 9, true, false },
+        { "the other goalie's catch", "((b) 49 0 0 0)", "goalie_catch_ball_l", 9, false, true },
+        // the goalie's command came in the cycle of the picture, which shows
+        // the ball before it: the picture came after the announcement, late
+        { "announced in the cycle of the picture", "((b) 48 0 1 0)", "goalie_catch_ball_r", 10, false, false },
     };
     for ( const auto & c : cases )
     {
         SCOPED_TRACE( c.what );
-        Scene s( c.ball, players, Vector2D( 49.0, 0.0 ), ZERO, c.referee );
+        Scene s( c.ball, players, Vector2D( 49.0, 0.0 ), ZERO, c.referee, c.referee_cycle );
         EpisodePlayer who;
         EXPECT_EQ( c.caught, s.holds( theirs, &who ) );
         if ( c.caught )

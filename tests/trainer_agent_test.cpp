@@ -566,9 +566,13 @@ TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
         { see_ball( 13, "-1e999" ), 13, 1.0 },
         { "(see_global inf ((b) 4 0 0 0))", 13, 1.0 },  // no cycle at all
         { see_ball( 14, "4" ), 14, 4.0 },
+        // the referee's message of cycle 16 came before the picture of 15: too late
+        { "(hear 16 referee play_on)", 16, 4.0 },
+        { see_ball( 15, "8" ), 16, 4.0 },
+        { see_ball( 16, "4" ), 16, 4.0 },
         // the server's clock really moved on: three in a row are followed
-        { see_ball( 3000, "5" ), 14, 4.0 },
-        { see_ball( 3000, "5" ), 14, 4.0 },
+        { see_ball( 3000, "5" ), 16, 4.0 },
+        { see_ball( 3000, "5" ), 16, 4.0 },
         { see_ball( 3001, "6" ), 3001, 6.0 },
         { see_ball( 3002, "7" ), 3002, 7.0 },
     };
@@ -580,7 +584,7 @@ TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
         EXPECT_EQ( s.ball_x, trainer.world().ballPos().x );
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ( 6, trainer.droppedSeeGlobals( TrainerAgent::BAD_CYCLE ) );
+    EXPECT_EQ( 7, trainer.droppedSeeGlobals( TrainerAgent::BAD_CYCLE ) );
     EXPECT_EQ( 2, trainer.droppedSeeGlobals( TrainerAgent::NON_FINITE ) );
     EXPECT_EQ( 1, trainer.droppedSeeGlobals( TrainerAgent::OUT_OF_BOUNDS ) );
     // one warning per kind, and one for the clock that moved
@@ -590,7 +594,7 @@ TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
         ++warnings;
     }
     EXPECT_EQ( 4u, warnings ) << err;
-    EXPECT_NE( std::string::npos, err.find( "moved from cycle 14 to 3001; following it" ) ) << err;
+    EXPECT_NE( std::string::npos, err.find( "moved from cycle 16 to 3001; following it" ) ) << err;
 }
 
 TEST_F( TrainerFixture, SynchronousThinkLostIsAnsweredAfterASilentInterval )

@@ -38,6 +38,12 @@ StandInProcess::~StandInProcess()
     std::remove( record.c_str() );
 }
 
+int
+StandInProcess::portNumber() const
+{
+    return std::atoi( port.c_str() );
+}
+
 ProcessResult
 StandInProcess::stop()
 {

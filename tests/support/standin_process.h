@@ -30,7 +30,10 @@ struct StandInProcess {
     StandInProcess( const StandInProcess & ) = delete;
     StandInProcess & operator=( const StandInProcess & ) = delete;
 
-    //! stops the server (it would go on until time_over) and returns its output
+    //! the port as a number (0: the server did not start)
+    int portNumber() const;
+
+    //! stops the server (it would go on until time_over) as a signal does and returns its output
     ProcessResult stop();
 
     //! the texts the trainer sent, in order

@@ -123,11 +123,24 @@ UdpRelay::setLoss( const double to_server, const double to_trainer, const std::u
     M_passed[1] = 0;
 }
 
+void
+UdpRelay::dropNumbered( const bool to_server, const std::vector< long > & numbers )
+{
+    std::lock_guard< std::mutex > lock( M_mutex );
+    M_numbered[to_server ? 1 : 0] = numbers;
+}
+
 bool
 UdpRelay::lose( const bool to_server )
 {
     std::lock_guard< std::mutex > lock( M_mutex );
     const int i = to_server ? 1 : 0;
+    const long number = M_passed[i];
+    if ( std::find( M_numbered[i].begin(), M_numbered[i].end(), number ) != M_numbered[i].end() )
+    {
+        ++M_passed[i];
+        return true;
+    }
     if ( M_passed[i]++ < M_spare || ! ( M_loss[i] > 0.0 ) ) return false;
     // one 32-bit draw, the same on every platform
     return static_cast< double >( M_loss_rng[i]() ) / 4294967296.0 < M_loss[i];

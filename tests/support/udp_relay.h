@@ -74,6 +74,13 @@ public:
     */
     void setLoss( double to_server, double to_trainer, std::uint32_t seed, int spare = 0 );
 
+    /*!
+      \brief drops exactly the datagrams of one direction with these
+      numbers (from 0, in the order they come; the relay's own looks and
+      their answers not counted), besides what setLoss() loses
+    */
+    void dropNumbered( bool to_server, const std::vector< long > & numbers );
+
     //! after every trainer datagram that starts with prefix, ask for "(look)"
     void lookAfter( const std::string & prefix );
 
@@ -99,6 +106,7 @@ private:
     std::mt19937 M_loss_rng[2];
     long M_spare = 0;
     long M_passed[2] = { 0, 0 };          //!< datagrams seen in each direction
+    std::vector< long > M_numbered[2];    //!< the numbers dropNumbered() loses in each direction
     std::atomic< bool > M_stop;
     std::thread M_thread;
 

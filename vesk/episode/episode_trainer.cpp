@@ -727,6 +727,12 @@ EpisodeTrainer::onSeeGlobal()
 {
     switch ( M_state ) {
     case WAITING_FIRST_SIGHT:
+        // no episode before the referee is heard: its announcements decide
+        // outcomes (an unanswered "(ear on)" is asked for again)
+        if ( ! requestsConfirmed() )
+        {
+            break;
+        }
         // the server has taken the trainer: now the results file may be replaced
         if ( openResults() )
         {

@@ -250,8 +250,13 @@ GoalieCatchTest::test( const EpisodeView & view,
 
     bool caught = false;
     if ( view.refereeSpoke()
-         && view.gameMode().type() == GameMode::GOALIE_CATCH )
+         && view.gameMode().type() == GameMode::GOALIE_CATCH
+         && view.time().cycle() > view.gameMode().time().cycle() )
     {
+        // The catch is a goalie's command: the referee names it with the
+        // cycle in which the command came, and the first picture that
+        // shows it is that of the next cycle.  (A picture of the same cycle
+        // that comes after the announcement came late, from before it.)
         // the referee's text names the goalie's side
         caught = side_matches( wanted, view.gameMode().side() );
         if ( caught && goalie && goalie->side() != view.gameMode().side() )

@@ -112,6 +112,8 @@ public:
 
     //! the time between two requests of the same kind that go unanswered
     static constexpr std::chrono::milliseconds REQUEST_RETRY{ 1000 };
+    //! the see_globals after which an unconfirmed "(ear on)" is sent again (sooner than a second, at a fast server)
+    static constexpr int REQUEST_RETRY_SIGHTS = 10;
     //! the silence after which an unanswered init is sent again
     static constexpr long INIT_RETRY_MSEC = 500;
     //! how often "(ear on)" is asked for before the trainer stops asking
@@ -130,7 +132,11 @@ public:
     Clock::time_point eye_sent_at;
     bool ear_pending = false;     //!< "(ear on)" sent and not confirmed
     int ear_sends = 0;
+    int sights_since_ear = 0;     //!< see_globals since "(ear on)" went out
     Clock::time_point ear_sent_at;
+
+    bool player_param_seen = false;   //!< the number of player types is known
+    bool player_param_missed = false; //!< player types came before it
 
     // synchronous mode
     bool think_seen = false;      //!< a "(think)" has come: the server runs synchronously
@@ -325,6 +331,12 @@ TrainerAgent::byeSent() const
     return M_impl->bye_sent;
 }
 
+bool
+TrainerAgent::requestsConfirmed() const
+{
+    return ! M_impl->eye_pending && ! M_impl->ear_pending;
+}
+
 void
 TrainerAgent::giveUpRegistration( const std::string & reason )
 {
@@ -484,7 +496,8 @@ TrainerAgent::confirmRequests()
         doEye( true );
     }
     if ( M_impl->ear_pending
-         && now - M_impl->ear_sent_at >= TrainerAgentImpl::REQUEST_RETRY )
+         && ( now - M_impl->ear_sent_at >= TrainerAgentImpl::REQUEST_RETRY
+              || M_impl->sights_since_ear >= TrainerAgentImpl::REQUEST_RETRY_SIGHTS ) )
     {
         if ( M_impl->ear_sends >= TrainerAgentImpl::MAX_EAR_REQUESTS )
         {
@@ -497,6 +510,7 @@ TrainerAgent::confirmRequests()
             std::cerr << "trainer: " << M_impl->current_time
                       << " (ear on) not confirmed; asking again" << std::endl;
             M_impl->ear_sent_at = now;
+            M_impl->sights_since_ear = 0;
             ++M_impl->ear_sends;
             doEar( true );
         }
@@ -787,6 +801,7 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
 
     // the eye is on
     M_impl->eye_pending = false;
+    ++M_impl->sights_since_ear;
 
     M_impl->visual_sensor.parse( msg, M_config.version(), M_impl->current_time );
 
@@ -816,7 +831,12 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
     const long last = d.last_see_cycle;
     // the server counts its cycles in an int
     const bool possible = ( 0 <= cycle && cycle <= MAX_CYCLE );
+    // A referee message of a later cycle came first: this picture came
+    // late (the datagrams were reordered), and judged now it would meet
+    // the play mode of a cycle it does not show.
+    const bool late = ( cycle < d.current_time.cycle() );
     if ( possible
+         && ! late
          && ( last < 0
               || ( cycle >= last && cycle - last <= MAX_CYCLE_JUMP ) ) )
     {
@@ -849,7 +869,7 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
     }
 
     dropSeeGlobal( BAD_CYCLE, "its cycle " + std::to_string( cycle ) + " does not follow cycle "
-                   + std::to_string( last ) );
+                   + std::to_string( std::max( last, d.current_time.cycle() ) ) );
     return false;
 }
 
@@ -1041,12 +1061,29 @@ TrainerAgent::analyzeChangePlayerType( const char * msg )
 void
 TrainerAgent::analyzePlayerType( const char * msg )
 {
-    PlayerTypeSet::instance().insert( PlayerType( ServerParam::instance(), msg, M_config.version() ) );
+    const PlayerType type( ServerParam::instance(), msg, M_config.version() );
+    PlayerTypeSet & types = PlayerTypeSet::instance();
+    if ( ! M_impl->player_param_seen
+         && types.typeCount() <= type.id() && type.id() < PlayerTypeSet::MAX_TYPES )
+    {
+        // the player_param that announces how many types follow was lost:
+        // the types tell it as they come
+        if ( ! M_impl->player_param_missed )
+        {
+            std::cerr << "trainer: ***WARNING*** " << M_impl->current_time
+                      << " player type " << type.id() << " came before any player_param (lost?);"
+                      << " taking the types as they come" << std::endl;
+            M_impl->player_param_missed = true;
+        }
+        types.setTypeCount( type.id() + 1 );
+    }
+    types.insert( type );
 }
 
 void
 TrainerAgent::analyzePlayerParam( const char * msg )
 {
+    M_impl->player_param_seen = true;
     PlayerParam::instance().parse( msg, M_config.version() );
     // the player types that follow are those the server announces here
     PlayerTypeSet::instance().setTypeCount( PlayerParam::instance().playerTypes() );
@@ -1228,6 +1265,7 @@ TrainerAgent::takeRegistration()
         M_impl->ear_pending = true;
         M_impl->ear_sends = 1;
         M_impl->ear_sent_at = now;
+        M_impl->sights_since_ear = 0;
         doEar( true );
     }
     if ( M_client )

@@ -116,7 +116,8 @@ public:
 
     /*!
       \brief checks every see_global before the world model takes it (off
-      by default).  A see_global whose cycle goes backwards, is negative or
+      by default).  A see_global whose cycle goes backwards (also behind a
+      referee message of a later cycle: it came late), is negative or
       above MAX_CYCLE, or lies more than MAX_CYCLE_JUMP cycles ahead of the
       last one taken
       is dropped, time and all; one with a number that is not finite, or
@@ -141,6 +142,15 @@ public:
     void setByeOnExit( const bool on );
     //! whether "(bye)" has gone out; nothing is sent after it
     bool byeSent() const;
+
+    /*!
+      \brief whether the server has confirmed the requests the trainer
+      makes at registration: "(eye on)" (a see_global came) and "(ear on)"
+      (answered, or given up after five unanswered requests).  Until then
+      they are asked for again, after a second or, for the ear, ten
+      see_globals.
+    */
+    bool requestsConfirmed() const;
 
     /*!
       \brief where the outcome of every sent command is written; null
