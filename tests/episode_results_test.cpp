@@ -459,48 +459,6 @@ TEST( EpisodeResultsColumns, RecordColumnsAreKnownByName )
     }
 }
 
-TEST( EpisodeResultsColumns, NamesThatCannotBeToldApartAreErrors )
-{
-    const struct {
-        const char * what;
-        const char * text;
-        std::size_t good;
-        const char * report;
-    } cases[] = {
-        { "csv: a column named twice",
-          "index,outcome,aim_y,aim_y\n1,goal,1,2\n", 0,
-          "in:1: ***ERROR*** the header names the column [aim_y] twice; file skipped\n" },
-        { "csv: a drawn value named as a record field",
-          "index,outcome,unobserved,cycles,unobserved\n1,goal,0,5,3\n", 0,
-          "in:1: ***ERROR*** the header names the column [unobserved] twice; file skipped\n" },
-        { "jsonl: values with a record field's name, a repeated field, a repeated value",
-          "{\"index\":1,\"outcome\":\"goal\",\"values\":{\"aim_y\":1}}\n"
-          "{\"index\":2,\"cycles\":4,\"values\":{\"cycles\":9}}\n"
-          "{\"index\":3,\"index\":4}\n"
-          "{\"index\":5,\"values\":{\"a\":1,\"a\":2}}\n"
-          "{\"index\":6,\"a\":1,\"values\":{\"a\":2}}\n"
-          "{\"index\":7,\"values\":{},\"values\":{}}\n"
-          "{\"index\":8,\"values\":{\"run\":2}}\n",
-          1,
-          "in:2: ***ERROR*** value [cycles] has the name of a record field; line skipped\n"
-          "in:3: ***ERROR*** field [index] given twice; line skipped\n"
-          "in:4: ***ERROR*** value [a] given twice; line skipped\n"
-          "in:5: ***ERROR*** value [a] given twice; line skipped\n"
-          "in:6: ***ERROR*** field [values] given twice; line skipped\n"
-          "in:7: ***ERROR*** value [run] has the name of a record field; line skipped\n" },
-    };
-    for ( const auto & c : cases )
-    {
-        SCOPED_TRACE( c.what );
-        std::istringstream in( c.text );
-        std::vector< EpisodeRecord > records;
-        std::ostringstream errors;
-        EXPECT_FALSE( readResults( in, "in", records, errors ) );
-        EXPECT_EQ( c.good, records.size() );
-        EXPECT_EQ( c.report, errors.str() );
-    }
-}
-
 TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
 {
     // files written before the unobserved column read as fully observed

@@ -86,7 +86,20 @@ public:
     D & theDrill() { return DrillHolder< D >::drill; }
 };
 
-typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< ShotDrill > > EpisodeRunnerFixture;
+//! a hand-driven server for an episode trainer that owns its drill
+template < typename D >
+class EpisodeFixture : public vesk_test::TrainerFixtureT< OwnDrillTrainer< D > > {
+protected:
+    //! the first see_global, and the names it asks for given: the next see_global sets the first episode up
+    void giveNames()
+      {
+          this->feed( { see( 0, 0.0 ) } );
+          this->sent();
+          this->feed( { "(ok team_names (team l A) (team r B))" } );
+      }
+};
+
+typedef EpisodeFixture< ShotDrill > EpisodeRunnerFixture;
 
 const std::vector< std::string > SETUP = { "(move (ball) 50 0 0 1 0)", "(change_mode play_on)" };
 const std::vector< std::string > REPLIES = { "(ok move)", "(ok change_mode)" };
@@ -200,9 +213,7 @@ TEST_F( EpisodeRunnerFixture, LostDatagramsAreCountedAndNeverStallTheRun )
                        "--team_name", "A" } );
     ShotDrill & drill = trainer.theDrill();
     testing::internal::CaptureStderr();
-    feed( { see( 0, 0.0 ) } );
-    sent();
-    feed( { "(ok team_names (team l A) (team r B))" } );
+    giveNames();
     feed( { see( 0, 0.0 ) } );
     EXPECT_EQ( SETUP, sent() );
 
@@ -275,8 +286,8 @@ public:
     DisabledHookDrill() : HookDrill( false ) { }
 };
 
-typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< HookDrill > > EpisodeHookFixture;
-typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< DisabledHookDrill > > EpisodeNoHookFixture;
+typedef EpisodeFixture< HookDrill > EpisodeHookFixture;
+typedef EpisodeFixture< DisabledHookDrill > EpisodeNoHookFixture;
 
 } // namespace
 
@@ -385,17 +396,15 @@ public:
       }
 };
 
-typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< AllCommandsDrill > > EpisodeCommandsFixture;
-typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< StoppingDrill > > EpisodeStopFixture;
+typedef EpisodeFixture< AllCommandsDrill > EpisodeCommandsFixture;
+typedef EpisodeFixture< StoppingDrill > EpisodeStopFixture;
 
 } // namespace
 
 TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
 {
     startRegistered( { "--episodes", "1", "--quiet", "on", "--team_name", "A" } );
-    feed( { see( 0, 0.0 ) } );
-    sent();
-    feed( { "(ok team_names (team l A) (team r B))" } );
+    giveNames();
     testing::internal::CaptureStderr();
     feed( { see( 0, 0.0 ) } );
     const std::string err = testing::internal::GetCapturedStderr();
@@ -448,9 +457,7 @@ TEST_F( EpisodeStopFixture, StopDropsTheRunningEpisodeAndLeaves )
     std::ostringstream summary;
     trainer.setSummaryStream( &summary );
     startRegistered( { "--episodes", "5", "--quiet", "on", "--cycle_limit", "4", "--team_name", "A" } );
-    feed( { see( 0, 0.0 ) } );
-    sent();
-    feed( { "(ok team_names (team l A) (team r B))" } );
+    giveNames();
     feed( { see( 0, 0.0 ) } );
     EXPECT_EQ( SETUP, sent() );
     feed( REPLIES );
@@ -534,7 +541,7 @@ public:
       }
 };
 
-typedef vesk_test::TrainerFixtureT< OwnDrillTrainer< MistakenDrill > > EpisodeMistakeFixture;
+typedef EpisodeFixture< MistakenDrill > EpisodeMistakeFixture;
 
 } // namespace
 
@@ -543,9 +550,7 @@ TEST_F( EpisodeMistakeFixture, ValuesNamedLikeAColumnEndTheRun )
     // a value named like a fixed column would corrupt the results file
     trainer.theDrill().mistake = []( EpisodeSetup & s ) { s.record( "cycles", 1000.0 ); };
     startRegistered( { "--episodes", "3", "--quiet", "on", "--team_name", "A" } );
-    feed( { see( 0, 0.0 ) } );
-    sent();
-    feed( { "(ok team_names (team l A) (team r B))" } );
+    giveNames();
     testing::internal::CaptureStderr();
     feed( { see( 0, 0.0 ) } );
     EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
@@ -563,9 +568,7 @@ TEST_F( EpisodeMistakeFixture, DrawsStayFinite )
     MistakenDrill & drill = trainer.theDrill();
     drill.mistake = [&drill]( EpisodeSetup & s ) { drill.drawn = s.draw( "wide", -1e308, 1e308 ); };
     startRegistered( { "--episodes", "1", "--quiet", "on", "--team_name", "A", "--seed", "4" } );
-    feed( { see( 0, 0.0 ) } );
-    sent();
-    feed( { "(ok team_names (team l A) (team r B))" } );
+    giveNames();
     feed( { see( 0, 0.0 ) } );
     EXPECT_TRUE( std::isfinite( drill.drawn ) );
     EXPECT_EQ( SETUP, sent() );

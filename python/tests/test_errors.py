@@ -296,8 +296,9 @@ STOPPABLE_DRILL = """
             time.sleep(0.005)  # the signal lands in Python most of the time
 
     drill = Slow() if sys.argv[1] == "hook" else Launch()
-    run = vesk.Run(drill, standin=["--step", "10", "--players", "still"], episodes=0, results=sys.argv[2],
-                   progress="off")
+    # a server of the test's own, or a stand-in of the run's
+    server = dict(port=int(sys.argv[4])) if len(sys.argv) > 4 else dict(standin=["--step", "10", "--players", "still"])
+    run = vesk.Run(drill, episodes=0, results=sys.argv[2], progress="off", **server)
     if sys.argv[3] == "catch":
         try:
             run.run()
@@ -380,38 +381,14 @@ def test_a_results_file_that_cannot_be_written_raises(standin):
     assert (run.end_reason, run.complete, len(run.records)) == ("write_error", False, 0)
 
 
-SIGNALLED_DRILL = """
-    import sys
-    import vesk
-
-    class Launch(vesk.Drill):
-        def __init__(self):
-            super().__init__("launch", cycle_limit=6)
-            self.add_outcome(vesk.BallOutTest("out"))
-
-        def setup(self, s):
-            s.move_ball((0, 0), (s.uniform(-3, 3), 3))
-            s.change_mode("play_on")
-
-        def on_episode_end(self, record):
-            if record.index == 3:
-                print("running", flush=True)
-
-    try:
-        vesk.run(Launch(), port=int(sys.argv[1]), episodes=0, progress="off")
-    except KeyboardInterrupt:
-        print("caught", flush=True)
-"""
-
-
 @pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
 def test_signals_leave_the_server_so_that_the_next_run_is_taken(tmp_path, standin, sig):
     record = tmp_path / "record.txt"
     server = standin("--step", "10", "--players", "still", "--record", str(record))
     script = tmp_path / "script.py"
-    script.write_text(textwrap.dedent(SIGNALLED_DRILL))
-    proc = subprocess.Popen([sys.executable, str(script), str(server.port)], cwd=tmp_path,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    script.write_text(textwrap.dedent(STOPPABLE_DRILL))
+    proc = subprocess.Popen([sys.executable, str(script), "no_hook", str(tmp_path / "results.csv"), "catch",
+                             str(server.port)], cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert proc.stdout.readline() == "running\n"
         proc.send_signal(sig)
@@ -419,7 +396,7 @@ def test_signals_leave_the_server_so_that_the_next_run_is_taken(tmp_path, standi
     finally:
         proc.kill()
     if sig == signal.SIGINT:
-        assert (proc.returncode, out) == (0, "caught\n"), err
+        assert proc.returncode == 0 and out.startswith("caught "), err
     else:
         # a program that does not handle SIGTERM still dies of it, after leaving
         assert proc.returncode == -signal.SIGTERM, err

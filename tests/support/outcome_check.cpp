@@ -290,38 +290,41 @@ episode_name( const vesk::EpisodeRecord & r )
 
 } // namespace
 
+namespace {
+
+OutcomeRule
+rule( const OutcomeKind kind, const char side = 0 )
+{
+    OutcomeRule r;
+    r.kind = kind;
+    r.side = side;
+    return r;
+}
+
+} // namespace
+
 OutcomeRule
 OutcomeRule::goal( const char side )
 {
-    OutcomeRule r;
-    r.kind = OutcomeKind::GOAL;
-    r.side = side;
-    return r;
+    return rule( OutcomeKind::GOAL, side );
 }
 
 OutcomeRule
 OutcomeRule::caught( const char side )
 {
-    OutcomeRule r;
-    r.kind = OutcomeKind::CATCH;
-    r.side = side;
-    return r;
+    return rule( OutcomeKind::CATCH, side );
 }
 
 OutcomeRule
 OutcomeRule::out()
 {
-    OutcomeRule r;
-    r.kind = OutcomeKind::OUT;
-    return r;
+    return rule( OutcomeKind::OUT );
 }
 
 OutcomeRule
 OutcomeRule::kickable( const char side, const bool skip_goalies )
 {
-    OutcomeRule r;
-    r.kind = OutcomeKind::KICKABLE;
-    r.side = side;
+    OutcomeRule r = rule( OutcomeKind::KICKABLE, side );
     r.skip_goalies = skip_goalies;
     return r;
 }
@@ -329,8 +332,7 @@ OutcomeRule::kickable( const char side, const bool skip_goalies )
 OutcomeRule
 OutcomeRule::timeOut( const long limit )
 {
-    OutcomeRule r;
-    r.kind = OutcomeKind::TIME_OUT;
+    OutcomeRule r = rule( OutcomeKind::TIME_OUT );
     r.limit = limit;
     return r;
 }
@@ -338,9 +340,7 @@ OutcomeRule::timeOut( const long limit )
 OutcomeRule
 OutcomeRule::ballBack( const char side, const double metres )
 {
-    OutcomeRule r;
-    r.kind = OutcomeKind::BALL_BACK;
-    r.side = side;
+    OutcomeRule r = rule( OutcomeKind::BALL_BACK, side );
     r.metres = metres;
     return r;
 }
@@ -348,7 +348,7 @@ OutcomeRule::ballBack( const char side, const double metres )
 OutcomeRule
 OutcomeRule::other()
 {
-    return OutcomeRule();
+    return rule( OutcomeKind::OTHER );
 }
 
 OutcomeVerdict
