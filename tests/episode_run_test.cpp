@@ -103,6 +103,7 @@ TEST( EpisodeRunTest, WriteErrorsEndTheRunAndAreNeverReportedAsWritten )
         if ( c.status == 4 )
         {
             // the trainer left the server at once, and only once
+            EXPECT_TRUE( server.waitForLeaving( 1 ) );
             server.stop();
             const std::vector< std::string > sent = server.commands();
             ASSERT_FALSE( sent.empty() );
@@ -199,13 +200,7 @@ TEST( EpisodeRunTest, SignalsLeaveTheServerOnceSoTheNextRunIsTaken )
         EXPECT_EQ( 0, next.status ) << next.err;
 
         // the server has handled both "(bye)"s before it stops
-        for ( int i = 0; i < 100; ++i )
-        {
-            server.process->drain( 20 );
-            const std::string & out = server.process->out();
-            const std::string::size_type first = out.find( "standin: trainer left" );
-            if ( first != std::string::npos && out.find( "standin: trainer left", first + 1 ) != std::string::npos ) break;
-        }
+        EXPECT_TRUE( server.waitForLeaving( 2 ) );
         server.stop();
         const std::vector< std::string > sent = server.commands();
         // each run said "(bye)" once, as the last thing it sent

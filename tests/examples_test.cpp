@@ -44,6 +44,7 @@ TEST( ExamplesTest, FirstTrainerKicksOffAndLeavesByItselfQuietly )
     EXPECT_TRUE( std::regex_match( r.out, std::regex( "first_trainer: [0-9]+ resets in 100 cycles\n" ) ) ) << r.out;
     EXPECT_TRUE( ends_with( r.err, "trainer: finished.\n" ) ) << r.err;
 
+    EXPECT_TRUE( server.waitForLeaving( 1 ) );
     const ProcessResult s = server.stop();
     EXPECT_NE( std::string::npos, s.out.find( "standin: trainer left at cycle 100" ) ) << s.out;
     const std::vector< std::string > sent = server.commands();

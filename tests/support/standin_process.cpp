@@ -38,6 +38,24 @@ StandInProcess::~StandInProcess()
     std::remove( record.c_str() );
 }
 
+bool
+StandInProcess::waitForLeaving( const int count, const double seconds )
+{
+    static const std::string left = "standin: trainer left";
+    for ( int i = 0; i * 0.02 < seconds; ++i )
+    {
+        process->drain( 20 );
+        const std::string & out = process->out();
+        int seen = 0;
+        for ( std::string::size_type p = out.find( left ); p != std::string::npos; p = out.find( left, p + 1 ) )
+        {
+            ++seen;
+        }
+        if ( seen >= count ) return true;
+    }
+    return false;
+}
+
 int
 StandInProcess::portNumber() const
 {

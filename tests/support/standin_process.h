@@ -30,6 +30,12 @@ struct StandInProcess {
     StandInProcess( const StandInProcess & ) = delete;
     StandInProcess & operator=( const StandInProcess & ) = delete;
 
+    /*!
+      \brief waits until the server has seen `count` trainers leave (by
+      their "(bye)"), at most `seconds`: its record then holds them
+    */
+    bool waitForLeaving( int count, double seconds = 5.0 );
+
     //! the port as a number (0: the server did not start)
     int portNumber() const;
 
