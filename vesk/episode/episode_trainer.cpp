@@ -846,14 +846,21 @@ EpisodeTrainer::judgeRound()
 }
 
 void
-EpisodeTrainer::sendRound()
+EpisodeTrainer::openRound( const int number )
 {
     Round & r = M_round;
-    const int number = r.number + 1;
     r = Round();
     r.number = number;
+    // a round without replies to wait for is in effect from now
     r.reply_time = currentTime();
     r.reply_mode = world().gameMode();
+}
+
+void
+EpisodeTrainer::sendRound()
+{
+    openRound( M_round.number + 1 );
+    Round & r = M_round;
 
     if ( M_state == ASKING_NAMES )
     {
@@ -876,7 +883,7 @@ void
 EpisodeTrainer::askNames()
 {
     M_state = ASKING_NAMES;
-    M_round = Round();
+    M_round.number = 0;
     sendRound();
 }
 
@@ -949,10 +956,7 @@ EpisodeTrainer::beginSetup()
     }
     ++M_index;
     M_state = SETTING_UP;
-    M_round = Round();
-    M_round.number = 1;
-    M_round.reply_time = currentTime();
-    M_round.reply_mode = world().gameMode();
+    openRound( 1 );
     M_setup_value_count = 0;
     M_setup_command_count = 0;
     M_setup_ball_moved = false;

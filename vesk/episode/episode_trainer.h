@@ -269,7 +269,9 @@ private:
     void beginSetup();
     //! opens the results file once the server has taken the trainer; false ends the run
     bool openResults();
-    //! a new round: the setup's commands (or the names request) go out
+    //! starts the bookkeeping of the round with that number
+    void openRound( int number );
+    //! a new round: the setup's commands (or the names request) go out again
     void sendRound();
     //! a see_global while a round is open: whether it held, failed, or is still open
     enum Verdict { OPEN, HELD, FAILED };
