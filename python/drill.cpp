@@ -903,6 +903,11 @@ public:
           {
               trainer.setCommandLog( nullptr );
               trainer.setReplyLog( nullptr );
+              if ( M_progress == "off" )
+              {
+                  // quiet: only warnings and errors
+                  trainer.setLifecycleLog( nullptr );
+              }
           }
 
           M_state = std::make_shared< RunState >();

@@ -840,10 +840,10 @@ protected:
               if ( loss.share > 0.0 ) relay.setLoss( loss.share, loss.share, loss.seed );
               relay.dropNumbered( true, loss.to_server );
               relay.dropNumbered( false, loss.to_trainer );
+              // not quiet: the trainer says what it asked for again
               std::vector< std::string > argv = { drill.binary, "--port", std::to_string( relay.port() ),
                                                   "--episodes", std::to_string( episodes ), "--results", results,
-                                                  "--seed", "1", "--quiet", "on", "--progress", "off",
-                                                  "--server_wait_seconds", "3" };
+                                                  "--seed", "1", "--progress", "off", "--server_wait_seconds", "3" };
               argv.insert( argv.end(), drill.args.begin(), drill.args.end() );
               run.drill = run_bounded( argv, 150.0 );
           }

@@ -140,7 +140,7 @@ TEST( EpisodeRunTest, ARunThatEndsShortSaysWhyAndFails )
         // to watch (the eye is asked for again meanwhile), not a success either
         StandInProcess server( STANDIN_SERVER_BIN, { "--drop", "1" } );
         const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "5",
-                                               "--server_wait_seconds", "2", "--quiet", "on" }, 30.0 );
+                                               "--server_wait_seconds", "2", "--progress", "off" }, 30.0 );
         EXPECT_NE( std::string::npos, r.err.find( "no see_global since (eye on); asking again" ) ) << r.err;
         EXPECT_EQ( 3, r.status ) << r.err;
         EXPECT_NE( std::string::npos, r.err.find( "the run ended after 0 of 5 episodes: no see_global came from the server" ) )
@@ -212,5 +212,22 @@ TEST( EpisodeRunTest, SignalsLeaveTheServerOnceSoTheNextRunIsTaken )
             EXPECT_TRUE( i + 1 == sent.size() || sent[i + 1].compare( 0, 6, "(init " ) == 0 ) << sent[i + 1];
         }
         EXPECT_EQ( 2u, byes );
+    }
+}
+
+TEST( EpisodeRunTest, QuietMeansOnlyTheSummary )
+{
+    StandInProcess server( STANDIN_SERVER_BIN, { "--sync" } );
+    const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3",
+                                           "--quiet", "on" }, 30.0 );
+    EXPECT_EQ( 0, r.status );
+    EXPECT_EQ( "", r.err );
+    std::istringstream out( r.out );
+    std::string line;
+    while ( std::getline( out, line ) )
+    {
+        // the summary: its head, the table of outcomes and the lengths
+        EXPECT_TRUE( line.compare( 0, 9, "episode: " ) == 0 || line.compare( 0, 10, "episodes: " ) == 0
+                     || line.compare( 0, 2, "  " ) == 0 || line.compare( 0, 8, "cycles: " ) == 0 ) << line;
     }
 }

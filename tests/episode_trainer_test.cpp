@@ -109,6 +109,7 @@ const std::vector< std::string > REPLIES = { "(ok move)", "(ok change_mode)" };
 TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
 {
     startRegistered( { "--episodes", "4", "--seed", "7", "--quiet", "on", "--setup_wait", "2", "--team_name", "A" } );
+    trainer.setLifecycleLog( &std::cerr ); // the notices of a quiet trainer are looked at
     ShotDrill & drill = trainer.theDrill();
 
     // the names first, then the first setup at the next sight

@@ -411,3 +411,22 @@ def test_signals_leave_the_server_so_that_the_next_run_is_taken(tmp_path, standi
     assert texts.count("(bye)") == 1 and texts[-1] == "(bye)", (texts[-3:], err)
     run = vesk.run(Plain(), host=server.host, port=server.port, episodes=1, progress="off")
     assert run.end_reason == "episodes"
+
+
+def test_progress_off_is_quiet(tmp_path):
+    proc = run_script(tmp_path, """
+        import vesk
+
+        class Plain(vesk.Drill):
+            def __init__(self):
+                super().__init__("plain", cycle_limit=5)
+                self.add_outcome(vesk.BallOutTest("out"))
+
+            def setup(self, s):
+                s.move_ball((0, 0), (0, 3))
+                s.change_mode("play_on")
+
+        run = vesk.run(Plain(), standin=["--sync"], episodes=3, progress="off")
+        print(run.end_reason)
+    """)
+    assert (proc.returncode, proc.stdout, proc.stderr) == (0, "episodes\n", "")

@@ -56,7 +56,8 @@ protected:
           testing::internal::CaptureStdout();
           testing::internal::CaptureStderr();
           ASSERT_TRUE( trainer.handleStart() );
-          EXPECT_EQ( "trainer: send init\n", testing::internal::GetCapturedStderr() );
+          // nothing with a quiet trainer
+          EXPECT_EQ( trainer.lifecycleLog() ? "trainer: send init\n" : "", testing::internal::GetCapturedStderr() );
           testing::internal::GetCapturedStdout();
 
           Datagram init;

@@ -510,9 +510,10 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
 
     if ( M_quiet )
     {
-        // only the trainer's own lines: no command or reply log
+        // only the summary, and the warnings and errors
         setCommandLog( nullptr );
         setReplyLog( nullptr );
+        setLifecycleLog( nullptr );
         progress = EpisodeProgress::OFF;
     }
     M_progress = EpisodeProgress( &std::cerr, progress );
@@ -802,12 +803,14 @@ EpisodeTrainer::judgeRound()
                     + std::to_string( r.number ) + " rounds (lost datagrams?)" );
             return FAILED;
         }
-        if ( count <= SHOWN_NOTICES )
+        // a step of the server between replies is a notice, lost replies a warning
+        std::ostream * os = ( split ? lifecycleLog() : &std::cerr );
+        if ( count <= SHOWN_NOTICES && os )
         {
-            std::cerr << "episode: " << ( split ? "" : "***WARNING*** " ) << currentTime() << ' '
-                      << episode << notice << "; sending it again"
-                      << ( count == SHOWN_NOTICES ? " (further such notices are counted in the summary)" : "" )
-                      << std::endl;
+            *os << "episode: " << ( split ? "" : "***WARNING*** " ) << currentTime() << ' '
+                << episode << notice << "; sending it again"
+                << ( count == SHOWN_NOTICES ? " (further such notices are counted in the summary)" : "" )
+                << std::endl;
         }
         r.stale = true;
         return FAILED;

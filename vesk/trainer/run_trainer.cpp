@@ -35,7 +35,7 @@ sig_exit_handle( int sig )
 int
 exit_on_signal( TrainerAgent & agent )
 {
-    std::cerr << "Killed. Exiting trainer..." << std::endl;
+    if ( agent.lifecycleLog() ) *agent.lifecycleLog() << "Killed. Exiting trainer..." << std::endl;
     agent.finalize();
     std::cout << std::flush;
     return 1;

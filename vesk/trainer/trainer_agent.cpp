@@ -258,7 +258,8 @@ log_recv( std::ostream & os, const GameTime & time, const char * msg )
 TrainerAgent::TrainerAgent()
     : M_impl( new TrainerAgentImpl ),
       M_command_log( &std::cout ),
-      M_reply_log( &std::cout )
+      M_reply_log( &std::cout ),
+      M_lifecycle_log( &std::cerr )
 {
     M_world.init( NEUTRAL );
 }
@@ -456,7 +457,7 @@ TrainerAgent::sendInitCommand()
 
     if ( sendInit() )
     {
-        std::cerr << "trainer: send init" << std::endl;
+        if ( M_lifecycle_log ) *M_lifecycle_log << "trainer: send init" << std::endl;
     }
     else
     {
@@ -490,8 +491,11 @@ TrainerAgent::confirmRequests()
     if ( M_impl->eye_pending
          && now - M_impl->eye_sent_at >= TrainerAgentImpl::REQUEST_RETRY )
     {
-        std::cerr << "trainer: " << M_impl->current_time
-                  << " no see_global since (eye on); asking again" << std::endl;
+        if ( M_lifecycle_log )
+        {
+            *M_lifecycle_log << "trainer: " << M_impl->current_time
+                             << " no see_global since (eye on); asking again" << std::endl;
+        }
         M_impl->eye_sent_at = now;
         doEye( true );
     }
@@ -507,8 +511,11 @@ TrainerAgent::confirmRequests()
         }
         else
         {
-            std::cerr << "trainer: " << M_impl->current_time
-                      << " (ear on) not confirmed; asking again" << std::endl;
+            if ( M_lifecycle_log )
+            {
+                *M_lifecycle_log << "trainer: " << M_impl->current_time
+                                 << " (ear on) not confirmed; asking again" << std::endl;
+            }
             M_impl->ear_sent_at = now;
             M_impl->sights_since_ear = 0;
             ++M_impl->ear_sends;
@@ -597,7 +604,7 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
     {
         // the init or its answer may have been lost (or the server had
         // not opened its port yet)
-        std::cerr << "trainer: no reply to init yet; sending it again" << std::endl;
+        if ( M_lifecycle_log ) *M_lifecycle_log << "trainer: no reply to init yet; sending it again" << std::endl;
         sendInit();
     }
 
@@ -659,7 +666,7 @@ TrainerAgent::finalize()
         sendByeCommand();
     }
     flushLogs();
-    std::cerr << "trainer: finished." << std::endl;
+    if ( M_lifecycle_log ) *M_lifecycle_log << "trainer: finished." << std::endl;
 }
 
 void
@@ -1125,8 +1132,11 @@ TrainerAgent::analyzeOK( const char * msg )
         int level = 0;
         if ( std::sscanf( msg, "(ok compression %d)", &level ) == 1 )
         {
-            std::cerr << "trainer: " << M_impl->current_time
-                      << " set compression level " << level << std::endl;
+            if ( M_lifecycle_log )
+            {
+                *M_lifecycle_log << "trainer: " << M_impl->current_time
+                                 << " set compression level " << level << std::endl;
+            }
             if ( M_client )
             {
                 M_client->setCompressionLevel( level );

@@ -74,6 +74,7 @@ private:
     std::unique_ptr< TrainerAgentImpl > M_impl;
     std::ostream * M_command_log; //!< not owned; null: no command log
     std::ostream * M_reply_log;   //!< not owned; null: no reply log
+    std::ostream * M_lifecycle_log; //!< not owned; null: no lifecycle lines
 
 protected:
     TrainerConfig M_config;
@@ -168,6 +169,16 @@ public:
     */
     void setReplyLog( std::ostream * os ) { M_reply_log = os; }
     std::ostream * replyLog() const { return M_reply_log; }
+
+    /*!
+      \brief where the lifecycle lines go ("trainer: send init",
+      "trainer: finished.", "Killed. Exiting trainer...", the set
+      compression level, and the requests asked for again); null writes
+      nothing.  Default: the standard error stream.  Warnings and errors
+      always go to the standard error stream.
+    */
+    void setLifecycleLog( std::ostream * os ) { M_lifecycle_log = os; }
+    std::ostream * lifecycleLog() const { return M_lifecycle_log; }
 
     bool handleStart() override;
     void handleMessage() override;
