@@ -170,13 +170,15 @@ TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
     Match m( { "--step", "5", "--game-length", "150" }, { "--server_wait_seconds", "60" } );
     ASSERT_TRUE( m.trainer->waitFor( "OK send command [(ear on)]", 10.0 ) );
 
-    // the server already has its trainer: the second one gives up at once
-    // with the server's refusal and a failure status
+    // the server already has its trainer: the second one asks again while
+    // its wait lasts, then gives up with the server's refusal and a failure
+    // status
     const ProcessResult second = vesk_test::run_process(
-        { ZUNO_TRAINER_BIN, "--port", std::to_string( m.port ), "--server_wait_seconds", "60" }, 10.0 );
+        { ZUNO_TRAINER_BIN, "--port", std::to_string( m.port ), "--server_wait_seconds", "1" }, 10.0 );
     EXPECT_FALSE( second.timed_out );
     EXPECT_EQ( 2, second.status );
     EXPECT_TRUE( ends_with( second.err, "trainer: send init\n"
+                                        "trainer: the server has another trainer; asking again for up to 1 s\n"
                                         "trainer: ***ERROR*** the server refused the trainer: "
                                         "(error already_have_offline_coach)\n"
                                         "trainer: finished.\n" ) ) << second.err;

@@ -5,6 +5,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/real_server.h"
 #include "support/standin_process.h"
 #include "support/udp_peer.h"
 
@@ -229,5 +230,26 @@ TEST( EpisodeRunTest, QuietMeansOnlyTheSummary )
         // the summary: its head, the table of outcomes and the lengths
         EXPECT_TRUE( line.compare( 0, 9, "episode: " ) == 0 || line.compare( 0, 10, "episodes: " ) == 0
                      || line.compare( 0, 2, "  " ) == 0 || line.compare( 0, 8, "cycles: " ) == 0 ) << line;
+    }
+}
+
+TEST( EpisodeRunTest, BackToBackRunsOnOneSynchronousRealServerAreTaken )
+{
+    // The real server has no trainer "(bye)": it frees the place only once
+    // it notices the trainer gone, after waiting for its "(done)".  A run
+    // refused meanwhile asks again.
+    const std::string binary = vesk_test::find_rcssserver();
+    if ( binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
+    vesk_test::RealServer server( { "server::synch_mode=true", "server::coach_w_referee=true" } );
+    ASSERT_TRUE( server.start( binary ) ) << server.error();
+    for ( int run = 1; run <= 10; ++run )
+    {
+        SCOPED_TRACE( run );
+        const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--host", "127.0.0.1", "--port",
+                                               std::to_string( server.trainerPort() ), "--episodes", "2",
+                                               "--progress", "off", "--server_wait_seconds", "5" }, 60.0 );
+        // (nobody plays: the drill's moves of player 1 are refused, and the ball runs out)
+        EXPECT_EQ( 0, r.status ) << r.err;
+        EXPECT_EQ( std::string::npos, r.err.find( "refused" ) ) << r.err;
     }
 }

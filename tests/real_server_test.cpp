@@ -595,15 +595,16 @@ TEST_F( RealServerTest, SecondTrainerIsRefused )
     startTrainer( { "--server_wait_seconds", "2" }, false );
     ASSERT_TRUE( M_trainer->waitFor( "recv (ok eye on)", 10.0 ) ) << M_trainer->err();
 
-    // the server keeps one trainer; a second one hears why and gives up at
-    // once, well before its own wait for a silent server would end
+    // the server keeps one trainer; a second one hears why, asks again
+    // while its wait lasts (the place may be coming free), and gives up
     const auto t0 = std::chrono::steady_clock::now();
     const ProcessResult second = run_process( { ZUNO_TRAINER_BIN, "--port", std::to_string( M_server->trainerPort() ),
-                                                "--server_wait_seconds", "8" }, 12.0 );
+                                                "--server_wait_seconds", "2" }, 12.0 );
     const double took = seconds_since( t0 );
     EXPECT_FALSE( second.timed_out );
-    EXPECT_NE( 0, second.status ) << second.err;
+    EXPECT_EQ( 2, second.status ) << second.err;
     EXPECT_EQ( 0, second.signal );
+    EXPECT_GE( took, 1.9 );
     EXPECT_LT( took, 5.0 );
     EXPECT_NE( "", lines_with( second.err, "already_have_offline_coach" ) ) << second.err;
 

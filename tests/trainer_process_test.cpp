@@ -91,12 +91,29 @@ TEST( TrainerProcessTest, ATrainerThatNeverRegisteredSaysWhyAndExitsWithTwo )
         std::string line = c.line;
         const std::string::size_type p = line.find( "PORT" );
         if ( p != std::string::npos ) line.replace( p, 4, port );
-        // an init that nobody answers goes out once more, half a second later
-        const std::string again = ( c.reply ? "" : "trainer: no reply to init yet; sending it again\n" );
+        // An init that nobody answers goes out once more, half a second
+        // later; one refused because the server has another trainer goes
+        // out again and again while the wait lasts, in case the place comes
+        // free.
+        const bool handover = ( c.reply && std::string( c.reply ) == "(error already_have_offline_coach)" );
+        const std::string again = ( ! c.reply ? "trainer: no reply to init yet; sending it again\n"
+                                    : handover ? "trainer: the server has another trainer; asking again for up to 1 s\n"
+                                    : "" );
         const std::string init = "OK send command [(init (version 9.4))]\n";
         EXPECT_EQ( 2, r.status ) << line;
         EXPECT_EQ( "trainer: send init\n" + again + line + "trainer: finished.\n", r.err );
-        EXPECT_EQ( c.reply ? init : init + init, r.out );
+        if ( handover )
+        {
+            EXPECT_GT( r.out.size(), 3 * init.size() );
+            for ( std::size_t at = 0; at < r.out.size(); at += init.size() )
+            {
+                EXPECT_EQ( init, r.out.substr( at, init.size() ) );
+            }
+        }
+        else
+        {
+            EXPECT_EQ( c.reply ? init : init + init, r.out );
+        }
     }
 }
 

@@ -114,6 +114,8 @@ public:
     static constexpr std::chrono::milliseconds REQUEST_RETRY{ 1000 };
     //! the see_globals after which an unconfirmed "(ear on)" is sent again (sooner than a second, at a fast server)
     static constexpr int REQUEST_RETRY_SIGHTS = 10;
+    //! the time between two inits while another trainer has the place
+    static constexpr std::chrono::milliseconds HANDOVER_RETRY{ 100 };
     //! the silence after which an unanswered init is sent again
     static constexpr long INIT_RETRY_MSEC = 500;
     //! how often "(ear on)" is asked for before the trainer stops asking
@@ -128,6 +130,11 @@ public:
     // what the server has confirmed; lost datagrams are asked for again
     bool received_any = false;    //!< a datagram from the server has arrived
     int init_sends = 0;
+    int silent_resends = 0;       //!< inits sent again because nothing came
+    Clock::time_point init_sent_at;
+    bool handover = false;        //!< refused while another trainer has the place: asking again
+    Clock::time_point handover_since;
+    std::string handover_reply;   //!< the refusal
     bool eye_pending = false;     //!< "(eye on)" sent, neither confirmed nor a see_global seen
     Clock::time_point eye_sent_at;
     bool ear_pending = false;     //!< "(ear on)" sent and not confirmed
@@ -471,12 +478,21 @@ bool
 TrainerAgent::sendInit()
 {
     ++M_impl->init_sends;
+    M_impl->init_sent_at = TrainerAgentImpl::Clock::now();
     return sendCommand( TrainerInitCommand( M_config.version() ) );
 }
 
 void
 TrainerAgent::confirmRequests()
 {
+    if ( M_impl->handover
+         && ! M_impl->registered
+         && M_client && M_client->isServerAlive()
+         && TrainerAgentImpl::Clock::now() - M_impl->init_sent_at >= TrainerAgentImpl::HANDOVER_RETRY )
+    {
+        // refused while another trainer had the place: ask again
+        sendInit();
+    }
     if ( ! M_impl->eye_pending && ! M_impl->ear_pending )
     {
         return;
@@ -605,6 +621,7 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
         // the init or its answer may have been lost (or the server had
         // not opened its port yet)
         if ( M_lifecycle_log ) *M_lifecycle_log << "trainer: no reply to init yet; sending it again" << std::endl;
+        ++M_impl->silent_resends;
         sendInit();
     }
 
@@ -631,6 +648,15 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
     if ( waited_msec > M_config.serverWaitSeconds() * 1000L )
     {
         if ( ! M_impl->registered
+             && M_impl->registration_failure.empty()
+             && M_client->isServerAlive()
+             && M_impl->handover )
+        {
+            // the other trainer kept the place
+            M_impl->handover = false;
+            giveUpRegistration( "the server refused the trainer: " + M_impl->handover_reply );
+        }
+        else if ( ! M_impl->registered
              && M_impl->registration_failure.empty()
              && M_client->isServerAlive() )
         {
@@ -1217,8 +1243,32 @@ TrainerAgent::analyzeError( const char * msg )
         // trainer ("(error already_have_offline_coach)",
         // "(error connected_offline_coach_without_coach_mode)",
         // "(error illegal_client_version)" ...)
+        const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
+        if ( starts_with( msg, "(error already_have_offline_coach)" )
+             && M_impl->init_sends > 0 )
+        {
+            // The place may be about to come free: a trainer that just
+            // left is let go only once the server notices (the real server
+            // after waiting for its missing "(done)" in synchronous mode).
+            if ( ! M_impl->handover )
+            {
+                M_impl->handover = true;
+                M_impl->handover_since = now;
+                if ( M_lifecycle_log )
+                {
+                    *M_lifecycle_log << "trainer: the server has another trainer; asking again for up to "
+                                     << M_config.serverWaitSeconds() << " s" << std::endl;
+                }
+            }
+            M_impl->handover_reply = msg;
+            if ( now - M_impl->handover_since < std::chrono::seconds( M_config.serverWaitSeconds() ) )
+            {
+                return;
+            }
+            M_impl->handover = false;
+        }
         std::string reason = "the server refused the trainer: " + std::string( msg );
-        if ( M_impl->init_sends > 1 )
+        if ( M_impl->silent_resends > 0 )
         {
             reason += " (after " + std::to_string( M_impl->init_sends )
                 + " inits: the server may have taken an earlier one whose reply was lost)";
@@ -1262,6 +1312,7 @@ void
 TrainerAgent::takeRegistration()
 {
     M_impl->registered = true;
+    M_impl->handover = false;
     M_impl->registration_failure.clear();
     const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
     if ( M_config.useEye() )
