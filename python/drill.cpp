@@ -540,7 +540,7 @@ def_view( Class & cls )
 const char * const RUN_OPTIONS[] = {
     "host", "port", "standin", "episodes", "cycle_limit", "seed", "results", "results_format", "svg",
     "progress", "log", "print_summary", "team_name", "version", "server_wait_seconds", "use_eye",
-    "use_ear", "setup_wait",
+    "use_ear", "setup_wait", "wait_players", "wait_seconds",
 };
 
 bool
@@ -675,6 +675,8 @@ private:
     bool M_use_eye = true;
     bool M_use_ear = true;
     long M_setup_wait = 5;
+    std::string M_wait_players = "0";
+    double M_wait_seconds = 60.0;
 
     // what happened
     std::shared_ptr< RunState > M_state;
@@ -766,6 +768,33 @@ public:
               }
               else if ( key == "use_ear" ) M_use_ear = toBool( v, "use_ear" );
               else if ( key == "setup_wait" ) M_setup_wait = toInt( v, "setup_wait", 1, INT_MAX );
+              else if ( key == "wait_players" )
+              {
+                  // N of each team, or (ours, theirs)
+                  if ( PyTuple_Check( v.ptr() ) || PyList_Check( v.ptr() ) )
+                  {
+                      py::sequence seq = py::reinterpret_borrow< py::sequence >( v );
+                      if ( py::len( seq ) != 2 )
+                      {
+                          throw py::value_error( "wait_players must be a number or a pair (ours, theirs), not "
+                                                 + std::to_string( py::len( seq ) ) + " numbers" );
+                      }
+                      M_wait_players = std::to_string( toInt( seq[0], "wait_players", 0, 11 ) ) + ","
+                          + std::to_string( toInt( seq[1], "wait_players", 0, 11 ) );
+                  }
+                  else
+                  {
+                      M_wait_players = std::to_string( toInt( v, "wait_players", 0, 11 ) );
+                  }
+              }
+              else if ( key == "wait_seconds" )
+              {
+                  M_wait_seconds = toDouble( v, "wait_seconds" );
+                  if ( ! ( M_wait_seconds > 0.0 ) )
+                  {
+                      throw py::value_error( "wait_seconds must be more than 0, not " + std::string( py::str( v ) ) );
+                  }
+              }
               else
               {
                   py::list names;
@@ -881,6 +910,7 @@ public:
               "--episodes", std::to_string( M_episodes ), "--cycle_limit", std::to_string( M_cycle_limit ),
               "--seed", std::to_string( M_seed ), "--progress", M_progress,
               "--setup_wait", std::to_string( M_setup_wait ),
+              "--wait_players", M_wait_players, "--wait_seconds", std::string( py::repr( py::float_( M_wait_seconds ) ) ),
           };
           if ( ! M_results.empty() ) args.insert( args.end(), { "--results", M_results } );
           if ( ! M_results_format.empty() ) args.insert( args.end(), { "--results_format", M_results_format } );
@@ -976,6 +1006,7 @@ public:
           else if ( M_state->stopped || end == RunEnd::STOPPED ) M_end_reason = "stopped";
           else if ( end == RunEnd::EPISODES ) M_end_reason = "episodes";
           else if ( end == RunEnd::SETUP ) M_end_reason = "setup";
+          else if ( end == RunEnd::PLAYERS ) M_end_reason = "players";
           else if ( end == RunEnd::WRITE_ERROR ) M_end_reason = "write_error";
           else if ( end == RunEnd::DRILL_ERROR ) M_end_reason = "error";
           else M_end_reason = "server";
@@ -1347,7 +1378,8 @@ bindDrill( py::module_ & m )
         .def_property_readonly( "finished", &Run::finished )
         .def_property_readonly( "end_reason", &Run::endReason,
                                 "'episodes', 'stopped' (by the drill), 'server' (the game ended or the server "
-                                "fell silent), 'setup' (a setup never took: datagrams lost), 'interrupted', "
+                                "fell silent), 'setup' (a setup never took: datagrams lost), 'players' (those of "
+                                "wait_players did not come, or left), 'interrupted', "
                                 "'error' or 'write_error' (then the run raised OSError)" )
         .def_property_readonly( "complete", &Run::complete,
                                 "whether the run did what was asked: the episodes asked for, or until the "

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -499,6 +501,10 @@ TEST( EpisodeRunner, BadOptionsStopTheTrainer )
           "episode: ***ERROR*** seed must be 0 to 4294967295, or -1 for the clock, not [4294967296]\n" },
         { { "--seed", "1e3" }, "episode: ***ERROR*** seed must be 0 to 4294967295, or -1 for the clock, not [1e3]\n" },
         { { "--setup_rounds", "0" }, "episode: ***ERROR*** setup_rounds must be 1 or more, not 0\n" },
+        { { "--wait_players", "12" },
+          "episode: ***ERROR*** wait_players must be N (each team) or OURS,THEIRS, each 0 to 11, not [12]\n" },
+        { { "--wait_players", "3,x" },
+          "episode: ***ERROR*** wait_players must be N (each team) or OURS,THEIRS, each 0 to 11, not [3,x]\n" },
         { { "--use_eye", "off" },
           "episode: ***ERROR*** use_eye must be on: the episodes are watched through the server's see_globals\n" },
     };
@@ -513,6 +519,49 @@ TEST( EpisodeRunner, BadOptionsStopTheTrainer )
         EXPECT_EQ( c.report, testing::internal::GetCapturedStderr() );
         EXPECT_FALSE( cl.isServerAlive() );
     }
+}
+
+TEST_F( EpisodeRunnerFixture, TheFirstEpisodeWaitsForThePlayersAndNoneIsPlayedWithoutThem )
+{
+    startRegistered( { "--episodes", "3", "--quiet", "on", "--team_name", "A", "--wait_players", "1,1" } );
+    const std::string only_ours = "(see_global 0 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 0 0 0 0)"
+                                  " ((p \"A\" 1) -30 0 0 0 0 0))";
+    // our player is there, theirs is not: nothing is asked or set up
+    feed( { only_ours } );
+    feed( { only_ours } );
+    EXPECT_TRUE( sent().empty() );
+    // both are: the names, then the first episode
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(team_names)" }, sent() );
+    feed( { "(ok team_names (team l A) (team r B))" } );
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    // their player leaves during the episode: it ends, and no other begins
+    testing::internal::CaptureStderr();
+    feed( { "(see_global 1 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 53 0 0 0) ((p \"A\" 1) -30 0 0 0 0 0))" } );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+                   "episode: ***ERROR*** episode 2: players asked for have left: our team [A] has 1 of 1 players "
+                   "on the field, theirs 0 of 1; the run ends" ) );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( EpisodeTrainer::RunEnd::PLAYERS, trainer.runEnd() );
+    EXPECT_EQ( EpisodeTrainer::STATUS_SHORT, trainer.runStatus() );
+}
+
+TEST_F( EpisodeRunnerFixture, PlayersThatNeverComeEndTheRun )
+{
+    startRegistered( { "--episodes", "3", "--quiet", "on", "--team_name", "A", "--wait_players", "11",
+                       "--wait_seconds", "0.2" } );
+    feed( { see( 0, 0.0 ) } );
+    std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
+    testing::internal::CaptureStderr();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+                   "episode: ***ERROR*** the players asked for were not on the field within 0.2 s: our team [A] "
+                   "has 1 of 11 players on the field, theirs 1 of 11" ) );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_EQ( EpisodeTrainer::RunEnd::PLAYERS, trainer.runEnd() );
 }
 
 TEST( EpisodeRunner, EverySeedTheRunPrintsCanBeGivenBack )

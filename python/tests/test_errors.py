@@ -88,6 +88,9 @@ BAD_ARGUMENTS = [
     (lambda: vesk.StandIn(players=object()), TypeError, "StandIn option players must be a str, a number"),
     (lambda: vesk.StandIn(timeout=0), ValueError, "timeout must be more than 0"),
     (lambda: vesk.Run(Plain(), use_eye=False), ValueError, "use_eye must be True"),
+    (lambda: vesk.Run(Plain(), wait_players=12), ValueError, "wait_players must be from 0 to 11, not 12"),
+    (lambda: vesk.Run(Plain(), wait_players=(1, 2, 3)), ValueError, "a pair (ours, theirs), not 3 numbers"),
+    (lambda: vesk.Run(Plain(), wait_seconds=0), ValueError, "wait_seconds must be more than 0"),
 ]
 
 
@@ -430,3 +433,15 @@ def test_progress_off_is_quiet(tmp_path):
         print(run.end_reason)
     """)
     assert (proc.returncode, proc.stdout, proc.stderr) == (0, "episodes\n", "")
+
+
+def test_a_run_waits_for_the_players_asked_for(standin):
+    """The stand-in fields three players on the left (ours) and two on the
+    right: a run that asks for them runs; one that asks for eleven ends
+    without an episode."""
+    run = vesk.run(Plain(), standin=standin("--sync"), episodes=2, wait_players=(3, 2), progress="off")
+    assert (run.end_reason, len(run.records)) == ("episodes", 2)
+    short = vesk.run(Plain(), standin=standin("--sync"), episodes=2, wait_players=11, wait_seconds=0.3,
+                     progress="off")
+    assert (short.end_reason, short.complete, len(short.records)) == ("players", False, 0)
+    assert "our team [MORVEL] has 3 of 11 players on the field, theirs 2 of 11" in short.end_message

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace vesk {
 
@@ -327,6 +328,8 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
       M_quiet( false ),
       M_setup_wait( 5 ),
       M_setup_rounds( 50 ),
+      M_wait_players( "0" ),
+      M_wait_seconds( 60.0 ),
       M_summary_out( &std::cout )
 {
     M_options.registrar()
@@ -339,7 +342,11 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
         ( "progress", "", &M_progress_mode, "auto, line, plain or off (auto: line on a terminal)." )
         ( "quiet", "", &M_quiet, "no command log, reply log or progress; only the summary." )
         ( "setup_wait", "", &M_setup_wait, "cycles to wait for the replies to a setup before sending it again." )
-        ( "setup_rounds", "", &M_setup_rounds, "times a setup is sent before the run ends without it." );
+        ( "setup_rounds", "", &M_setup_rounds, "times a setup is sent before the run ends without it." )
+        ( "wait_players", "", &M_wait_players,
+          "players the field must show before the first episode and at every setup: N of each team, "
+          "or OURS,THEIRS; 0: none." )
+        ( "wait_seconds", "", &M_wait_seconds, "longest wait for the players of wait_players, then the run ends." );
     M_drill.addOptions( M_options );
 
     // the run leaves the server on every way out, and takes no see_global
@@ -378,6 +385,34 @@ parse_seed( const std::string & text,
     }
     *seed = v;
     return true;
+}
+
+//! one count of players, 0 to 11
+bool
+parse_player_count( const std::string & text,
+                    int * count )
+{
+    if ( text.empty() || text.size() > 2 || text.find_first_not_of( "0123456789" ) != std::string::npos )
+    {
+        return false;
+    }
+    *count = std::stoi( text );
+    return *count <= 11;
+}
+
+//! "N" (each team) or "OURS,THEIRS"
+bool
+parse_wait_players( const std::string & text,
+                    int * ours,
+                    int * theirs )
+{
+    const std::string::size_type comma = text.find( ',' );
+    if ( comma == std::string::npos )
+    {
+        return parse_player_count( text, ours ) && parse_player_count( text, theirs );
+    }
+    return parse_player_count( text.substr( 0, comma ), ours )
+        && parse_player_count( text.substr( comma + 1 ), theirs );
 }
 
 /*!
@@ -454,6 +489,14 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     if ( M_setup_rounds < 1 )
     {
         return refuse( "setup_rounds must be 1 or more, not " + std::to_string( M_setup_rounds ) );
+    }
+    if ( ! parse_wait_players( M_wait_players, &M_wait_ours, &M_wait_theirs ) )
+    {
+        return refuse( "wait_players must be N (each team) or OURS,THEIRS, each 0 to 11, not [" + M_wait_players + "]" );
+    }
+    if ( ! ( M_wait_seconds > 0.0 ) || ! std::isfinite( M_wait_seconds ) )
+    {
+        return refuse( "wait_seconds must be more than 0, not " + std::to_string( M_wait_seconds ) );
     }
     long long seed = -1;
     if ( ! parse_seed( M_seed, &seed ) )
@@ -735,11 +778,31 @@ EpisodeTrainer::onSeeGlobal()
             break;
         }
         // the server has taken the trainer: now the results file may be replaced
-        if ( openResults() )
+        if ( ! openResults() )
+        {
+            break;
+        }
+        M_state = WAITING_PLAYERS;
+        M_wait_start = Clock::now();
+        // the players may be there already
+        [[fallthrough]];
+
+    case WAITING_PLAYERS:
+    {
+        std::string shortage;
+        if ( fieldReady( &shortage ) )
         {
             askNames();
         }
+        else if ( std::chrono::duration< double >( Clock::now() - M_wait_start ).count() > M_wait_seconds )
+        {
+            std::ostringstream seconds;
+            seconds << M_wait_seconds;
+            endRun( RunEnd::PLAYERS, "the players asked for were not on the field within " + seconds.str()
+                    + " s: " + shortage );
+        }
         break;
+    }
 
     case ASKING_NAMES:
     case SETTING_UP:
@@ -882,6 +945,37 @@ EpisodeTrainer::sendRound()
     }
 }
 
+bool
+EpisodeTrainer::fieldReady( std::string * shortage ) const
+{
+    if ( M_wait_ours == 0 && M_wait_theirs == 0 )
+    {
+        return true;
+    }
+    const std::string & name = config().teamName();
+    const SideID ours = ( name == world().teamNameLeft() ? LEFT
+                          : name == world().teamNameRight() ? RIGHT
+                          : NEUTRAL );
+    int left = 0;
+    int right = 0;
+    for ( const GlobalPlayerObject & p : world().players() )
+    {
+        if ( p.side() == LEFT ) ++left;
+        else if ( p.side() == RIGHT ) ++right;
+    }
+    // with our team not on the field, theirs is whichever is
+    const int have_ours = ( ours == LEFT ? left : ours == RIGHT ? right : 0 );
+    const int have_theirs = ( ours == LEFT ? right : ours == RIGHT ? left : std::max( left, right ) );
+    if ( have_ours >= M_wait_ours && have_theirs >= M_wait_theirs )
+    {
+        return true;
+    }
+    *shortage = "our team [" + name + "] has " + std::to_string( have_ours ) + " of "
+        + std::to_string( M_wait_ours ) + " players on the field, theirs " + std::to_string( have_theirs )
+        + " of " + std::to_string( M_wait_theirs );
+    return false;
+}
+
 void
 EpisodeTrainer::askNames()
 {
@@ -955,6 +1049,14 @@ EpisodeTrainer::beginSetup()
     if ( M_state == DONE )
     {
         // stopped by a hook of the drill
+        return;
+    }
+    std::string shortage;
+    if ( ! fieldReady( &shortage ) )
+    {
+        // no episode with the field empty
+        endRun( RunEnd::PLAYERS, "episode " + std::to_string( M_index + 1 ) + ": players asked for have left: "
+                + shortage + "; the run ends" );
         return;
     }
     ++M_index;

@@ -81,6 +81,7 @@ public:
         STOPPED,     //!< stop() ended it
         SERVER,      //!< the server ended it: the game over, silence, a failed connection
         SETUP,       //!< a setup did not take in --setup_rounds rounds
+        PLAYERS,     //!< the players asked for (--wait_players) did not come, or left
         DRILL_ERROR, //!< a mistake of the drill (drillError())
         WRITE_ERROR, //!< the results file or the picture could not be written
     };
@@ -92,6 +93,7 @@ private:
 
     enum State {
         WAITING_FIRST_SIGHT, //!< nothing seen yet
+        WAITING_PLAYERS,     //!< the players asked for are not all on the field yet
         ASKING_NAMES,        //!< team_names sent, waiting for the reply
         SETTING_UP,          //!< setup sent, waiting for its replies
         RUNNING,             //!< an episode is being watched
@@ -143,6 +145,11 @@ private:
     bool M_quiet;
     int M_setup_wait;
     int M_setup_rounds;
+    std::string M_wait_players;
+    double M_wait_seconds;
+    int M_wait_ours = 0;           //!< players of our team the field must show
+    int M_wait_theirs = 0;         //!< players of theirs
+    Clock::time_point M_wait_start;
 
     // the run
     std::mt19937 M_engine;
@@ -269,6 +276,11 @@ private:
     void beginSetup();
     //! opens the results file once the server has taken the trainer; false ends the run
     bool openResults();
+    /*!
+      \brief whether the field shows the players asked for (--wait_players)
+      \param shortage what is missing, when it does not
+    */
+    bool fieldReady( std::string * shortage ) const;
     //! starts the bookkeeping of the round with that number
     void openRound( int number );
     //! a new round: the setup's commands (or the names request) go out again
