@@ -32,6 +32,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <thread>
 
 using vesk_test::GameLog;
 using vesk_test::LogAnnouncement;
@@ -818,8 +820,11 @@ protected:
           if ( M_binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
       }
 
+    /*!
+      \param late_teams the teams connect a second after the drill has started
+    */
     void runDrill( const RealDrill & drill, const bool sync, const RelayLoss & loss, const int episodes,
-                   DrillRun & run )
+                   DrillRun & run, const std::vector< std::string > & extra_args = {}, const bool late_teams = false )
       {
           std::vector< std::string > params = vesk_test::fullstate_params();
           params.insert( params.end(), { sync ? "server::synch_mode=true" : "server::synch_mode=false",
@@ -829,10 +834,25 @@ protected:
           ASSERT_TRUE( server.start( M_binary ) ) << server.error();
           vesk_test::TestTeam ours( server.playerPort(), "MORVEL",
                                     { { -0.5, 0.0, false }, { -15.0, 10.0, false }, { -15.0, -10.0, false } }, sync );
-          ASSERT_TRUE( ours.start() ) << ours.error();
           vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -50.0, 0.0, true }, { -20.0, -5.0, false } },
                                       sync );
-          ASSERT_TRUE( theirs.start() ) << theirs.error();
+          std::atomic< bool > teams_started( false );
+          const auto start_teams = [&] {
+              teams_started = ours.start() && theirs.start();
+          };
+          std::thread late;
+          if ( late_teams )
+          {
+              late = std::thread( [&] {
+                  std::this_thread::sleep_for( std::chrono::seconds( 1 ) );
+                  start_teams();
+              } );
+          }
+          else
+          {
+              start_teams();
+              ASSERT_TRUE( teams_started ) << ours.error() << theirs.error();
+          }
 
           const std::string results = temp_path( std::string( "real_" ) + drill.name + ".csv" );
           {
@@ -845,8 +865,11 @@ protected:
                                                   "--episodes", std::to_string( episodes ), "--results", results,
                                                   "--seed", "1", "--progress", "off", "--server_wait_seconds", "3" };
               argv.insert( argv.end(), drill.args.begin(), drill.args.end() );
+              argv.insert( argv.end(), extra_args.begin(), extra_args.end() );
               run.drill = run_bounded( argv, 150.0 );
           }
+          if ( late.joinable() ) late.join();
+          EXPECT_TRUE( teams_started ) << ours.error() << theirs.error();
           ours.stop();
           theirs.stop();
           // the server closes its log on SIGINT
@@ -938,6 +961,26 @@ INSTANTIATE_TEST_SUITE_P( Losses, LossyRealServerTest,
     ::testing::Values( RealLossCase{ 0.01, true, 8 }, RealLossCase{ 0.05, true, 8 },
                        RealLossCase{ 0.01, false, 4 }, RealLossCase{ 0.05, false, 4 } ),
     real_loss_name );
+
+TEST_F( EpisodeLogCheckRealServer, TheFirstEpisodeWaitsForTeamsThatComeLate )
+{
+    // the drill starts a second before the players connect: it holds its
+    // first episode until the field shows them all
+    DrillRun run;
+    ASSERT_NO_FATAL_FAILURE( runDrill( real_drills()[0], true, RelayLoss(), 5, run, { "--wait_players", "3,2" }, true ) );
+    EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
+    ASSERT_EQ( run.records.size(), 5u ) << tail( run.drill.err );
+    EXPECT_EQ( run.drill.err.find( "is not on the field" ), std::string::npos ) << run.drill.err;
+    const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
+    EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+    // every episode began with all five players in the server's log
+    for ( const vesk::EpisodeRecord & r : run.records )
+    {
+        const std::size_t at = run.log.firstAtOrAfter( r.start_cycle );
+        ASSERT_LT( at, run.log.states().size() ) << r.index;
+        EXPECT_EQ( run.log.states()[at].players.size(), 5u ) << r.index;
+    }
+}
 
 TEST_F( EpisodeLogCheckRealServer, LossesAtRegistrationAreRecoveredFrom )
 {
