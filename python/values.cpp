@@ -753,7 +753,14 @@ bindValues( py::module_ & m )
            "The records of a results file (CSV or JSON Lines). Lines that cannot be read are "
            "skipped with a RuntimeWarning." );
 
-    m.def( "write_results", []( py::iterable records_obj, py::object path_obj, py::object format_obj ) {
+    m.def( "write_results", []( py::iterable records_obj, py::object path_obj, py::object format_obj,
+                                py::object drill_obj, py::object outcomes_obj ) {
+               vesk::ResultsInfo info;
+               if ( ! drill_obj.is_none() ) info.drill = toString( drill_obj, "drill" );
+               if ( ! outcomes_obj.is_none() )
+               {
+                   for ( py::handle label : py::iterable( outcomes_obj ) ) info.outcomes.push_back( toString( label, "outcomes" ) );
+               }
                const std::string path = toPath( path_obj, "path" );
                vesk::ResultsFormat format = vesk::resultsFormatForPath( path );
                if ( ! format_obj.is_none() )
@@ -782,13 +789,14 @@ bindValues( py::module_ & m )
                bool written = false;
                {
                    py::gil_scoped_release release;
-                   written = vesk::writeResultsFile( path, records, format, with_run, nullptr, &error_number );
+                   written = vesk::writeResultsFile( path, records, format, with_run, nullptr, &error_number, &info );
                }
                if ( ! written ) raise_os_error( error_number, path );
-           }, "records"_a, "path"_a, "format"_a = py::none(),
+           }, "records"_a, "path"_a, "format"_a = py::none(), "drill"_a = py::none(), "outcomes"_a = py::none(),
            "Writes records to a results file: CSV, or JSON Lines for a name ending in .jsonl "
-           "(or format='jsonl'). The file is written whole: on an error (OSError) an older "
-           "file of that name is left as it was." );
+           "(or format='jsonl'). With drill (its name) and outcomes (its labels in its order) the "
+           "file says what a run's own file says, so that merges keep the drill's order. The file "
+           "is written whole: on an error (OSError) an older file of that name is left as it was." );
 }
 
 } // namespace vesk_python

@@ -32,6 +32,7 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::read_file;
 
 namespace {
 
@@ -516,4 +517,64 @@ TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
         EXPECT_EQ( 4, b[1].unobserved );
     }
     EXPECT_NE( std::string::npos, csv_line( records[0] ).find( ",41.5,0,nan,1.5,0,nan\n" ) );
+}
+
+TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
+{
+    // two runs of one drill: the first saw only goals, the second only
+    // saves; neither saw a time_out
+    const TempDir dir;
+    const std::string a = dir / "a.csv";
+    const std::string b = dir / "b.jsonl";
+    const std::string merged = dir / "merged.csv";
+    ResultsInfo info;
+    info.drill = "shot, \"long\"";
+    info.outcomes = { "goal", "saved", "wide, left", "time_out" };
+    std::vector< EpisodeRecord > records = records_with( 4 );
+    for ( const auto & file : { std::make_pair( a, "goal" ), std::make_pair( b, "saved" ) } )
+    {
+        ResultsFile out( file.first, resultsFormatForPath( file.first ) );
+        out.writer().setInfo( info );
+        for ( EpisodeRecord & r : records )
+        {
+            r.outcome = file.second;
+            ASSERT_TRUE( out.write( r ) );
+        }
+        ASSERT_TRUE( out.close() );
+    }
+    EXPECT_EQ( 0u, read_file( a ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\nindex," ) )
+        << read_file( a );
+    EXPECT_EQ( 0u, read_file( b ).find( "{\"drill\":\"shot, \\\"long\\\"\",\"outcomes\":[\"goal\",\"saved\",\"wide, left\","
+                                        "\"time_out\"]}\n{\"index\":1," ) ) << read_file( b );
+
+    // each file reads back with what it says of its run, and the merge keeps it
+    for ( const std::string & path : { a, b } )
+    {
+        std::ifstream in( path );
+        std::vector< EpisodeRecord > back;
+        std::ostringstream errors;
+        ResultsInfo said;
+        EXPECT_TRUE( readResults( in, path, back, errors, &said ) ) << errors.str();
+        EXPECT_EQ( 4u, back.size() );
+        EXPECT_EQ( info.drill, said.drill );
+        EXPECT_EQ( info.outcomes, said.outcomes );
+    }
+    std::vector< EpisodeRecord > all;
+    std::ostringstream errors;
+    ResultsInfo merged_info;
+    EXPECT_TRUE( mergeResults( { a, b }, merged, ResultsFormat::CSV, all, errors, &merged_info ) ) << errors.str();
+    EXPECT_EQ( info.drill, merged_info.drill );
+    EXPECT_EQ( info.outcomes, merged_info.outcomes );
+    EXPECT_EQ( 0u, read_file( merged ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\nrun," ) );
+
+    // files of different drills: no common name, every outcome in the order first met
+    ResultsInfo other;
+    other.drill = "corner";
+    other.outcomes = { "header", "goal", "cleared" };
+    ResultsInfo both;
+    both.merge( info, true );
+    both.merge( other, false );
+    EXPECT_EQ( "", both.drill );
+    EXPECT_EQ( ( std::vector< std::string >{ "goal", "saved", "wide, left", "time_out", "header", "cleared" } ),
+               both.outcomes );
 }

@@ -857,7 +857,9 @@ TEST( EpisodeScriptedGames, SameSeedSameResultsInSynchronousMode )
         files.push_back( vesk_test::read_file( path ) );
         std::remove( path.c_str() );
     }
-    EXPECT_EQ( 26, std::count( files[0].begin(), files[0].end(), '\n' ) );
+    // the drill and its outcomes, the header, the records
+    EXPECT_EQ( 0u, files[0].find( "#drill,launch\n#outcomes,reached,intercepted,out,time_out\nindex," ) ) << files[0];
+    EXPECT_EQ( 28, std::count( files[0].begin(), files[0].end(), '\n' ) );
     EXPECT_EQ( files[0], files[1] );
     EXPECT_NE( files[0], files[2] );
 }

@@ -22,12 +22,14 @@ fail() {
 # check NAME EPISODES: results file with a header and EPISODES records,
 # the summary in the trainer's output, a picture
 check() {
-    local name=$1 episodes=$2 dir=$work/$1
+    local name=$1 episodes=$2 name_drill=$3 dir=$work/$1
     local results=$dir/run_1.csv
     [ -f "$results" ] || fail "$name: no results file"
-    [ "$(wc -l <"$results")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$results") lines in $results"
-    head -n 1 "$results" | grep -q '^index,start_cycle,end_cycle,cycles,outcome,side,unum,' \
-        || fail "$name: header $(head -n 1 "$results")"
+    # the drill and its outcomes (two lines starting with #), the header, the records
+    head -n 1 "$results" | grep -q "^#drill,$name_drill\$" || fail "$name: first line $(head -n 1 "$results")"
+    [ "$(grep -vc '^#' "$results")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$results") lines in $results"
+    grep -v '^#' "$results" | head -n 1 | grep -q '^index,start_cycle,end_cycle,cycles,outcome,side,unum,' \
+        || fail "$name: header $(grep -v '^#' "$results" | head -n 1)"
     grep -q "^episodes: $episodes in " "$dir/trainer_1.log" || fail "$name: no summary"
     grep -q '^cycles: mean ' "$dir/trainer_1.log" || fail "$name: no lengths in the summary"
     grep -q '<svg' "$dir/picture.svg" || fail "$name: no picture"
@@ -43,7 +45,7 @@ pair() {
     RUN_DIR=$work/$name STANDIN=$standin STANDIN_ARGS="--sync --game-length 100000 $server_args" \
         bash "$src/run_pair.sh" 1 "$bin/$drill" --episodes "$episodes" \
         --svg "$work/$name/picture.svg" "$@" || fail "$name: status $?"
-    check "$name" "$episodes"
+    check "$name" "$episodes" "${drill%_drill}"
 }
 
 pair penalty_trainer_shot 20 "--left-size 1 --right-size 1" penalty_drill --shot trainer
@@ -97,7 +99,7 @@ stopped() {
     local episodes
     episodes=$(sed -n 's/^episodes: \([0-9]*\) in .*/\1/p' "$dir/trainer.log")
     [ -n "$episodes" ] && [ "$episodes" -gt 0 ] || fail "$name: no episodes in the summary"
-    [ "$(wc -l <"$dir/results.csv")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$dir/results.csv") lines for $episodes episodes"
+    [ "$(grep -vc '^#' "$dir/results.csv")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$dir/results.csv") lines for $episodes episodes"
     [ -z "$(tail -c 1 "$dir/results.csv")" ] || fail "$name: the last line is cut"
     echo "$name: ok ($episodes episodes kept)"
 }
@@ -108,11 +110,18 @@ stopped silent "--silent-after 150" silence
 bash "$src/run_many.sh" -n 2 -j 2 -o "$work/merged.csv" --svg "$work/merged.svg" \
     --standin "$standin" --standin-args "--sync --game-length 100000" \
     -- "$bin/launch_drill" --episodes 10 >"$work/many.log" 2>&1 || { cat "$work/many.log"; fail "run_many"; }
-[ "$(wc -l <"$work/merged.csv")" -eq 21 ] || fail "merged: $(wc -l <"$work/merged.csv") lines"
-head -n 1 "$work/merged.csv" | grep -q '^run,index,' || fail "merged: header"
+[ "$(grep -vc '^#' "$work/merged.csv")" -eq 21 ] || fail "merged: $(wc -l <"$work/merged.csv") lines"
+# the drill and its order survive the merge
+head -n 2 "$work/merged.csv" | tr '\n' ' ' | grep -q '^#drill,launch #outcomes,reached,intercepted,out,time_out $' \
+    || fail "merged: $(head -n 2 "$work/merged.csv")"
+grep -v '^#' "$work/merged.csv" | head -n 1 | grep -q '^run,index,' || fail "merged: header"
 [ "$(grep -c '^1,' "$work/merged.csv")" -eq 10 ] || fail "merged: run 1"
 [ "$(grep -c '^2,' "$work/merged.csv")" -eq 10 ] || fail "merged: run 2"
 grep -q '^episodes: 20' "$work/many.log" || fail "merged: summary"
+# titled with the drill's name, every outcome in the drill's order, those that never happened too
+grep -q '^episode: launch, 2 runs$' "$work/many.log" || fail "merged: title"
+[ "$(sed -n '/^  outcome/,/^cycles:/p' "$work/many.log" | awk 'NR > 1 && ! /^cycles/ { printf "%s ", $1 }')" \
+    = "reached intercepted out time_out " ] || fail "merged: outcomes $(cat "$work/many.log")"
 grep -q '<svg' "$work/merged.svg" || fail "merged: picture"
 echo "run_many: ok"
 

@@ -21,7 +21,8 @@ const char * const USAGE =
     "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT] INPUT...\n"
     "Merges results files (CSV or JSON Lines, as the episode trainers write\n"
     "them) into one, adding a run column (the input's number, from 1), and\n"
-    "prints the summary of every record.  The output format follows the\n"
+    "prints the summary of every record, its outcomes in the drill's order\n"
+    "as the files give it, titled with the drill's name (unless --title).  The output format follows the\n"
     "output's name (.jsonl: JSON Lines, else CSV) unless --format is given.\n"
     "Exit status: 0 when every input was read in full and every output\n"
     "written, 1 otherwise.\n";
@@ -34,7 +35,7 @@ main( int argc, char ** argv )
     std::string output;
     std::string format_name;
     std::string svg_path;
-    std::string title = "merged runs";
+    std::string title;
     std::vector< std::string > inputs;
 
     for ( int i = 1; i < argc; ++i )
@@ -74,6 +75,7 @@ main( int argc, char ** argv )
     // every input that can be read, its records marked with its number
     bool ok = true;
     std::vector< vesk::EpisodeRecord > records;
+    vesk::ResultsInfo info;
     for ( std::size_t i = 0; i < inputs.size(); ++i )
     {
         std::ifstream in;
@@ -85,10 +87,12 @@ main( int argc, char ** argv )
             continue;
         }
         const std::size_t before = records.size();
-        if ( ! vesk::readResults( in, inputs[i], records, std::cerr ) )
+        vesk::ResultsInfo said;
+        if ( ! vesk::readResults( in, inputs[i], records, std::cerr, &said ) )
         {
             ok = false;
         }
+        info.merge( said, i == 0 );
         for ( std::size_t k = before; k < records.size(); ++k )
         {
             records[k].run = static_cast< int >( i + 1 );
@@ -96,14 +100,24 @@ main( int argc, char ** argv )
     }
 
     std::string write_error;
-    const bool written = vesk::writeResultsFile( output, records, format, true, &write_error );
+    const bool written = vesk::writeResultsFile( output, records, format, true, &write_error, nullptr, &info );
     if ( ! written )
     {
         std::cerr << "episode_merge: ***ERROR*** " << write_error << std::endl;
         ok = false;
     }
 
+    // the drill's outcomes in its order, also those that never happened,
+    // so that the picture colours them as the drill's own does
     vesk::EpisodeSummary summary;
+    for ( const std::string & label : info.outcomes )
+    {
+        summary.declare( label );
+    }
+    if ( title.empty() )
+    {
+        title = ( info.drill.empty() ? "merged runs" : info.drill );
+    }
     std::vector< vesk::EpisodePoint > points;
     points.reserve( records.size() );
     for ( const vesk::EpisodeRecord & r : records )

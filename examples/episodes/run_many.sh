@@ -99,7 +99,7 @@ if [ ${#inputs[@]} -eq 0 ]; then
     echo "run_many: no results to merge" >&2
     exit 1
 fi
-merge_args=(-o "$output" --title "$(basename "$drill"), $pairs pairs")
+merge_args=(-o "$output")
 [ -n "$svg" ] && merge_args+=(--svg "$svg")
 "$merge" "${merge_args[@]}" "${inputs[@]}" || status=$?
 exit $status

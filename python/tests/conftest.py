@@ -31,10 +31,11 @@ def run_script(tmp_path, body, *args, timeout=60):
 
 
 def csv_lines(path):
-    """The lines of a results file; each one must be complete."""
+    """The header and record lines of a results file (the lines that say
+    which drill ran, starting with #, left out); each one must be complete."""
     text = path.read_text()
     assert text == "" or text.endswith("\n"), "the last line is cut: " + repr(text[-80:])
-    return text.splitlines()
+    return [line for line in text.splitlines() if not line.startswith("#")]
 
 
 @pytest.fixture

@@ -359,10 +359,13 @@ def test_results_as_a_list_and_as_files(tmp_path):
     for path in (csv, jsonl):
         read = vesk.read_results(path)
         assert [r.as_dict() for r in read] == [r.as_dict() for r in runs[0].records]
-        # the list written again is the file the run wrote
+        # the list written again, with the drill and its outcomes, is the file the run wrote
         again = tmp_path / ("again" + path.suffix)
-        vesk.write_results(runs[0].records, again)
+        vesk.write_results(runs[0].records, again, drill="scripted", outcomes=list(runs[0].summary.counts()))
         assert again.read_bytes() == path.read_bytes()
+        assert path.read_text().startswith(
+            "#drill,scripted\n#outcomes,goal,saved,out,reached,intercepted,time_out\n" if path.suffix == ".csv" else
+            '{"drill":"scripted","outcomes":["goal","saved","out","reached","intercepted","time_out"]}\n')
 
     first = runs[0].records[0].as_dict()
     assert first["outcome"] == "goal" and first["side"] is None and first["values"] == {}

@@ -588,6 +588,14 @@ EpisodeTrainer::openResults()
         endRun( RunEnd::WRITE_ERROR, "cannot open the results file [" + M_results_path + "]: " + reason );
         return false;
     }
+    // the drill and its outcomes in its order: a merge lists and colours them so
+    ResultsInfo info;
+    info.drill = M_drill.name();
+    for ( const EpisodeSummary::Outcome & o : M_summary.outcomes() )
+    {
+        info.outcomes.push_back( o.label );
+    }
+    M_results->writer().setInfo( info );
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "file_replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -213,6 +214,66 @@ ResultsWriter::setValueColumns( const std::vector< std::string > & names )
     M_columns_set = true;
 }
 
+void
+ResultsInfo::merge( const ResultsInfo & other,
+                    const bool first )
+{
+    if ( first )
+    {
+        drill = other.drill;
+    }
+    else if ( drill != other.drill )
+    {
+        drill.clear();
+    }
+    for ( const std::string & label : other.outcomes )
+    {
+        if ( std::find( outcomes.begin(), outcomes.end(), label ) == outcomes.end() )
+        {
+            outcomes.push_back( label );
+        }
+    }
+}
+
+void
+ResultsWriter::setInfo( const ResultsInfo & info )
+{
+    if ( M_info_written || M_header_written ) return;
+    M_info = info;
+}
+
+void
+ResultsWriter::writeInfo()
+{
+    M_info_written = true;
+    if ( M_info.empty() )
+    {
+        return;
+    }
+    if ( M_format == ResultsFormat::CSV )
+    {
+        M_line += "#drill,";
+        append_csv_field( M_line, M_info.drill );
+        M_line += "\n#outcomes";
+        for ( const std::string & label : M_info.outcomes )
+        {
+            M_line += ',';
+            append_csv_field( M_line, label );
+        }
+        M_line += '\n';
+        return;
+    }
+    M_line += "{\"drill\":";
+    append_json_string( M_line, M_info.drill );
+    M_line += ",\"outcomes\":[";
+    for ( std::size_t i = 0; i < M_info.outcomes.size(); ++i )
+    {
+        if ( i > 0 ) M_line += ',';
+        append_json_string( M_line, M_info.outcomes[i] );
+    }
+    M_line += "]}\n";
+}
+
 bool
 ResultsWriter::write( const EpisodeRecord & record )
 {
@@ -221,6 +282,10 @@ ResultsWriter::write( const EpisodeRecord & record )
         return false;
     }
     M_line.clear();
+    if ( ! M_info_written )
+    {
+        writeInfo();
+    }
     if ( M_format == ResultsFormat::CSV )
     {
         if ( ! M_header_written )
@@ -869,14 +934,102 @@ private:
       }
 };
 
+/*!
+  reads the object {"drill":NAME,"outcomes":[LABEL,...]} that opens a JSON
+  Lines file of this writer; false for anything else
+*/
+bool
+read_json_info( const std::string & line,
+                ResultsInfo * info )
+{
+    std::size_t pos = 0;
+    const auto skip = [&]() { while ( pos < line.size() && ( line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r' ) ) ++pos; };
+    const auto expect = [&]( const char c ) { skip(); if ( pos < line.size() && line[pos] == c ) { ++pos; return true; } return false; };
+    const auto string = [&]( std::string & out ) {
+        out.clear();
+        if ( ! expect( '"' ) ) return false;
+        while ( pos < line.size() )
+        {
+            const char c = line[pos++];
+            if ( c == '"' ) return true;
+            if ( c == '\\' )
+            {
+                if ( pos >= line.size() ) return false;
+                const char e = line[pos++];
+                if ( e == 'u' )
+                {
+                    // the writer escapes only control characters this way
+                    if ( pos + 4 > line.size() ) return false;
+                    unsigned code = 0;
+                    for ( int k = 0; k < 4; ++k )
+                    {
+                        const char h = line[pos++];
+                        code <<= 4;
+                        if ( h >= '0' && h <= '9' ) code |= static_cast< unsigned >( h - '0' );
+                        else if ( h >= 'a' && h <= 'f' ) code |= static_cast< unsigned >( h - 'a' + 10 );
+                        else if ( h >= 'A' && h <= 'F' ) code |= static_cast< unsigned >( h - 'A' + 10 );
+                        else return false;
+                    }
+                    if ( code >= 0x80 ) return false;
+                    out += static_cast< char >( code );
+                }
+                else
+                {
+                    out += ( e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e );
+                }
+                continue;
+            }
+            out += c;
+        }
+        return false;
+    };
+
+    ResultsInfo read;
+    if ( ! expect( '{' ) ) return false;
+    std::string key;
+    do
+    {
+        if ( ! string( key ) || ! expect( ':' ) ) return false;
+        if ( key == "drill" )
+        {
+            if ( ! string( read.drill ) ) return false;
+        }
+        else if ( key == "outcomes" )
+        {
+            if ( ! expect( '[' ) ) return false;
+            if ( ! expect( ']' ) )
+            {
+                do
+                {
+                    std::string label;
+                    if ( ! string( label ) ) return false;
+                    read.outcomes.push_back( label );
+                } while ( expect( ',' ) );
+                if ( ! expect( ']' ) ) return false;
+            }
+        }
+        else
+        {
+            return false;
+        }
+    } while ( expect( ',' ) );
+    if ( ! expect( '}' ) ) return false;
+    skip();
+    if ( pos != line.size() ) return false;
+    *info = read;
+    return true;
+}
+
 } // namespace
 
 bool
 readResults( std::istream & is,
              const std::string & name,
              std::vector< EpisodeRecord > & records,
-             std::ostream & error )
+             std::ostream & error,
+             ResultsInfo * info )
 {
+    ResultsInfo said;
     std::string line;
     long line_no = 0;
     bool ok = true;
@@ -902,6 +1055,23 @@ readResults( std::istream & is,
 
         std::string why;
         EpisodeRecord r;
+        if ( json && read == 0 && line.find( "\"index\"" ) == std::string::npos
+             && read_json_info( line, &said ) )
+        {
+            // what the file says of its run, before its records
+            first = false;
+            continue;
+        }
+        if ( ! json && first && line[0] == '#' )
+        {
+            // what the file says of its run, before its header
+            if ( split_csv( line.substr( 1 ), fields ) && ! fields.empty() )
+            {
+                if ( fields[0] == "drill" && fields.size() == 2 ) said.drill = fields[1];
+                else if ( fields[0] == "outcomes" ) said.outcomes.assign( fields.begin() + 1, fields.end() );
+            }
+            continue;
+        }
         if ( json )
         {
             JsonLine reader( line );
@@ -981,6 +1151,10 @@ readResults( std::istream & is,
         ++read;
     }
 
+    if ( info )
+    {
+        *info = said;
+    }
     if ( is.bad() )
     {
         // an input error, not the end of the input: what follows is lost
@@ -1037,7 +1211,8 @@ writeResultsFile( const std::string & path,
                   const ResultsFormat format,
                   const bool with_run,
                   std::string * error,
-                  int * error_number )
+                  int * error_number,
+                  const ResultsInfo * info )
 {
     // every value name, in order of appearance
     std::vector< std::string > names;
@@ -1056,6 +1231,7 @@ writeResultsFile( const std::string & path,
     {
         ResultsFile out( replacement.writePath(), format, with_run );
         out.writer().setValueColumns( names );
+        if ( info ) out.writer().setInfo( *info );
         for ( const EpisodeRecord & r : records )
         {
             if ( ! out.write( r ) ) break;
@@ -1080,10 +1256,13 @@ mergeResults( const std::vector< std::string > & inputs,
               const std::string & output,
               const ResultsFormat format,
               std::vector< EpisodeRecord > & records,
-              std::ostream & error )
+              std::ostream & error,
+              ResultsInfo * info )
 {
     bool ok = true;
     records.clear();
+    ResultsInfo all;
+    bool first_info = true;
     for ( std::size_t i = 0; i < inputs.size(); ++i )
     {
         std::ifstream in;
@@ -1095,18 +1274,22 @@ mergeResults( const std::vector< std::string > & inputs,
             continue;
         }
         const std::size_t before = records.size();
-        if ( ! readResults( in, inputs[i], records, error ) )
+        ResultsInfo said;
+        if ( ! readResults( in, inputs[i], records, error, &said ) )
         {
             ok = false;
         }
+        all.merge( said, first_info );
+        first_info = false;
         for ( std::size_t k = before; k < records.size(); ++k )
         {
             records[k].run = static_cast< int >( i + 1 );
         }
     }
+    if ( info ) *info = all;
 
     std::string why;
-    if ( ! writeResultsFile( output, records, format, true, &why ) )
+    if ( ! writeResultsFile( output, records, format, true, &why, nullptr, &all ) )
     {
         error << "episode merge: ***ERROR*** " << why << std::endl;
         return false;

@@ -39,6 +39,28 @@ ResultsFormat resultsFormatForPath( std::string_view path );
 bool isRecordColumn( std::string_view name );
 
 /*!
+  \struct ResultsInfo
+  \brief what a results file says of its run besides the records: the
+  drill's name and its outcomes in the drill's order (the outcome tests,
+  then time_out), so that a merge of several files lists and colours
+  them as the drill does, also those that never happened.
+*/
+struct ResultsInfo {
+    std::string drill;
+    std::vector< std::string > outcomes;
+
+    bool empty() const { return drill.empty() && outcomes.empty(); }
+
+    /*!
+      \brief takes in what another file says: the drill's name when all
+      agree (empty when they do not), its outcomes after those known, in
+      its order
+      \param first true for the first file taken in
+    */
+    void merge( const ResultsInfo & other, bool first );
+};
+
+/*!
   \class ResultsWriter
   \brief writes records to a stream, each one completely and flushed as
   soon as it is given, so that a run that is stopped keeps every finished
@@ -53,7 +75,14 @@ bool isRecordColumn( std::string_view name );
   left out (reported once).
 
   JSON Lines: one object per line with the same fields, the drawn values
-  in an object "values".  Numbers are written in their shortest exact
+  in an object "values".
+
+  The run's info (setInfo()) comes first: in CSV the lines "#drill,NAME"
+  and "#outcomes,LABEL,..." (fields as in CSV) before the header, in JSON
+  Lines an object {"drill":NAME,"outcomes":[LABEL,...]} before the first
+  record.  Readers of this project take them apart from the records; for
+  other tools they are comment lines (pandas: comment="#") or one object
+  without an index.  Numbers are written in their shortest exact
   form; a value that is not finite is written as null in JSON Lines and
   as nan or inf in CSV.
 
@@ -71,6 +100,8 @@ private:
     bool M_warned = false;
     bool M_failed = false;
     int M_error_number = 0;               //!< errno of the failure, 0 when the stream set none
+    ResultsInfo M_info;
+    bool M_info_written = false;
     std::vector< std::string > M_columns; //!< value names of the CSV columns
     std::string M_line;                   //!< the line being written, reused
 
@@ -88,6 +119,9 @@ public:
     //! the value columns of a CSV file; only before the first record
     void setValueColumns( const std::vector< std::string > & names );
 
+    //! what the file says of the run (written before the first record); only before it
+    void setInfo( const ResultsInfo & info );
+
     /*!
       \brief writes one record and flushes the stream
       \return false when the stream failed, now or before (the record may
@@ -101,6 +135,7 @@ public:
     int errorNumber() const { return M_error_number; }
 
 private:
+    void writeInfo();
     void writeHeader( const EpisodeRecord & first );
     void formatCsv( const EpisodeRecord & r );
     void formatJson( const EpisodeRecord & r );
@@ -181,13 +216,16 @@ bool openResultsInput( const std::string & path,
   Absent fields (older files have no unobserved) keep their defaults; a
   null number in JSON Lines (not finite when written) reads as NaN.
   \param name how the input is named in the reports
+  \param info receives what the file says of its run, if not null (empty
+  for a file that says nothing)
   \return false when a line was bad, the stream failed (reported with
   its reason) or the input is empty
 */
 bool readResults( std::istream & is,
                   const std::string & name,
                   std::vector< EpisodeRecord > & records,
-                  std::ostream & error );
+                  std::ostream & error,
+                  ResultsInfo * info = nullptr );
 
 /*!
   \brief writes records to a file as a whole: the value columns are every
@@ -204,7 +242,8 @@ bool writeResultsFile( const std::string & path,
                        ResultsFormat format,
                        bool with_run,
                        std::string * error,
-                       int * error_number = nullptr );
+                       int * error_number = nullptr,
+                       const ResultsInfo * info = nullptr );
 
 /*!
   \brief reads several results files and writes them to one, each record
@@ -212,7 +251,9 @@ bool writeResultsFile( const std::string & path,
   value columns are every name that any record carries, in order of
   appearance.  Every failure is one line on error naming the file; the
   output is written as writeResultsFile() does.
+  The output says what the inputs said of their runs (ResultsInfo::merge()).
   \param records receives every record read
+  \param info receives what the inputs said of their runs, if not null
   \return false when a file could not be read or the output could not be
   written (the others are still merged)
 */
@@ -220,7 +261,8 @@ bool mergeResults( const std::vector< std::string > & inputs,
                    const std::string & output,
                    ResultsFormat format,
                    std::vector< EpisodeRecord > & records,
-                   std::ostream & error );
+                   std::ostream & error,
+                   ResultsInfo * info = nullptr );
 
 } // namespace vesk
 
