@@ -540,7 +540,7 @@ def_view( Class & cls )
 const char * const RUN_OPTIONS[] = {
     "host", "port", "standin", "episodes", "cycle_limit", "seed", "results", "results_format", "svg",
     "progress", "log", "print_summary", "team_name", "version", "server_wait_seconds", "use_eye",
-    "use_ear", "setup_wait", "wait_players", "wait_seconds",
+    "use_ear", "setup_wait", "wait_players", "wait_seconds", "game_log",
 };
 
 bool
@@ -677,6 +677,7 @@ private:
     long M_setup_wait = 5;
     std::string M_wait_players = "0";
     double M_wait_seconds = 60.0;
+    std::string M_game_log;
 
     // what happened
     std::shared_ptr< RunState > M_state;
@@ -787,6 +788,7 @@ public:
                       M_wait_players = std::to_string( toInt( v, "wait_players", 0, 11 ) );
                   }
               }
+              else if ( key == "game_log" ) M_game_log = v.is_none() ? std::string() : toPath( v, "game_log" );
               else if ( key == "wait_seconds" )
               {
                   M_wait_seconds = toDouble( v, "wait_seconds" );
@@ -915,6 +917,7 @@ public:
           if ( ! M_results.empty() ) args.insert( args.end(), { "--results", M_results } );
           if ( ! M_results_format.empty() ) args.insert( args.end(), { "--results_format", M_results_format } );
           if ( ! M_svg.empty() ) args.insert( args.end(), { "--svg", M_svg } );
+          if ( ! M_game_log.empty() ) args.insert( args.end(), { "--game_log", M_game_log } );
           std::vector< const char * > argv;
           for ( const std::string & a : args ) argv.push_back( a.c_str() );
 
@@ -1359,7 +1362,8 @@ bindDrill( py::module_ & m )
         "clock), results (a file, written as episodes end), results_format ('csv' or 'jsonl'),\n"
         "svg, progress ('auto', 'line', 'plain', 'off'), log (False: the command and reply logs),\n"
         "print_summary (False), team_name ('MORVEL'), version (9.4), server_wait_seconds (5),\n"
-        "use_eye, use_ear (True), setup_wait (5).\n\n"
+        "use_eye, use_ear (True), setup_wait (5), wait_players (0), wait_seconds (60), game_log\n"
+        "(the server's game log of the run, named in the results file).\n\n"
         "Ctrl-C stops the run and raises KeyboardInterrupt; an exception in a callback stops it\n"
         "and is raised again.  Either way the results file holds every finished episode, and so\n"
         "do records." )

@@ -497,6 +497,30 @@ playersOf( const vesk::GlobalWorldModel & world,
     return l;
 }
 
+namespace {
+
+//! reads a results file for Python: OSError when it cannot be opened, a RuntimeWarning for bad lines
+void
+read_results_file( py::object path_obj,
+                   std::vector< vesk::EpisodeRecord > & records,
+                   vesk::ResultsInfo * info )
+{
+    const std::string path = toPath( path_obj, "path" );
+    std::ifstream is;
+    if ( ! vesk::openResultsInput( path, is, nullptr ) ) raise_os_error( errno, path );
+    std::ostringstream errors;
+    vesk::readResults( is, path, records, errors, info );
+    if ( ! errors.str().empty() )
+    {
+        // the good records are kept; the bad lines are named
+        std::string text = errors.str();
+        while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
+        PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), 1 );
+    }
+}
+
+} // namespace
+
 void
 bindValues( py::module_ & m )
 {
@@ -733,19 +757,8 @@ bindValues( py::module_ & m )
            }, "The player types the last server announced, by id." );
 
     m.def( "read_results", []( py::object path_obj ) {
-               const std::string path = toPath( path_obj, "path" );
-               std::ifstream is;
-               if ( ! vesk::openResultsInput( path, is, nullptr ) ) raise_os_error( errno, path );
                std::vector< vesk::EpisodeRecord > records;
-               std::ostringstream errors;
-               vesk::readResults( is, path, records, errors );
-               if ( ! errors.str().empty() )
-               {
-                   // the good records are kept; the bad lines are named
-                   std::string text = errors.str();
-                   while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
-                   PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), 1 );
-               }
+               read_results_file( path_obj, records, nullptr );
                py::list l;
                for ( vesk::EpisodeRecord & r : records ) l.append( py::cast( std::move( r ) ) );
                return l;
@@ -753,10 +766,34 @@ bindValues( py::module_ & m )
            "The records of a results file (CSV or JSON Lines). Lines that cannot be read are "
            "skipped with a RuntimeWarning." );
 
+    m.def( "results_info", []( py::object path_obj ) {
+               std::vector< vesk::EpisodeRecord > records;
+               vesk::ResultsInfo info;
+               read_results_file( path_obj, records, &info );
+               py::dict d;
+               d["drill"] = info.drill;
+               d["outcomes"] = info.outcomes;
+               d["game_log"] = info.game_log;
+               py::list runs;
+               for ( const vesk::RunInfo & r : info.runs )
+               {
+                   py::dict run;
+                   run["run"] = r.run;
+                   run["game_log"] = r.game_log;
+                   runs.append( run );
+               }
+               d["runs"] = runs;
+               return d;
+           }, "path"_a,
+           "What a results file says of its run besides the records: the drill's name, its outcomes "
+           "in its order, the server's game log the run is in (game_log, '' when not named), and for a "
+           "merged file each run's number and game log (runs; a record's run column names its run)." );
+
     m.def( "write_results", []( py::iterable records_obj, py::object path_obj, py::object format_obj,
-                                py::object drill_obj, py::object outcomes_obj ) {
+                                py::object drill_obj, py::object outcomes_obj, py::object game_log_obj ) {
                vesk::ResultsInfo info;
                if ( ! drill_obj.is_none() ) info.drill = toString( drill_obj, "drill" );
+               if ( ! game_log_obj.is_none() ) info.game_log = toPath( game_log_obj, "game_log" );
                if ( ! outcomes_obj.is_none() )
                {
                    for ( py::handle label : py::iterable( outcomes_obj ) ) info.outcomes.push_back( toString( label, "outcomes" ) );
@@ -793,9 +830,11 @@ bindValues( py::module_ & m )
                }
                if ( ! written ) raise_os_error( error_number, path );
            }, "records"_a, "path"_a, "format"_a = py::none(), "drill"_a = py::none(), "outcomes"_a = py::none(),
+           "game_log"_a = py::none(),
            "Writes records to a results file: CSV, or JSON Lines for a name ending in .jsonl "
-           "(or format='jsonl'). With drill (its name) and outcomes (its labels in its order) the "
-           "file says what a run's own file says, so that merges keep the drill's order. The file "
+           "(or format='jsonl'). With drill (its name), outcomes (its labels in its order) and "
+           "game_log (the server's game log of the run) the file says what a run's own file says, "
+           "so that merges keep the drill's order. The file "
            "is written whole: on an error (OSError) an older file of that name is left as it was." );
 }
 

@@ -531,10 +531,13 @@ TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
     info.drill = "shot, \"long\"";
     info.outcomes = { "goal", "saved", "wide, left", "time_out" };
     std::vector< EpisodeRecord > records = records_with( 4 );
+    // the first names its server's game log, the second does not
     for ( const auto & file : { std::make_pair( a, "goal" ), std::make_pair( b, "saved" ) } )
     {
         ResultsFile out( file.first, resultsFormatForPath( file.first ) );
-        out.writer().setInfo( info );
+        ResultsInfo own = info;
+        if ( file.first == a ) own.game_log = "runs/pair_1/game.rcg";
+        out.writer().setInfo( own );
         for ( EpisodeRecord & r : records )
         {
             r.outcome = file.second;
@@ -542,7 +545,8 @@ TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
         }
         ASSERT_TRUE( out.close() );
     }
-    EXPECT_EQ( 0u, read_file( a ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\nindex," ) )
+    EXPECT_EQ( 0u, read_file( a ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\n"
+                                        "#game_log,runs/pair_1/game.rcg\nindex," ) )
         << read_file( a );
     EXPECT_EQ( 0u, read_file( b ).find( "{\"drill\":\"shot, \\\"long\\\"\",\"outcomes\":[\"goal\",\"saved\",\"wide, left\","
                                         "\"time_out\"]}\n{\"index\":1," ) ) << read_file( b );
@@ -558,6 +562,7 @@ TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
         EXPECT_EQ( 4u, back.size() );
         EXPECT_EQ( info.drill, said.drill );
         EXPECT_EQ( info.outcomes, said.outcomes );
+        EXPECT_EQ( path == a ? "runs/pair_1/game.rcg" : "", said.game_log );
     }
     std::vector< EpisodeRecord > all;
     std::ostringstream errors;
@@ -565,15 +570,44 @@ TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
     EXPECT_TRUE( mergeResults( { a, b }, merged, ResultsFormat::CSV, all, errors, &merged_info ) ) << errors.str();
     EXPECT_EQ( info.drill, merged_info.drill );
     EXPECT_EQ( info.outcomes, merged_info.outcomes );
-    EXPECT_EQ( 0u, read_file( merged ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\nrun," ) );
+    EXPECT_EQ( 0u, read_file( merged ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\n"
+                                             "#run,1,game_log,runs/pair_1/game.rcg\n"
+                                             "#run,2,game_log,\nrun," ) ) << read_file( merged );
+
+    // each record's run names its log, also after the merged file is read
+    // back (both formats)
+    for ( const ResultsFormat format : { ResultsFormat::CSV, ResultsFormat::JSON_LINES } )
+    {
+        const std::string again = dir / ( format == ResultsFormat::CSV ? "again.csv" : "again.jsonl" );
+        std::vector< EpisodeRecord > back;
+        ResultsInfo said;
+        ASSERT_TRUE( mergeResults( { merged }, again, format, back, errors, nullptr ) ) << errors.str();
+        std::ifstream in( merged );
+        std::vector< EpisodeRecord > merged_back;
+        ASSERT_TRUE( readResults( in, merged, merged_back, errors, &said ) ) << errors.str();
+        ASSERT_EQ( 8u, merged_back.size() );
+        ASSERT_EQ( 2u, said.runs.size() );
+        const RunInfo * run = said.run( merged_back.front().run );
+        ASSERT_NE( nullptr, run );
+        EXPECT_EQ( "runs/pair_1/game.rcg", run->game_log );
+        EXPECT_EQ( "", said.run( merged_back.back().run )->game_log );
+        // a merged file merged again counts as one run, which names no log
+        std::ifstream in_again( again );
+        std::vector< EpisodeRecord > twice;
+        ResultsInfo said_again;
+        ASSERT_TRUE( readResults( in_again, again, twice, errors, &said_again ) ) << errors.str();
+        EXPECT_EQ( 8u, twice.size() );
+        EXPECT_EQ( info.outcomes, said_again.outcomes );
+        EXPECT_FALSE( said_again.runsNameLogs() );
+    }
 
     // files of different drills: no common name, every outcome in the order first met
     ResultsInfo other;
     other.drill = "corner";
     other.outcomes = { "header", "goal", "cleared" };
     ResultsInfo both;
-    both.merge( info, true );
-    both.merge( other, false );
+    both.merge( info, 1 );
+    both.merge( other, 2 );
     EXPECT_EQ( "", both.drill );
     EXPECT_EQ( ( std::vector< std::string >{ "goal", "saved", "wide, left", "time_out", "header", "cleared" } ),
                both.outcomes );

@@ -92,7 +92,7 @@ main( int argc, char ** argv )
         {
             ok = false;
         }
-        info.merge( said, i == 0 );
+        info.merge( said, static_cast< int >( i + 1 ) );
         for ( std::size_t k = before; k < records.size(); ++k )
         {
             records[k].run = static_cast< int >( i + 1 );
@@ -130,8 +130,9 @@ main( int argc, char ** argv )
         points.push_back( p );
     }
 
-    // the files do not tell how long the runs took: no time or rate
-    std::cout << "episode: " << title << ", " << inputs.size() << " runs\n";
+    // the files do not tell how long the runs took (a run that repeats
+    // writes the same file): no time or rate
+    std::cout << "episode: " << title << ", " << inputs.size() << ( inputs.size() == 1 ? " run\n" : " runs\n" );
     summary.print( std::cout, false );
     if ( written )
     {

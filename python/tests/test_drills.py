@@ -353,19 +353,25 @@ def test_every_trainer_command_is_sent_and_the_episode_still_counts(tmp_path):
 def test_results_as_a_list_and_as_files(tmp_path):
     csv, jsonl = tmp_path / "run.csv", tmp_path / "run.jsonl"
     runs = [vesk.run(ScriptedDrill(), standin=SCRIPTED_SERVER, episodes=len(SCENARIOS), seed=3, results=path,
-                     progress="off") for path in (csv, jsonl)]
+                     progress="off", game_log="logs/game 1.rcg") for path in (csv, jsonl)]
     assert [r.as_dict() for r in runs[0].records] == [r.as_dict() for r in runs[1].records]
 
     for path in (csv, jsonl):
         read = vesk.read_results(path)
         assert [r.as_dict() for r in read] == [r.as_dict() for r in runs[0].records]
-        # the list written again, with the drill and its outcomes, is the file the run wrote
+        # the list written again, with the drill, its outcomes and the game log, is the file the run wrote
         again = tmp_path / ("again" + path.suffix)
-        vesk.write_results(runs[0].records, again, drill="scripted", outcomes=list(runs[0].summary.counts()))
+        vesk.write_results(runs[0].records, again, drill="scripted", outcomes=list(runs[0].summary.counts()),
+                           game_log="logs/game 1.rcg")
         assert again.read_bytes() == path.read_bytes()
         assert path.read_text().startswith(
-            "#drill,scripted\n#outcomes,goal,saved,out,reached,intercepted,time_out\n" if path.suffix == ".csv" else
-            '{"drill":"scripted","outcomes":["goal","saved","out","reached","intercepted","time_out"]}\n')
+            "#drill,scripted\n#outcomes,goal,saved,out,reached,intercepted,time_out\n#game_log,logs/game 1.rcg\n"
+            if path.suffix == ".csv" else
+            '{"drill":"scripted","outcomes":["goal","saved","out","reached","intercepted","time_out"],'
+            '"game_log":"logs/game 1.rcg"}\n')
+        assert vesk.results_info(path) == {
+            "drill": "scripted", "outcomes": ["goal", "saved", "out", "reached", "intercepted", "time_out"],
+            "game_log": "logs/game 1.rcg", "runs": []}
 
     first = runs[0].records[0].as_dict()
     assert first["outcome"] == "goal" and first["side"] is None and first["values"] == {}

@@ -322,6 +322,7 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
       M_cycle_limit( 0 ),
       M_results_path(),
       M_results_format(),
+      M_game_log(),
       M_seed( "-1" ),
       M_svg_path(),
       M_progress_mode( "auto" ),
@@ -337,6 +338,9 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
         ( "cycle_limit", "", &M_cycle_limit, "longest episode in cycles, then time_out; 0: the drill's own." )
         ( "results", "", &M_results_path, "file for one record per episode (empty: none)." )
         ( "results_format", "", &M_results_format, "csv or jsonl (empty: jsonl for a name ending in .jsonl, else csv)." )
+        ( "game_log", "", &M_game_log,
+          "the server's game log of this run, named in the results file so that each episode can be found "
+          "in it by its cycles (the server writes it, not the trainer)." )
         ( "seed", "", &M_seed, "seed of the drill's random draws, 0 to 4294967295; -1: from the clock." )
         ( "svg", "", &M_svg_path, "picture of the run (empty: none)." )
         ( "progress", "", &M_progress_mode, "auto, line, plain or off (auto: line on a terminal)." )
@@ -591,6 +595,7 @@ EpisodeTrainer::openResults()
     // the drill and its outcomes in its order: a merge lists and colours them so
     ResultsInfo info;
     info.drill = M_drill.name();
+    info.game_log = M_game_log;
     for ( const EpisodeSummary::Outcome & o : M_summary.outcomes() )
     {
         info.outcomes.push_back( o.label );

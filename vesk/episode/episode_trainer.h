@@ -139,6 +139,7 @@ private:
     int M_cycle_limit;
     std::string M_results_path;
     std::string M_results_format;
+    std::string M_game_log;
     std::string M_seed;
     std::string M_svg_path;
     std::string M_progress_mode;

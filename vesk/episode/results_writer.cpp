@@ -216,9 +216,9 @@ ResultsWriter::setValueColumns( const std::vector< std::string > & names )
 
 void
 ResultsInfo::merge( const ResultsInfo & other,
-                    const bool first )
+                    const int run )
 {
-    if ( first )
+    if ( runs.empty() )
     {
         drill = other.drill;
     }
@@ -233,6 +233,30 @@ ResultsInfo::merge( const ResultsInfo & other,
             outcomes.push_back( label );
         }
     }
+    RunInfo next;
+    next.run = run;
+    next.game_log = other.game_log;
+    runs.push_back( next );
+}
+
+const RunInfo *
+ResultsInfo::run( const int number ) const
+{
+    for ( const RunInfo & r : runs )
+    {
+        if ( r.run == number ) return &r;
+    }
+    return nullptr;
+}
+
+bool
+ResultsInfo::runsNameLogs() const
+{
+    for ( const RunInfo & r : runs )
+    {
+        if ( ! r.game_log.empty() ) return true;
+    }
+    return false;
 }
 
 void
@@ -261,6 +285,21 @@ ResultsWriter::writeInfo()
             append_csv_field( M_line, label );
         }
         M_line += '\n';
+        if ( ! M_info.game_log.empty() )
+        {
+            M_line += "#game_log,";
+            append_csv_field( M_line, M_info.game_log );
+            M_line += '\n';
+        }
+        for ( const RunInfo & r : M_info.runs )
+        {
+            if ( ! M_info.runsNameLogs() ) break;
+            M_line += "#run,";
+            append_long( M_line, r.run );
+            M_line += ",game_log,";
+            append_csv_field( M_line, r.game_log );
+            M_line += '\n';
+        }
         return;
     }
     M_line += "{\"drill\":";
@@ -271,7 +310,28 @@ ResultsWriter::writeInfo()
         if ( i > 0 ) M_line += ',';
         append_json_string( M_line, M_info.outcomes[i] );
     }
-    M_line += "]}\n";
+    M_line += ']';
+    if ( ! M_info.game_log.empty() )
+    {
+        M_line += ",\"game_log\":";
+        append_json_string( M_line, M_info.game_log );
+    }
+    if ( M_info.runsNameLogs() )
+    {
+        M_line += ",\"runs\":[";
+        for ( std::size_t i = 0; i < M_info.runs.size(); ++i )
+        {
+            const RunInfo & r = M_info.runs[i];
+            if ( i > 0 ) M_line += ',';
+            M_line += "{\"run\":";
+            append_long( M_line, r.run );
+            M_line += ",\"game_log\":";
+            append_json_string( M_line, r.game_log );
+            M_line += '}';
+        }
+        M_line += ']';
+    }
+    M_line += "}\n";
 }
 
 bool
@@ -299,6 +359,12 @@ ResultsWriter::write( const EpisodeRecord & record )
         formatJson( record );
     }
     M_line += '\n';
+    return flushLine();
+}
+
+bool
+ResultsWriter::flushLine()
+{
     errno = 0;
     if ( M_os )
     {
@@ -715,31 +781,22 @@ split_csv( const std::string & line,
 }
 
 //! a small reader of the JSON objects this writer produces
-class JsonLine {
-private:
+class JsonScanner {
+protected:
     const std::string & M_text;
     std::size_t M_pos = 0;
-    unsigned M_seen = 0;        //!< the record fields read so far, by field_bit()
-    bool M_values_seen = false;
 
-public:
-    explicit JsonLine( const std::string & text )
+    explicit JsonScanner( const std::string & text )
         : M_text( text )
       { }
 
-    bool read( EpisodeRecord & r, std::string * error )
+    //! nothing but blanks after what was read
+    bool atEnd()
       {
-          if ( ! object( r, false, error ) ) return false;
           skipSpace();
-          if ( M_pos != M_text.size() )
-          {
-              *error = "text after the object";
-              return false;
-          }
-          return true;
+          return M_pos == M_text.size();
       }
 
-private:
     void skipSpace()
       {
           while ( M_pos < M_text.size()
@@ -835,6 +892,31 @@ private:
           return std::string_view( M_text ).substr( begin, M_pos - begin );
       }
 
+};
+
+//! one record of a JSON Lines file
+class JsonLine : private JsonScanner {
+private:
+    unsigned M_seen = 0;        //!< the record fields read so far, by field_bit()
+    bool M_values_seen = false;
+
+public:
+    explicit JsonLine( const std::string & text )
+        : JsonScanner( text )
+      { }
+
+    bool read( EpisodeRecord & r, std::string * error )
+      {
+          if ( ! object( r, false, error ) ) return false;
+          if ( ! atEnd() )
+          {
+              *error = "text after the object";
+              return false;
+          }
+          return true;
+      }
+
+private:
     bool object( EpisodeRecord & r, const bool values, std::string * error )
       {
           if ( ! expect( '{' ) )
@@ -935,89 +1017,126 @@ private:
 };
 
 /*!
-  reads the object {"drill":NAME,"outcomes":[LABEL,...]} that opens a JSON
-  Lines file of this writer; false for anything else
+  \brief what a JSON Lines file of this writer says of its run: the object
+  before its records ({"drill":NAME,"outcomes":[...],"game_log":PATH,
+  "runs":[...]}); any other line is not read
 */
-bool
-read_json_info( const std::string & line,
-                ResultsInfo * info )
-{
-    std::size_t pos = 0;
-    const auto skip = [&]() { while ( pos < line.size() && ( line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r' ) ) ++pos; };
-    const auto expect = [&]( const char c ) { skip(); if ( pos < line.size() && line[pos] == c ) { ++pos; return true; } return false; };
-    const auto string = [&]( std::string & out ) {
-        out.clear();
-        if ( ! expect( '"' ) ) return false;
-        while ( pos < line.size() )
-        {
-            const char c = line[pos++];
-            if ( c == '"' ) return true;
-            if ( c == '\\' )
-            {
-                if ( pos >= line.size() ) return false;
-                const char e = line[pos++];
-                if ( e == 'u' )
-                {
-                    // the writer escapes only control characters this way
-                    if ( pos + 4 > line.size() ) return false;
-                    unsigned code = 0;
-                    for ( int k = 0; k < 4; ++k )
-                    {
-                        const char h = line[pos++];
-                        code <<= 4;
-                        if ( h >= '0' && h <= '9' ) code |= static_cast< unsigned >( h - '0' );
-                        else if ( h >= 'a' && h <= 'f' ) code |= static_cast< unsigned >( h - 'a' + 10 );
-                        else if ( h >= 'A' && h <= 'F' ) code |= static_cast< unsigned >( h - 'A' + 10 );
-                        else return false;
-                    }
-                    if ( code >= 0x80 ) return false;
-                    out += static_cast< char >( code );
-                }
-                else
-                {
-                    out += ( e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e );
-                }
-                continue;
-            }
-            out += c;
-        }
-        return false;
-    };
+class JsonInfo : private JsonScanner {
+public:
+    explicit JsonInfo( const std::string & text )
+        : JsonScanner( text )
+      { }
 
-    ResultsInfo read;
-    if ( ! expect( '{' ) ) return false;
-    std::string key;
-    do
+    //! takes the line's fields into info; false (info unchanged) for any other line
+    bool read( ResultsInfo * info )
+      {
+          ResultsInfo read = *info;
+          if ( ! expect( '{' ) ) return false;
+          std::string key;
+          do
+          {
+              if ( ! string( key ) || ! expect( ':' ) ) return false;
+              if ( key == "drill" )
+              {
+                  if ( ! string( read.drill ) ) return false;
+              }
+              else if ( key == "game_log" )
+              {
+                  if ( ! string( read.game_log ) ) return false;
+              }
+              else if ( key == "outcomes" )
+              {
+                  read.outcomes.clear();
+                  if ( ! expect( '[' ) ) return false;
+                  if ( ! expect( ']' ) )
+                  {
+                      do
+                      {
+                          std::string label;
+                          if ( ! string( label ) ) return false;
+                          read.outcomes.push_back( label );
+                      } while ( expect( ',' ) );
+                      if ( ! expect( ']' ) ) return false;
+                  }
+              }
+              else if ( key == "runs" )
+              {
+                  read.runs.clear();
+                  if ( ! expect( '[' ) ) return false;
+                  if ( ! expect( ']' ) )
+                  {
+                      do
+                      {
+                          RunInfo r;
+                          if ( ! run( &r ) ) return false;
+                          read.runs.push_back( r );
+                      } while ( expect( ',' ) );
+                      if ( ! expect( ']' ) ) return false;
+                  }
+              }
+              else
+              {
+                  return false;
+              }
+          } while ( expect( ',' ) );
+          if ( ! expect( '}' ) || ! atEnd() ) return false;
+          *info = read;
+          return true;
+      }
+
+private:
+    bool run( RunInfo * r )
+      {
+          if ( ! expect( '{' ) ) return false;
+          std::string key;
+          do
+          {
+              if ( ! string( key ) || ! expect( ':' ) ) return false;
+              if ( key == "run" )
+              {
+                  long n = 0;
+                  if ( ! parse_long( token(), &n ) || n < 0 || n > std::numeric_limits< int >::max() ) return false;
+                  r->run = static_cast< int >( n );
+              }
+              else if ( key == "game_log" )
+              {
+                  if ( ! string( r->game_log ) ) return false;
+              }
+              else
+              {
+                  return false;
+              }
+          } while ( expect( ',' ) );
+          return expect( '}' );
+      }
+};
+
+/*!
+  \brief takes in a CSV line of what the file says of its run ("#drill,...",
+  "#outcomes,...", "#game_log,...", "#run,N,game_log,PATH"); other lines
+  starting with # are comments
+*/
+void
+read_csv_info( const std::vector< std::string > & fields,
+               ResultsInfo * info )
+{
+    if ( fields.empty() ) return;
+    const std::string & key = fields[0];
+    if ( key == "drill" && fields.size() == 2 ) info->drill = fields[1];
+    else if ( key == "outcomes" ) info->outcomes.assign( fields.begin() + 1, fields.end() );
+    else if ( key == "game_log" && fields.size() == 2 ) info->game_log = fields[1];
+    else if ( key == "run" && fields.size() >= 2 )
     {
-        if ( ! string( key ) || ! expect( ':' ) ) return false;
-        if ( key == "drill" )
+        long n = 0;
+        if ( ! parse_long( fields[1], &n ) || n < 0 || n > std::numeric_limits< int >::max() ) return;
+        RunInfo r;
+        r.run = static_cast< int >( n );
+        for ( std::size_t i = 2; i + 1 < fields.size(); i += 2 )
         {
-            if ( ! string( read.drill ) ) return false;
+            if ( fields[i] == "game_log" ) r.game_log = fields[i + 1];
         }
-        else if ( key == "outcomes" )
-        {
-            if ( ! expect( '[' ) ) return false;
-            if ( ! expect( ']' ) )
-            {
-                do
-                {
-                    std::string label;
-                    if ( ! string( label ) ) return false;
-                    read.outcomes.push_back( label );
-                } while ( expect( ',' ) );
-                if ( ! expect( ']' ) ) return false;
-            }
-        }
-        else
-        {
-            return false;
-        }
-    } while ( expect( ',' ) );
-    if ( ! expect( '}' ) ) return false;
-    skip();
-    if ( pos != line.size() ) return false;
-    *info = read;
-    return true;
+        info->runs.push_back( r );
+    }
 }
 
 } // namespace
@@ -1055,20 +1174,19 @@ readResults( std::istream & is,
 
         std::string why;
         EpisodeRecord r;
-        if ( json && read == 0 && line.find( "\"index\"" ) == std::string::npos
-             && read_json_info( line, &said ) )
+        if ( json && line.find( "\"index\"" ) == std::string::npos
+             && JsonInfo( line ).read( &said ) )
         {
             // what the file says of its run, before its records
             first = false;
             continue;
         }
-        if ( ! json && first && line[0] == '#' )
+        if ( ! json && line[0] == '#' )
         {
-            // what the file says of its run, before its header
-            if ( split_csv( line.substr( 1 ), fields ) && ! fields.empty() )
+            // what the file says of its run, or a comment
+            if ( split_csv( line.substr( 1 ), fields ) )
             {
-                if ( fields[0] == "drill" && fields.size() == 2 ) said.drill = fields[1];
-                else if ( fields[0] == "outcomes" ) said.outcomes.assign( fields.begin() + 1, fields.end() );
+                read_csv_info( fields, &said );
             }
             continue;
         }
@@ -1262,7 +1380,6 @@ mergeResults( const std::vector< std::string > & inputs,
     bool ok = true;
     records.clear();
     ResultsInfo all;
-    bool first_info = true;
     for ( std::size_t i = 0; i < inputs.size(); ++i )
     {
         std::ifstream in;
@@ -1279,8 +1396,7 @@ mergeResults( const std::vector< std::string > & inputs,
         {
             ok = false;
         }
-        all.merge( said, first_info );
-        first_info = false;
+        all.merge( said, static_cast< int >( i + 1 ) );
         for ( std::size_t k = before; k < records.size(); ++k )
         {
             records[k].run = static_cast< int >( i + 1 );

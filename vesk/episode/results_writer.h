@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,25 +40,45 @@ ResultsFormat resultsFormatForPath( std::string_view path );
 bool isRecordColumn( std::string_view name );
 
 /*!
+  \struct RunInfo
+  \brief what a merged results file says of one of its runs
+*/
+struct RunInfo {
+    int run = 0;              //!< the run's number, as in the records' run column
+    std::string game_log;     //!< the server's game log of the run; empty: not named
+};
+
+/*!
   \struct ResultsInfo
   \brief what a results file says of its run besides the records: the
   drill's name and its outcomes in the drill's order (the outcome tests,
   then time_out), so that a merge of several files lists and colours
-  them as the drill does, also those that never happened.
+  them as the drill does, also those that never happened; and the
+  server's game log the run is in.  A merged file names each run's log.
 */
 struct ResultsInfo {
     std::string drill;
     std::vector< std::string > outcomes;
+    std::string game_log;     //!< the server's game log of the run; empty: not named
+    std::vector< RunInfo > runs; //!< a merged file: each run, by its number
 
-    bool empty() const { return drill.empty() && outcomes.empty(); }
+    //! nothing to say: no drill, no outcomes, no game log
+    bool empty() const { return drill.empty() && outcomes.empty() && game_log.empty() && ! runsNameLogs(); }
+
+    //! whether any run of a merged file names its game log
+    bool runsNameLogs() const;
 
     /*!
-      \brief takes in what another file says: the drill's name when all
-      agree (empty when they do not), its outcomes after those known, in
-      its order
-      \param first true for the first file taken in
+      \brief takes in what the next file of a merge says: the drill's name
+      when all agree (empty when they do not), its outcomes after those
+      known, in its order, and the file as the next run (a merged file
+      taken in counts as one run, without a log)
+      \param run the number its records take in the merge (their run column)
     */
-    void merge( const ResultsInfo & other, bool first );
+    void merge( const ResultsInfo & other, int run );
+
+    //! the run of that number, or nullptr
+    const RunInfo * run( int number ) const;
 };
 
 /*!
@@ -78,11 +99,15 @@ struct ResultsInfo {
   in an object "values".
 
   The run's info (setInfo()) comes first: in CSV the lines "#drill,NAME"
-  and "#outcomes,LABEL,..." (fields as in CSV) before the header, in JSON
-  Lines an object {"drill":NAME,"outcomes":[LABEL,...]} before the first
-  record.  Readers of this project take them apart from the records; for
-  other tools they are comment lines (pandas: comment="#") or one object
-  without an index.  Numbers are written in their shortest exact
+  and "#outcomes,LABEL,..." (fields as in CSV), "#game_log,PATH" when
+  the run names one, and for a merged file one line
+  "#run,N,game_log,PATH" per run, before the header; in JSON Lines an
+  object {"drill":NAME,"outcomes":[LABEL,...],"game_log":PATH,
+  "runs":[{"run":N,"game_log":PATH},...]} before the first record.
+  Readers of this project take these lines apart from the records; for
+  other tools they are comment lines (pandas: comment="#") or an object
+  without an index.  Nothing in a file depends on the clock: a run that
+  repeats exactly writes the same file.  Numbers are written in their shortest exact
   form; a value that is not finite is written as null in JSON Lines and
   as nan or inf in CSV.
 
@@ -136,6 +161,7 @@ public:
 
 private:
     void writeInfo();
+    bool flushLine();
     void writeHeader( const EpisodeRecord & first );
     void formatCsv( const EpisodeRecord & r );
     void formatJson( const EpisodeRecord & r );
