@@ -3,12 +3,14 @@
 # leaves its results file, summary and picture; then runs two pairs in
 # parallel and checks the merged results.
 #
-#   check_examples.sh STANDIN_SERVER BIN_DIR SOURCE_DIR
+#   check_examples.sh STANDIN_SERVER BIN_DIR SOURCE_DIR TOOLS_DIR
+# (TOOLS_DIR: the build's bin/, with zuno_pair and zuno_many)
 set -euo pipefail
 
 standin=$1
 bin=$2
 src=$3
+tools=$4
 work=$(mktemp -d /tmp/episode_examples.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,18 +25,18 @@ fail() {
 # the summary in the trainer's output, a picture
 check() {
     local name=$1 episodes=$2 name_drill=$3 dir=$work/$1
-    local results=$dir/run_1.csv
+    local results=$dir/run_1.csv log=$dir/pair_1/trainer.log
     [ -f "$results" ] || fail "$name: no results file"
     # the drill and its outcomes (two lines starting with #), the header, the records
     head -n 1 "$results" | grep -q "^#drill,$name_drill\$" || fail "$name: first line $(head -n 1 "$results")"
     [ "$(grep -vc '^#' "$results")" -eq $(( episodes + 1 )) ] || fail "$name: $(wc -l <"$results") lines in $results"
     grep -v '^#' "$results" | head -n 1 | grep -q '^index,start_cycle,end_cycle,cycles,outcome,side,unum,' \
         || fail "$name: header $(grep -v '^#' "$results" | head -n 1)"
-    grep -q "^episodes: $episodes in " "$dir/trainer_1.log" || fail "$name: no summary"
-    grep -q '^cycles: mean ' "$dir/trainer_1.log" || fail "$name: no lengths in the summary"
+    grep -q "^episodes: $episodes in " "$log" || fail "$name: no summary"
+    grep -q '^cycles: mean ' "$log" || fail "$name: no lengths in the summary"
     grep -q '<svg' "$dir/picture.svg" || fail "$name: no picture"
     echo "$name: ok"
-    sed -n '/^episodes:/,/^cycles:/p' "$dir/trainer_1.log"
+    sed -n '/^episodes:/,/^cycles:/p' "$log"
 }
 
 # one pair: NAME EPISODES "STANDIN_ARGS" DRILL [options]
@@ -42,9 +44,8 @@ pair() {
     local name=$1 episodes=$2 server_args=$3 drill=$4
     shift 4
     mkdir -p "$work/$name"
-    RUN_DIR=$work/$name STANDIN=$standin STANDIN_ARGS="--sync --game-length 100000 $server_args" \
-        bash "$src/run_pair.sh" 1 "$bin/$drill" --episodes "$episodes" \
-        --svg "$work/$name/picture.svg" "$@" || fail "$name: status $?"
+    "$tools/zuno_pair" -d "$work/$name" --standin "$standin" --server-args "--sync --game-length 100000 $server_args" \
+        1 -- "$bin/$drill" --episodes "$episodes" --svg "$work/$name/picture.svg" "$@" || fail "$name: status $?"
     check "$name" "$episodes" "${drill%_drill}"
 }
 
@@ -56,12 +57,22 @@ pair two_on_one 20 "--players kick --shot-spread 5" two_on_one_drill
 # a pair whose game ends before its episodes fails, and says why
 mkdir -p "$work/short"
 short_status=0
-RUN_DIR=$work/short STANDIN=$standin STANDIN_ARGS="--sync --game-length 40" \
-    bash "$src/run_pair.sh" 1 "$bin/launch_drill" --episodes 1000 2>"$work/short/pair.err" || short_status=$?
+"$tools/zuno_pair" -d "$work/short" --standin "$standin" --server-args "--sync --game-length 40" \
+    1 -- launch_drill --episodes 1000 2>"$work/short/pair.err" || short_status=$?
 [ "$short_status" -eq 3 ] || fail "short: status $short_status"
-grep -q '^pair 1: FAILED with status 3: episode: \*\*\*ERROR\*\*\* the run ended after [0-9]* of 1000 episodes: the game is over' \
+grep -q '^pair 1: FAILED: the drill ended with status 3: episode: \*\*\*ERROR\*\*\* the run ended after [0-9]* of 1000 episodes: the game is over' \
     "$work/short/pair.err" || fail "short: $(cat "$work/short/pair.err")"
+grep -q '^3 pair 1: FAILED: ' "$work/short/pair_1/status" || fail "short: status file $(cat "$work/short/pair_1/status")"
 echo "short: ok"
+
+# a server that does not start is named as the pair's failure
+no_server_status=0
+"$tools/zuno_pair" -d "$work/no_server" --standin "$standin" --server-args "--no-such-option" \
+    1 -- launch_drill --episodes 10 2>"$work/no_server.err" || no_server_status=$?
+[ "$no_server_status" -eq 10 ] || fail "no_server: status $no_server_status"
+grep -q '^pair 1: FAILED: the server did not start (see .*/pair_1/server.log: ' "$work/no_server.err" \
+    || fail "no_server: $(cat "$work/no_server.err")"
+echo "no_server: ok"
 
 # the drill's own options are in the help
 "$bin/penalty_drill" --help >"$work/help.txt" || true
@@ -107,13 +118,17 @@ stopped signal "" signal
 stopped silent "--silent-after 150" silence
 
 # two pairs in parallel, merged
-bash "$src/run_many.sh" -n 2 -j 2 -o "$work/merged.csv" --svg "$work/merged.svg" \
-    --standin "$standin" --standin-args "--sync --game-length 100000" \
-    -- "$bin/launch_drill" --episodes 10 >"$work/many.log" 2>&1 || { cat "$work/many.log"; fail "run_many"; }
+"$tools/zuno_many" -n 2 -j 2 -o "$work/merged.csv" --svg "$work/merged.svg" --game-log \
+    --standin "$standin" --server-args "--sync --game-length 100000" \
+    -- launch_drill --episodes 10 >"$work/many.log" 2>&1 || { cat "$work/many.log"; fail "zuno_many"; }
 [ "$(grep -vc '^#' "$work/merged.csv")" -eq 21 ] || fail "merged: $(wc -l <"$work/merged.csv") lines"
-# the drill and its order survive the merge
-head -n 2 "$work/merged.csv" | tr '\n' ' ' | grep -q '^#drill,launch #outcomes,reached,intercepted,out,time_out $' \
-    || fail "merged: $(head -n 2 "$work/merged.csv")"
+# the drill and its order survive the merge, and each run names its game log
+head -n 4 "$work/merged.csv" | tr '\n' ' ' | grep -q "^#drill,launch #outcomes,reached,intercepted,out,time_out #run,1,game_log,$work/merged.runs/pair_1/game.log #run,2,game_log,$work/merged.runs/pair_2/game.log \$" \
+    || fail "merged: $(head -n 4 "$work/merged.csv")"
+for i in 1 2; do
+    [ -s "$work/merged.runs/pair_$i/game.log" ] || fail "merged: no game log of pair $i"
+done
+grep -q '^zuno_many: 2 of 2 pairs ok in ' "$work/many.log" || fail "merged: no pairs line"
 grep -v '^#' "$work/merged.csv" | head -n 1 | grep -q '^run,index,' || fail "merged: header"
 [ "$(grep -c '^1,' "$work/merged.csv")" -eq 10 ] || fail "merged: run 1"
 [ "$(grep -c '^2,' "$work/merged.csv")" -eq 10 ] || fail "merged: run 2"
@@ -123,7 +138,16 @@ grep -q '^episode: launch, 2 runs$' "$work/many.log" || fail "merged: title"
 [ "$(sed -n '/^  outcome/,/^cycles:/p' "$work/many.log" | awk 'NR > 1 && ! /^cycles/ { printf "%s ", $1 }')" \
     = "reached intercepted out time_out " ] || fail "merged: outcomes $(cat "$work/many.log")"
 grep -q '<svg' "$work/merged.svg" || fail "merged: picture"
-echo "run_many: ok"
+echo "zuno_many: ok"
+
+# a fan-out whose pair fails says which and why, merges the others and fails
+many_status=0
+"$tools/zuno_many" -n 2 -j 2 -o "$work/part.csv" --standin "$standin" --server-args "--sync --game-length 100000" \
+    -- launch_drill --episodes 10 --wait_players 5 --wait_seconds 1 >"$work/part.log" 2>&1 || many_status=$?
+[ "$many_status" -eq 1 ] || fail "part: status $many_status"
+grep -q '^pair 2: FAILED: the drill ended with status 3: .*players' "$work/part.log" || fail "part: $(cat "$work/part.log")"
+grep -q '^zuno_many: 0 of 2 pairs ok in ' "$work/part.log" || fail "part: $(cat "$work/part.log")"
+echo "part: ok"
 
 # a merge that cannot write what it was asked to: a non-zero status and a
 # line naming the file; what it could write is written and reported
