@@ -30,17 +30,10 @@ if [ "$(id -u)" -ne 0 ]; then
     exit $skip
 fi
 
-# a program of the build: in BUILD_DIR/bin when installed there, else where
-# its target puts it
-program() {
-    local name=$1 fallback=$2
-    if [ -x "$build/bin/$name" ]; then echo "$build/bin/$name"; else echo "$build/$fallback/$name"; fi
-}
-standin=$(program standin_server tools)
-drill=$(program penalty_drill examples/episodes)
-merge=$(program episode_merge examples/episodes)
-for p in "$standin" "$drill" "$merge"; do
-    [ -x "$p" ] || { echo "FAIL: not built: $p" >&2; exit 1; }
+# the build's programs, as an install has them in its bin/
+bin=$build/bin
+for p in zuno_pair standin_server penalty_drill episode_merge; do
+    [ -x "$bin/$p" ] || { echo "FAIL: not built: $bin/$p" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/vesk_slurm.XXXXXX)
@@ -52,7 +45,7 @@ finish() {
     trap '' PIPE
     bash "$here/cluster.sh" stop "$cluster" >/dev/null || true
     if [ -z "$ok" ]; then
-        for f in "$work"/*.out "$runs"/*.log "$cluster"/log/*.log; do
+        for f in "$work"/*.out "$runs"/pair_*/*.log "$cluster"/log/*.log; do
             [ -f "$f" ] && { echo "== $f" >&2; tail -n 15 "$f" >&2; }
         done
     fi
@@ -72,10 +65,7 @@ if ! reason=$(bash "$here/cluster.sh" start "$cluster" 2>&1); then
 fi
 export SLURM_CONF=$cluster/slurm.conf
 
-# The recipe's sbatch file, with this build's paths.  The pair program is
-# the one line at the top: today run_pair.sh, which takes its settings from
-# the environment and its drill right after the index; the installed
-# zuno_pair takes them as options and a -- before the drill.
+# The recipe's sbatch file, with this build's bin/ for the install's.
 server_args="--sync --left-size 1 --right-size 1 --players kick"
 cat >"$work/penalty.sbatch" <<EOF
 #!/bin/bash
@@ -85,9 +75,7 @@ cat >"$work/penalty.sbatch" <<EOF
 #SBATCH --time=00:05:00
 #SBATCH --output=$work/penalty_%a.out
 # penalty.sbatch: one server-and-trainer pair per task
-pair() { RUN_DIR=$runs SEED_BASE=1000 STANDIN=$standin STANDIN_ARGS="$server_args" bash $src/examples/episodes/run_pair.sh "\$1" "\${@:3}"; }
-# pair() { $build/bin/zuno_pair -d $runs -s 1000 --standin $standin --server-args "$server_args" "\$@"; }
-pair "\$SLURM_ARRAY_TASK_ID" -- $drill --episodes $episodes
+$bin/zuno_pair -d $runs -s 1000 --server-args "$server_args" "\$SLURM_ARRAY_TASK_ID" -- penalty_drill --episodes $episodes
 EOF
 
 cd "$work"
@@ -95,7 +83,7 @@ job=$(sbatch --parsable "$work/penalty.sbatch") || fail "sbatch: $job"
 job=${job%%;*}
 merge_job=$(sbatch --parsable --dependency=afterany:"$job" --job-name=penalty-merge \
     --output="$work/merge.out" --wrap \
-    "$merge -o $work/penalty.csv --svg $work/penalty.svg $runs/run_*.csv") || fail "sbatch merge: $merge_job"
+    "$bin/episode_merge -o $work/penalty.csv --svg $work/penalty.svg $runs/run_*.csv") || fail "sbatch merge: $merge_job"
 merge_job=${merge_job%%;*}
 
 # JOB: one "TASK STATE EXIT" line per task (one line for a job without tasks)
@@ -129,7 +117,7 @@ done
 # each task: its own pair (number, seed), the episodes asked for in its results file
 for task in 1 2; do
     out=$work/penalty_$task.out
-    grep -q "^pair $task: port [0-9]*, seed $(( 1000 + task )), episodes: $episodes in " "$out" \
+    grep -q "^pair $task: ok: episodes: $episodes in .* (port [0-9]*, seed $(( 1000 + task )))\$" "$out" \
         || fail "task $task: output $(cat "$out" 2>/dev/null)"
     results=$runs/run_$task.csv
     [ -f "$results" ] || fail "task $task: no results file"
