@@ -7,6 +7,8 @@
 #      examples with find_package(vesk), and the installed zuno_trainer
 #   3. add_subdirectory of this checkout
 #   4. FetchContent from this clone (its committed HEAD)
+# The installed zuno_many must run pairs with the programs installed beside
+# it (in 1; with RCSSSERVER also four real-server pairs of the sample team).
 # Every trainer must leave the stand-in by itself with status 0.  When the
 # build has the Python module, the installed module must import (under
 # every python3 of its ABI) and run the Python penalty drill against the
@@ -81,6 +83,46 @@ check_python() {
     grep -q '^episodes: 20 in ' "$WORK/python.out" || { cat "$WORK/python.out" >&2; fail "no Python summary"; }
     echo "   penalty_drill.py -> $(grep '^episodes:' "$WORK/python.out")"
 }
+# check_fan_out PREFIX: the installed zuno_many runs pairs with what is
+# installed beside it: two stand-in pairs; with a real server (RCSSSERVER)
+# four synchronous pairs of the penalty drill with the sample team on both
+# sides, each pair's game log kept
+check_fan_out() {
+    local prefix=$1 runs=$WORK/fan-out
+    (cd "$WORK" && PATH=/usr/bin:/bin "$prefix/bin/zuno_many" -n 2 -j 2 -o "$runs/standin.csv" \
+        --server-args "--sync --left-size 1 --right-size 1 --players kick" \
+        -- penalty_drill --episodes 20 >"$WORK/many.out" 2>&1) \
+        || { cat "$WORK/many.out" >&2; fail "the installed zuno_many against the stand-in"; }
+    grep -q '^episodes: 40$' "$WORK/many.out" || { cat "$WORK/many.out" >&2; fail "zuno_many: no merged summary"; }
+    echo "   installed zuno_many -> $(grep '^zuno_many:' "$WORK/many.out")"
+    if [ -z "${RCSSSERVER:-}" ] || [ ! -x "$RCSSSERVER" ]; then
+        echo "   (no real server: RCSSSERVER is not set; its fan-out is skipped)"
+        return 0
+    fi
+    [ -x "$prefix/bin/zuno_team" ] || fail "no zuno_team installed"
+    local team="zuno_team --host {host} --port {port} --team {team} --players 1"
+    (cd "$WORK" && PATH=/usr/bin:/bin "$prefix/bin/zuno_many" -n 4 -j 2 -o "$runs/real.csv" --svg "$runs/real.svg" \
+        --game-log --rcssserver "$RCSSSERVER" --port-base "$(( 20000 + RANDOM % 20000 ))" \
+        --server-args "server::synch_mode=true server::fullstate_l=true server::fullstate_r=true" \
+        --left "$team" --right "$team" \
+        -- penalty_drill --episodes 25 --wait_players 1 --wait_seconds 20 >"$WORK/many-real.out" 2>&1) \
+        || { cat "$WORK/many-real.out" >&2; fail "the installed zuno_many against the real server"; }
+    local out=$WORK/many-real.out
+    grep -q '^zuno_many: 4 of 4 pairs ok in ' "$out" || { cat "$out" >&2; fail "real pairs: not all ok"; }
+    grep -q '^episode: penalty, 4 runs$' "$out" && grep -q '^episodes: 100$' "$out" \
+        || { cat "$out" >&2; fail "real pairs: no merged summary of 100 episodes"; }
+    [ "$(sed -n '/^  outcome/,/^cycles:/p' "$out" | awk 'NR > 1 && ! /^cycles/ { printf "%s ", $1 }')" \
+        = "goal saved wide time_out " ] || { cat "$out" >&2; fail "real pairs: not the drill's outcomes in its order"; }
+    for i in 1 2 3 4; do
+        [ -s "$runs/real.runs/pair_$i/game.rcg" ] || fail "real pairs: no game log of pair $i"
+        grep -q "^#run,$i,game_log,$runs/real.runs/pair_$i/game.rcg\$" "$runs/real.csv" \
+            || fail "real pairs: the merged file does not name pair $i's game log"
+        ! grep -q 'is not on the field' "$runs/real.runs/pair_$i/trainer.log" \
+            || fail "real pairs: pair $i ran with a player missing"
+    done
+    echo "   installed zuno_many, 4 real-server pairs with zuno_team -> $(grep '^zuno_many:' "$out")"
+}
+
 PYTHON_BUILT=""
 if compgen -G "$BUILD/python/vesk.cpython-*.so" >/dev/null; then PYTHON_BUILT=1; fi
 
@@ -97,6 +139,7 @@ run_trainer "$WORK/static/bin/standin_server" "$DRILL" "$WORK/examples-static/pa
 g++ -std=c++17 -o "$WORK/pc_first_trainer" examples/first_trainer/first_trainer.cpp \
     $(PKG_CONFIG_PATH="$WORK/static/lib/pkgconfig" pkg-config --cflags --libs vesk)
 run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/pc_first_trainer"
+check_fan_out "$WORK/static"
 if [ -n "$PYTHON_BUILT" ]; then check_python "$WORK/static"; fi
 
 echo "== 2. shared library: -DBUILD_SHARED_LIBS=ON, installed, find_package(vesk)"

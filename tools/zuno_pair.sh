@@ -29,7 +29,8 @@ Options (each also from the environment variable named after it):
                        P + 10 i + 1 (trainer), P + 10 i + 2 (online coach)
                        (ZUNO_PORT_BASE; default 16000)
   --left CMD           the left team's start command (ZUNO_LEFT), run by
-                       /bin/sh once the server answers; rcssserver only
+                       /bin/sh once the server answers, with the programs
+                       beside this one first on its PATH; rcssserver only
   --right CMD          the right team's (ZUNO_RIGHT), started once the
                        left team's first player is on the field
   --left-name NAME     the left team's name (ZUNO_LEFT_NAME; default MORVEL)
@@ -320,13 +321,14 @@ wait_team() {
     exit 11
 }
 
+# a team command finds the programs installed with this one (zuno_team) first
 if [ -n "$left_cmd" ]; then
-    start_group "$pair_dir/left.log" /bin/sh -c "$(team_command "$left_cmd" l "$left_name")"
+    start_group "$pair_dir/left.log" env PATH="$here:$PATH" /bin/sh -c "$(team_command "$left_cmd" l "$left_name")"
     left_pid=$started_pid
     wait_team "$left_name" "$left_pid" left
 fi
 if [ -n "$right_cmd" ]; then
-    start_group "$pair_dir/right.log" /bin/sh -c "$(team_command "$right_cmd" r "$right_name")"
+    start_group "$pair_dir/right.log" env PATH="$here:$PATH" /bin/sh -c "$(team_command "$right_cmd" r "$right_name")"
     right_pid=$started_pid
     wait_team "$right_name" "$right_pid" right
 fi
