@@ -509,3 +509,15 @@ TEST_F( ZunoTeamServerTest, WithoutFullStatesOneLineSaysSoAndThinksAreStillAnswe
     M_server->stop();
     EXPECT_EQ( "", lines_with( M_server->output(), "missed a cycle" ) );
 }
+
+TEST_F( ZunoTeamServerTest, AServerThatFallsSilentEndsTheTeamWithStatus0 )
+{
+    ASSERT_NO_FATAL_FAILURE( startServer( {} ) );
+    std::unique_ptr< ChildProcess > team = startTeam( "MORVEL", 2 );
+    ASSERT_TRUE( team->waitFor( "MORVEL: 2 players on the left side", 10.0 ) ) << team->err();
+    M_server->kill();
+    const ProcessResult r = team->finish( 10.0 );
+    EXPECT_EQ( 0, r.status ) << r.err;
+    EXPECT_NE( std::string::npos, r.out.find( "MORVEL: the server has been silent for more than 3 s; leaving" ) ) << r.out;
+    EXPECT_EQ( "", lines_with( r.err, "***" ) );
+}
