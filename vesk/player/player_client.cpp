@@ -312,15 +312,17 @@ PlayerClient::dispatch( const char * msg, const int port )
 {
     switch ( M_status ) {
     case Status::WAITING:
-        if ( port == M_server_port )
+        if ( starts_with( msg, "(init " ) || starts_with( msg, "(reconnect " ) )
         {
-            // the player port answers only with refusals
-            parse( msg );
-        }
-        else if ( starts_with( msg, "(init " ) || starts_with( msg, "(reconnect " ) )
-        {
+            // the reply comes from the player's own port (from protocol 8 on
+            // the server insists on it), which takes every later command
             M_player_port = port;
             M_client.socket()->setPeerPort( port );
+            parse( msg );
+        }
+        else if ( port == M_server_port )
+        {
+            // else the player port answers only with refusals
             parse( msg );
         }
         else
