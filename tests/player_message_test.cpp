@@ -124,7 +124,7 @@ TEST_F( PlayerMessageTest, LeftPlayerOfProtocol19 )
     EXPECT_DOUBLE_EQ( -17.0, body.armTargetDir() );
     EXPECT_EQ( 1, body.armCount() );
     EXPECT_EQ( NEUTRAL, body.focusSide() );
-    EXPECT_FALSE( body.collidedWithBall() );
+    EXPECT_FALSE( body.collisionBall() );
     EXPECT_EQ( Card::NONE, body.card() );
 
     const FullState & fs = client.fullState();

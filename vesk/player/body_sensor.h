@@ -103,9 +103,9 @@ public:
     int tackleExpires() const { return M_tackle_expires; }
     int tackleCount() const { return M_tackle_count; }
 
-    bool collidedWithBall() const { return M_collision_ball; }
-    bool collidedWithPlayer() const { return M_collision_player; }
-    bool collidedWithPost() const { return M_collision_post; }
+    bool collisionBall() const { return M_collision_ball; }
+    bool collisionPlayer() const { return M_collision_player; }
+    bool collisionPost() const { return M_collision_post; }
 
     //! cycles the player is still charged for a foul
     int foulCharged() const { return M_foul_charged; }

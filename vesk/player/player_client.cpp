@@ -58,7 +58,7 @@ PlayerClient::PlayerClient()
       M_time( -1 ),
       M_game_over( false ),
       M_see_time( -1 ),
-      M_type_id( HETERO_DEFAULT ),
+      M_player_type_id( HETERO_DEFAULT ),
       M_default_type( new PlayerType( ServerParam::instance() ) ),
       M_sense_body_count( 0 ),
       M_full_state_count( 0 ),
@@ -96,11 +96,11 @@ PlayerClient::setLabel()
 {
     if ( M_unum > 0 )
     {
-        std::snprintf( M_label, sizeof( M_label ), "player %s %d", M_team.c_str(), M_unum );
+        std::snprintf( M_label, sizeof( M_label ), "player %s %d", M_team_name.c_str(), M_unum );
     }
     else
     {
-        std::snprintf( M_label, sizeof( M_label ), "player %s", M_team.empty() ? "?" : M_team.c_str() );
+        std::snprintf( M_label, sizeof( M_label ), "player %s", M_team_name.empty() ? "?" : M_team_name.c_str() );
     }
 }
 
@@ -109,7 +109,7 @@ PlayerClient::connect( const std::string & host, const int port,
                        const std::string & team, const bool goalie,
                        const double version, const double wait_seconds )
 {
-    M_team = team;
+    M_team_name = team;
     setLabel();
     if ( M_status != Status::IDLE )
     {
@@ -174,7 +174,7 @@ PlayerClient::fd() const
 bool
 PlayerClient::sendInit()
 {
-    if ( ! M_writer.init( M_team, M_goalie ) )
+    if ( ! M_writer.init( M_team_name, M_goalie ) )
     {
         std::cerr << M_label << ": ***ERROR*** " << M_writer.error() << std::endl;
         return false;
@@ -614,7 +614,7 @@ PlayerClient::analyzeFullState( const char * msg )
     const FullStatePlayer * me = self();
     if ( me && me->type != HETERO_UNKNOWN )
     {
-        M_type_id = me->type;
+        M_player_type_id = me->type;
     }
 }
 
@@ -663,7 +663,7 @@ PlayerClient::analyzeChangePlayerType( const char * msg )
     }
     if ( s.integer( &type ) && unum == M_unum && type >= 0 )
     {
-        M_type_id = type;
+        M_player_type_id = type;
     }
 }
 
@@ -681,7 +681,7 @@ const PlayerType &
 PlayerClient::playerType() const
 {
     const PlayerTypeSet::Map & types = PlayerTypeSet::instance().playerTypeMap();
-    const PlayerTypeSet::Map::const_iterator it = types.find( M_type_id );
+    const PlayerTypeSet::Map::const_iterator it = types.find( M_player_type_id );
     return it != types.end() ? it->second : *M_default_type;
 }
 

@@ -153,7 +153,7 @@ public:
     //! why the registration failed (the server's reply, or what happened); empty otherwise
     const std::string & failure() const { return M_failure; }
 
-    const std::string & teamName() const { return M_team; }
+    const std::string & teamName() const { return M_team_name; }
     bool goalie() const { return M_goalie; }
     double version() const { return M_writer.version(); }
     SideID side() const { return M_side; }
@@ -186,7 +186,7 @@ public:
     const std::string & hearText() const { return M_hear_text; }
 
     //! this player's type id (from the full state or the server's change_player_type), HETERO_DEFAULT before
-    HeteroID playerTypeId() const { return M_type_id; }
+    HeteroID playerTypeId() const { return M_player_type_id; }
     //! this player's type as the server announced it; the default type until then
     const PlayerType & playerType() const;
 
@@ -292,7 +292,7 @@ private:
 
     BasicClient M_client;
     PlayerCommandWriter M_writer;
-    std::string M_team;
+    std::string M_team_name;
     bool M_goalie;
     std::string M_host;
     int M_server_port;      //!< the player port of the server
@@ -325,7 +325,7 @@ private:
     long M_see_time;
     std::string M_referee_text;
     std::string M_hear_text;
-    HeteroID M_type_id;
+    HeteroID M_player_type_id;
     std::unique_ptr< PlayerType > M_default_type; //!< of the server parameters, for an unknown type
 
     long M_sense_body_count;
