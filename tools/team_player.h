@@ -55,10 +55,11 @@ struct Situation {
   one body command a cycle.
 
   Before kick-off (and after a goal) it moves to its formation place in
-  its own half.  A field player runs to the first point of the ball's path
-  it can reach in time (turning first when that point lies off its body
-  direction) when it is the quickest of its team to get there (or nearly);
-  the others keep their places, shifted with the ball.  With the ball
+  its own half.  The field player of the team that gets to the ball first
+  (the lower number on a tie) runs to the first point of the ball's path
+  it can reach in time, turning first when that point lies off its body
+  direction; the others keep their places, shifted with the ball.  The
+  taker of a set play leaves the ball to the others once it has kicked.  With the ball
   kickable it shoots near the opponent goal (at the corner away from the
   goalie), else passes to a free teammate ahead, else dribbles forward;
   each kick's power comes from the server's kick model (the type's
@@ -66,7 +67,8 @@ struct Situation {
   that the ball leaves at the speed intended.  The goalie keeps between the
   ball and the goal centre near its line, catches a ball within its
   catchable reach inside its penalty area (never one a teammate kicked to
-  it), and after a catch kicks the ball out to a teammate.
+  it), waiting for a ball that comes at it rather than running into it,
+  and after a catch kicks the ball out to a teammate.
 */
 class TeamPlayer {
 public:
