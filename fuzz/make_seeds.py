@@ -228,6 +228,44 @@ def main():
     z = c.compress(b'(think)\0') + c.flush(zlib.Z_FINISH)
     write(d, 'finished', struct.pack('<H', len(z)) + z + struct.pack('<H', 3) + b'abc')
 
+    player_seeds()
+
+
+def player_seeds():
+    """player_dispatch: first byte = version (modulo 4: 19, 14, 8, 5), then NUL-separated messages."""
+    d = 'player_dispatch'
+    captures = os.path.join(FIXTURES, 'rcssserver19')
+
+    def lines(name):
+        with open(os.path.join(captures, name), 'rb') as f:
+            return [l for l in f.read().split(b'\n') if l]
+
+    v19, v14, v8, v5 = b'\x00', b'\x01', b'\x02', b'\x03'
+    write(d, 'rcssserver19_left', v19 + b'\0'.join(lines('player_left.txt')))
+    write(d, 'rcssserver19_right_goalie', v19 + b'\0'.join(lines('player_right_goalie.txt')))
+    write(d, 'refusals', v19 + b'\0'.join(lines('player_refused.txt')))
+    write(d, 'fullstate_v14', v14 + b'\0'.join([
+        b'(init l 1 before_kick_off)',
+        b'(fullstate 12 (pmode kick_off_r) (vmode low wide) (count 1 2 3 4 5 6 7 8)'
+        b' (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 1 3) ((b) 1.5 -2 0.25 0)'
+        b' ((p l 1 g 4) -50 0 0 0 10 -20 (stamina 4000 0.9 1 130000) t y)'
+        b' ((p r 7 3) 20.5 -3 0.1 0 180 0 5.5 1.5707963267948966 (stamina 3500.5 1 0.8 120000) k))',
+        b'(think)']))
+    write(d, 'fullstate_v8', v8 + b'\0'.join([
+        b'(init r 7 play_on)',
+        b'(fullstate 12 (pmode goalie_catch_ball_l) (vmode high normal) (count 1 2 3 4 5 6 7 8)'
+        b' (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 1.5 -2 0.25 0)'
+        b' ((p l 1 g) -50 0 0 0 10 -20 (stamina 4000 0.9 1)) ((p r 7 3) 20.5 -3 0.1 0 180 0 (stamina 3500.5 1 0.8)))']))
+    write(d, 'fullstate_v5', v5 + b'\0'.join([
+        b'(init l 2 before_kick_off)',
+        b'(fullstate 3 (pmode play_on) (vmode high normal) (score 2 0) (ball 1.5 2 0.1 -0.2)'
+        b' (l_1 -50 0 0 0 0 0 4000 1 1) (l_2 10.25 -3 0 0.5 -90 45 3999 0.9 0.95))']))
+    write(d, 'hear_and_replies', v19 + b'\0'.join([
+        b'(init l 3 play_on)', b'(ok synch_see)', b'(think)', b'(hear 5 referee goal_l_1)',
+        b'(hear 6 -30 our 4 "pass (7)")', b'(hear 7 referee yellow_card_r_2)', b'(change_player_type 3 7)',
+        b'(warning moving_to_opponent_field)', b'(error illegal_command_form)', b'(score 8 1 0)',
+        b'(hear 6000 referee time_over)']))
+
 
 if __name__ == '__main__':
     main()

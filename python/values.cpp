@@ -119,7 +119,7 @@ const std::vector< std::pair< const char *, PlayerParamGetter > > &
 player_param_table()
 {
     static const std::vector< std::pair< const char *, PlayerParamGetter > > s_table = {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) \
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
         { #name, []( const vesk::PlayerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
 #include <vesk/simparam/player_param.def>
     };

@@ -4,7 +4,7 @@
 #   1. installed from BUILD_DIR (static library): the examples as an outside
 #      project with find_package(vesk), and one example with pkg-config alone
 #   2. built as a shared library (-DBUILD_SHARED_LIBS=ON) and installed: the
-#      examples with find_package(vesk), and the installed zuno_trainer
+#      examples with find_package(vesk), and the installed zuno_trainer and zuno_team
 #   3. add_subdirectory of this checkout
 #   4. FetchContent from this clone (its committed HEAD)
 # The installed zuno_many must run pairs with the programs installed beside
@@ -157,6 +157,12 @@ status=0
 "$WORK/shared/bin/zuno_trainer" --help >"$WORK/help.out" 2>&1 || status=$?
 [ "$status" -eq 1 ] && grep -q '^Trainer options:$' "$WORK/help.out" || fail "installed zuno_trainer --help (status $status)"
 echo "   installed zuno_trainer runs with the installed libvesk.so"
+status=0
+"$WORK/shared/bin/zuno_team" --help >"$WORK/team_help.out" 2>&1 || status=$?
+[ "$status" -eq 1 ] && grep -q '^Team options:$' "$WORK/team_help.out" || fail "installed zuno_team --help (status $status)"
+libs=$(ldd "$WORK/shared/bin/zuno_team")
+grep -q "$WORK/shared/lib/libvesk.so" <<<"$libs" || fail "the installed zuno_team does not use the shared library"
+echo "   installed zuno_team runs with the installed libvesk.so"
 if [ -n "$PYTHON_BUILT" ]; then
     module=$(find "$WORK/shared" -name 'vesk.cpython-*.so' | head -n 1)
     [ -n "$module" ] || fail "no Python module installed with the shared library"

@@ -4,10 +4,13 @@
 
 #include <vesk/simparam/player_param.h>
 #include <vesk/param/param_map.h>
+#include <vesk/param/rcss_param_parser.h>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -61,7 +64,7 @@ TEST_F( PlayerParamTest, Defaults )
     EXPECT_DOUBLE_EQ( -10000.0, PP.newStaminaIncMaxDeltaFactor() );
 
     const auto & entries = PP.paramMap().parameters();
-    ASSERT_EQ( 23u, entries.size() );
+    ASSERT_EQ( 29u, entries.size() );
     EXPECT_EQ( "player_types", entries.front()->longName() );
     EXPECT_EQ( "random_seed", entries[19]->longName() );
     EXPECT_EQ( "new_stamina_inc_max_delta_factor", entries.back()->longName() );
@@ -69,32 +72,61 @@ TEST_F( PlayerParamTest, Defaults )
 
 TEST_F( PlayerParamTest, NamedMessageSetsEveryParameter )
 {
-    const std::string msg = read_file( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" );
-
-    // every number gets a sentinel first, so that a value equal to its
-    // default still shows that the message set it
-    for ( const vesk::ParamPtr & e : PP.paramMap().parameters() )
+    // a trainer of protocol 9.4 is sent the parameters up to protocol 9, a
+    // player of protocol 19 every one
+    struct Case {
+        const char * name;
+        std::string msg;
+        double version;
+        std::size_t names;
+    };
+    const Case cases[] = {
+        { "protocol 9.4", read_file( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" ), 9.4, 23 },
+        { "protocol 19", vesk_test::read_line_starting( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/player_left.txt",
+                                                        "(player_param " ), 19.0, 29 },
+    };
+    for ( const Case & c : cases )
     {
-        ASSERT_TRUE( e->analyze( "-777" ) ) << e->longName();
+        SCOPED_TRACE( c.name );
+        PP.setDefaultParam();
+        const vesk::RCSSParamParser parser( c.msg.c_str() );
+        std::set< std::string > named;
+        for ( const auto & p : parser.pairs() ) named.insert( p.first );
+        ASSERT_EQ( c.names, named.size() );
+
+        // every value gets a sentinel first, so that a value equal to its
+        // default still shows that the message set it (the one flag is 0
+        // in both messages)
+        std::map< std::string, std::string > sentinels;
+        for ( const vesk::ParamPtr & e : PP.paramMap().parameters() )
+        {
+            ASSERT_TRUE( e->analyze( e->longName() == "allow_mult_default_type" ? "1" : "-777" ) ) << e->longName();
+            std::ostringstream os;
+            e->printValue( os );
+            sentinels[e->longName()] = os.str();
+        }
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE( PP.parse( c.msg.c_str(), c.version ) );
+        EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+
+        for ( const vesk::ParamPtr & e : PP.paramMap().parameters() )
+        {
+            std::ostringstream os;
+            e->printValue( os );
+            const bool set = os.str() != sentinels[e->longName()];
+            EXPECT_EQ( named.count( e->longName() ) == 1, set ) << e->longName() << " = " << os.str();
+        }
+
+        EXPECT_EQ( 18, PP.playerTypes() );
+        EXPECT_EQ( 1, PP.ptMax() );
+        EXPECT_DOUBLE_EQ( -0.0012, PP.newDashPowerRateDeltaMin() );
+        EXPECT_DOUBLE_EQ( -6000.0, PP.newStaminaIncMaxDeltaFactor() );
+        EXPECT_DOUBLE_EQ( -0.1, PP.kickableMarginDeltaMin() );
     }
-
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE( PP.parse( msg.c_str(), 9.4 ) );
-    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
-
-    for ( const vesk::ParamPtr & e : PP.paramMap().parameters() )
-    {
-        std::ostringstream os;
-        e->printValue( os );
-        EXPECT_NE( "-777", os.str() ) << e->longName();
-    }
-
-    EXPECT_EQ( 18, PP.playerTypes() );
-    EXPECT_EQ( 1, PP.ptMax() );
-    EXPECT_EQ( 1797305692, PP.randomSeed() );
-    EXPECT_DOUBLE_EQ( -0.0012, PP.newDashPowerRateDeltaMin() );
-    EXPECT_DOUBLE_EQ( -6000.0, PP.newStaminaIncMaxDeltaFactor() );
-    EXPECT_DOUBLE_EQ( -0.1, PP.kickableMarginDeltaMin() );
+    EXPECT_FALSE( PP.allowMultDefaultType() );
+    EXPECT_DOUBLE_EQ( 1.3, PP.catchableAreaLStretchMax() );
+    EXPECT_EQ( 1797694899, PP.randomSeed() );
 }
 
 TEST_F( PlayerParamTest, PositionalMessage )

@@ -42,6 +42,36 @@ protected:
       }
 };
 
+TEST_F( PlayerTypeTest, Protocol19TypeCarriesItsKickRateAndCatchStretch )
+{
+    // protocol 14 adds three values, 18 and 19 the lengths and noise rates of sight
+    const std::string msg = vesk_test::read_line_starting(
+        VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/player_left.txt", "(player_type (id 1)" );
+    ASSERT_FALSE( msg.empty() );
+    SP.parse( "(server_param (kick_power_rate 0.03)(catchable_area_l 1.2)(foul_detect_probability 0.25))", 19.0 );
+
+    const PlayerType defaults( SP );
+    EXPECT_DOUBLE_EQ( 0.03, defaults.kickPowerRate() );
+    EXPECT_DOUBLE_EQ( 0.25, defaults.foulDetectProbability() );
+    EXPECT_DOUBLE_EQ( 1.0, defaults.catchableAreaLStretch() );
+    EXPECT_DOUBLE_EQ( 1.2, defaults.catchableAreaLengthMax( SP ) );
+
+    testing::internal::CaptureStderr();
+    const PlayerType t( SP, msg.c_str(), 19.0 );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+    EXPECT_EQ( 1, t.id() );
+    EXPECT_DOUBLE_EQ( 0.027, t.kickPowerRate() );
+    EXPECT_DOUBLE_EQ( 0.5, t.foulDetectProbability() );
+    // the last value before the ones passed over was read too
+    EXPECT_DOUBLE_EQ( 0.520951, t.effortMin() );
+    const double stretch = t.catchableAreaLStretch();
+    EXPECT_GT( stretch, 1.0 );
+    EXPECT_DOUBLE_EQ( 1.2 * stretch, t.catchableAreaLengthMax( SP ) );
+    EXPECT_DOUBLE_EQ( 1.2 * ( 2.0 - stretch ), t.catchableAreaLengthMin( SP ) );
+    // the kick rate is the type's own
+    EXPECT_DOUBLE_EQ( 0.027, t.kickRate( SP, 0.085 + 0.3, 0.0 ) );
+}
+
 TEST_F( PlayerTypeTest, DefaultTypeAndItsDashTable )
 {
     const PlayerType t( SP );
@@ -374,7 +404,10 @@ TEST_F( PlayerTypeTest, Print )
                "\n  kick_rand : 0"
                "\n  extra_stamina : 0"
                "\n  effort_max : 1"
-               "\n  effort_min : 0.6\n",
+               "\n  effort_min : 0.6"
+               "\n  kick_power_rate : 0.027"
+               "\n  foul_detect_probability : 0.5"
+               "\n  catchable_area_l_stretch : 1\n",
                os.str() );
 }
 

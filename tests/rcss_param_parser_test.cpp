@@ -169,7 +169,7 @@ TEST( RCSSParamParserTest, EveryCutOfARealMessageIsSafe )
     }
     testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ( 179u, complete );
+    EXPECT_EQ( 212u, complete );
 }
 
 } // namespace

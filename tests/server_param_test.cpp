@@ -95,7 +95,7 @@ TEST_F( ServerParamTest, DefaultsAndDerivedValues )
 TEST_F( ServerParamTest, RegistrationOrderAndSwitches )
 {
     const std::vector< vesk::ParamPtr > & entries = SP.paramMap().parameters();
-    ASSERT_EQ( 179u, entries.size() );
+    ASSERT_EQ( 212u, entries.size() );
 
     std::vector< std::string > names;
     std::set< std::string > switches;
@@ -117,7 +117,7 @@ TEST_F( ServerParamTest, RegistrationOrderAndSwitches )
     EXPECT_EQ( ( std::set< std::string >{ "wind_none", "wind_random", "coach",
                                           "coach_w_referee", "old_coach_hear" } ),
                switches );
-    EXPECT_EQ( 179u, std::set< std::string >( names.begin(), names.end() ).size() );
+    EXPECT_EQ( 212u, std::set< std::string >( names.begin(), names.end() ).size() );
 }
 
 TEST_F( ServerParamTest, NamedMessageSetsEveryParameter )
@@ -182,6 +182,28 @@ TEST_F( ServerParamTest, RealCaptureHasOnlyKnownNames )
     EXPECT_TRUE( SP.parse( msg.c_str(), 9.4 ) );
     EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
     EXPECT_DOUBLE_EQ( 8000.0, SP.staminaMax() );
+}
+
+TEST_F( ServerParamTest, Protocol19CaptureHasOnlyKnownNames )
+{
+    // what a player of protocol 19 gets: the dash, tackle and catch ranges among it
+    const std::string msg = vesk_test::read_line_starting(
+        VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/player_left.txt", "(server_param " );
+    ASSERT_FALSE( msg.empty() );
+    SP.parse( "(server_param (min_dash_power -100)(max_catch_angle 180)(fixed_teamname_l \"X\"))", 19.0 );
+    ASSERT_DOUBLE_EQ( -100.0, SP.minDashPower() );
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE( SP.parse( msg.c_str(), 19.0 ) );
+    EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+    EXPECT_DOUBLE_EQ( 0.0, SP.minDashPower() );
+    EXPECT_DOUBLE_EQ( 100.0, SP.maxDashPower() );
+    EXPECT_DOUBLE_EQ( -180.0, SP.minDashAngle() );
+    EXPECT_DOUBLE_EQ( 90.0, SP.maxCatchAngle() );
+    EXPECT_DOUBLE_EQ( 0.0, SP.maxBackTacklePower() );
+    EXPECT_DOUBLE_EQ( 130600.0, SP.staminaCapacity() );
+    EXPECT_EQ( "", SP.fixedTeamnameL() );
+    EXPECT_DOUBLE_EQ( 0.00125, SP.landFocusDistNoiseRate() );
 }
 
 TEST_F( ServerParamTest, DerivedValuesAreRecomputedFromTheirParts )

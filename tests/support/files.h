@@ -20,6 +20,20 @@ read_file( const std::string & path )
     return os.str();
 }
 
+//! the first line of the file that starts with prefix, without its end (empty when none)
+inline
+std::string
+read_line_starting( const std::string & path, const std::string & prefix )
+{
+    std::ifstream in( path );
+    std::string line;
+    while ( std::getline( in, line ) )
+    {
+        if ( line.compare( 0, prefix.size(), prefix ) == 0 ) return line;
+    }
+    return std::string();
+}
+
 } // namespace vesk_test
 
 #endif

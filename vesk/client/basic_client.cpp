@@ -97,6 +97,8 @@ BasicClient::BasicClient()
       M_compression_level( 0 )
 {
     std::memset( M_buffer, 0, sizeof( M_buffer ) );
+    // a datagram's text fits, so that receiving never allocates
+    M_received_message.reserve( BUFFER_SIZE );
     open_wake_pipe();
 }
 

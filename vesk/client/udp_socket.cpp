@@ -57,7 +57,9 @@ constexpr int MAX_FOREIGN_DROPS = 1024;
 
 UDPSocket::UDPSocket( const char * hostname, const int port )
     : M_fd( -1 ),
-      M_dest( new AddrImpl )
+      M_dest( new AddrImpl ),
+      M_follow_peer( true ),
+      M_last_port( 0 )
 {
     if ( open()
          && bind( 0 )
@@ -71,7 +73,9 @@ UDPSocket::UDPSocket( const char * hostname, const int port )
 
 UDPSocket::UDPSocket( const int port )
     : M_fd( -1 ),
-      M_dest( new AddrImpl )
+      M_dest( new AddrImpl ),
+      M_follow_peer( true ),
+      M_last_port( 0 )
 {
     if ( open()
          && bind( port )
@@ -197,7 +201,8 @@ UDPSocket::receive( char * buf, const unsigned int capacity )
             continue;
         }
 
-        if ( from.sin_port != 0 )
+        M_last_port = ntohs( from.sin_port );
+        if ( M_follow_peer && from.sin_port != 0 )
         {
             M_dest->addr.sin_port = from.sin_port;
         }
@@ -213,6 +218,30 @@ UDPSocket::send( const char * data, const int len )
                                 reinterpret_cast< const struct sockaddr * >( &M_dest->addr ),
                                 sizeof( M_dest->addr ) );
     return n == len ? len : -1;
+}
+
+int
+UDPSocket::sendTo( const char * data, const int len, const int port )
+{
+    if ( M_fd == -1 || port <= 0 || 65535 < port )
+    {
+        return -1;
+    }
+    struct sockaddr_in to = M_dest->addr;
+    to.sin_port = htons( static_cast< std::uint16_t >( port ) );
+    const ssize_t n = ::sendto( M_fd, data, len, 0,
+                                reinterpret_cast< const struct sockaddr * >( &to ),
+                                sizeof( to ) );
+    return n == len ? len : -1;
+}
+
+void
+UDPSocket::setPeerPort( const int port )
+{
+    if ( M_fd != -1 && 0 < port && port <= 65535 )
+    {
+        M_dest->addr.sin_port = htons( static_cast< std::uint16_t >( port ) );
+    }
 }
 
 int

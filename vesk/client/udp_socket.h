@@ -20,13 +20,17 @@ struct AddrImpl;
 
   The server answers from a port of its own after the first command, so the
   port of every accepted datagram becomes the destination port of later
-  sends.  Datagrams from any other IPv4 address than the resolved server's
-  are dropped unread: they neither reach the caller nor move the peer port.
+  sends (unless setFollowPeer( false ) keeps the peer port where the owner
+  put it).  Datagrams from any other IPv4 address than the resolved
+  server's are dropped unread: they neither reach the caller nor move the
+  peer port.
 */
 class UDPSocket {
 private:
     int M_fd; //!< descriptor; -1 while closed
     std::unique_ptr< AddrImpl > M_dest; //!< the peer; all zero while closed
+    bool M_follow_peer; //!< every accepted datagram's port becomes the peer port
+    int M_last_port;    //!< the source port of the last datagram received (host order)
 
 public:
     //! client form: ephemeral local port, peer resolved from host and port
@@ -53,6 +57,26 @@ public:
       \return len when every byte went out, else -1.
      */
     int send( const char * data, const int len );
+
+    /*!
+      \brief sends one datagram to another port of the peer's address.
+      \return len when every byte went out, else -1.
+     */
+    int sendTo( const char * data, const int len, const int port );
+
+    /*!
+      \brief whether every accepted datagram moves the peer port to its
+      source port (the default).  Off, the peer port changes only through
+      setPeerPort().
+    */
+    void setFollowPeer( const bool follow ) { M_follow_peer = follow; }
+    bool followPeer() const { return M_follow_peer; }
+
+    //! the port later sends go to (host byte order); ignored while closed
+    void setPeerPort( const int port );
+
+    //! the source port of the last datagram receive() returned (0 before any)
+    int lastPort() const { return M_last_port; }
 
     int close();
 

@@ -16,14 +16,14 @@
 
 namespace vesk {
 
-static_assert( PlayerParam::PARAM_COUNT == 23, "the player parameter table has 23 rows" );
+static_assert( PlayerParam::PARAM_COUNT == 29, "the player parameter table has 29 rows" );
 
 namespace {
 
 // The positional values are read in table order, so the positional rows
 // must come first, numbered 1, 2, ... 19.
 constexpr int V7_POSITIONS[] = {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) v7_pos,
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) v7_pos,
 #include <vesk/simparam/player_param.def>
 };
 
@@ -85,14 +85,14 @@ PlayerParam::instance()
 void
 PlayerParam::setDefaultParam()
 {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) M_##name = def;
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) M_##name = def;
 #include <vesk/simparam/player_param.def>
 }
 
 void
 PlayerParam::createMap()
 {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) \
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
     ( #name, "", &M_##name, "" )
 
     M_param_map->registrar()
@@ -121,7 +121,7 @@ PlayerParam::parseV7( const char * msg )
     std::string head;
     is >> head;
 
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) \
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
     read_value( is, v7_pos, &M_##name );
 #include <vesk/simparam/player_param.def>
 
@@ -133,17 +133,25 @@ PlayerParam::parseV7( const char * msg )
 void
 PlayerParam::convertTo( rcg::player_params_t & rec ) const
 {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) \
-    rcg::encode( rec.name, M_##name );
+#define VESK_PP_RECORD_RCG( name ) rcg::encode( rec.name, M_##name );
+#define VESK_PP_RECORD_NO_RCG( name )
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
+    VESK_PP_RECORD_##rcg( name )
 #include <vesk/simparam/player_param.def>
+#undef VESK_PP_RECORD_RCG
+#undef VESK_PP_RECORD_NO_RCG
 }
 
 void
 PlayerParam::convertFrom( const rcg::player_params_t & rec )
 {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) \
-    rcg::decode( rec.name, M_##name );
+#define VESK_PP_RECORD_RCG( name ) rcg::decode( rec.name, M_##name );
+#define VESK_PP_RECORD_NO_RCG( name )
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
+    VESK_PP_RECORD_##rcg( name )
 #include <vesk/simparam/player_param.def>
+#undef VESK_PP_RECORD_RCG
+#undef VESK_PP_RECORD_NO_RCG
 }
 
 } // namespace vesk

@@ -53,10 +53,16 @@ public:
     static constexpr double DEFAULT_NEW_DASH_POWER_RATE_DELTA_MIN = 0.0;
     static constexpr double DEFAULT_NEW_DASH_POWER_RATE_DELTA_MAX = 0.002;
     static constexpr double DEFAULT_NEW_STAMINA_INC_MAX_DELTA_FACTOR = -10000.0;
+    static constexpr bool DEFAULT_ALLOW_MULT_DEFAULT_TYPE = false;
+    static constexpr double DEFAULT_KICK_POWER_RATE_DELTA_MIN = 0.0;
+    static constexpr double DEFAULT_KICK_POWER_RATE_DELTA_MAX = 0.0;
+    static constexpr double DEFAULT_FOUL_DETECT_PROBABILITY_DELTA_FACTOR = 0.0;
+    static constexpr double DEFAULT_CATCHABLE_AREA_L_STRETCH_MIN = 1.0;
+    static constexpr double DEFAULT_CATCHABLE_AREA_L_STRETCH_MAX = 1.3;
 
     //! number of parameters in the table
     static constexpr int PARAM_COUNT = 0
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) + 1
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) + 1
 #include <vesk/simparam/player_param.def>
         ;
 
@@ -67,7 +73,7 @@ private:
 
     std::unique_ptr< ParamMap > M_param_map;
 
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) type M_##name;
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) type M_##name;
 #include <vesk/simparam/player_param.def>
 
     PlayerParam();
@@ -116,7 +122,7 @@ public:
     // read accessors
     //
 
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos ) \
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
     type accessor() const { return M_##name; }
 #include <vesk/simparam/player_param.def>
 };

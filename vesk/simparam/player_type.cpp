@@ -190,6 +190,7 @@ PlayerType::PlayerType( const ServerParam & param,
       M_effort_max( effort_max ),
       M_effort_min( effort_min )
 {
+    setDefaultV14Values( param );
     if ( id < HETERO_UNKNOWN || MAX_PLAYER_TYPES <= id )
     {
         std::cerr << "PlayerType. Invalid player type id " << id << std::endl;
@@ -213,6 +214,8 @@ PlayerType::PlayerType( const ServerParam & param,
     M_extra_stamina = rcg::nltohd( rec.extra_stamina );
     M_effort_max = rcg::nltohd( rec.effort_max );
     M_effort_min = rcg::nltohd( rec.effort_min );
+    // not in the record
+    setDefaultV14Values( param );
 
     initAdditionalParams( param );
 }
@@ -232,6 +235,15 @@ PlayerType::setDefaultValues( const ServerParam & param )
     M_extra_stamina = 0.0;
     M_effort_max = param.effortInit();
     M_effort_min = param.effortMin();
+    setDefaultV14Values( param );
+}
+
+void
+PlayerType::setDefaultV14Values( const ServerParam & param )
+{
+    M_kick_power_rate = param.kickPowerRate();
+    M_foul_detect_probability = param.foulDetectProbability();
+    M_catchable_area_l_stretch = 1.0;
 }
 
 /*-------------------------------------------------------------------*/
@@ -302,6 +314,17 @@ PlayerType::parseV8( const char * msg )
         { "extra_stamina", &M_extra_stamina },
         { "effort_max", &M_effort_max },
         { "effort_min", &M_effort_min },
+        { "kick_power_rate", &M_kick_power_rate },
+        { "foul_detect_probability", &M_foul_detect_probability },
+        { "catchable_area_l_stretch", &M_catchable_area_l_stretch },
+    };
+    // what protocol 18 and 19 add for the player's sight: not kept
+    static const char * const passed_over[] = {
+        "unum_far_length", "unum_too_far_length", "team_far_length", "team_too_far_length",
+        "player_max_observation_length", "ball_vel_far_length", "ball_vel_too_far_length",
+        "ball_max_observation_length", "flag_chg_far_length", "flag_chg_too_far_length",
+        "flag_max_observation_length", "dist_noise_rate", "focus_dist_noise_rate",
+        "land_dist_noise_rate", "land_focus_dist_noise_rate",
     };
 
     // every step moves strictly forward through the text
@@ -317,12 +340,16 @@ PlayerType::parseV8( const char * msg )
 
         const Named * it = std::find_if( std::begin( named ), std::end( named ),
                                          [&]( const Named & n ) { return word == n.name; } );
-        if ( it == std::end( named ) )
+        if ( it != std::end( named ) )
+        {
+            *it->member = value;
+        }
+        else if ( std::none_of( std::begin( passed_over ), std::end( passed_over ),
+                                [&]( const char * n ) { return word == n; } ) )
         {
             std::cerr << "player_type: param name error " << p << std::endl;
             return;
         }
-        *it->member = value;
 
         p = next_group( p );
     }
@@ -409,10 +436,22 @@ PlayerType::kickRate( const ServerParam & param,
     const double dist_rate = ( M_kickable_margin > 0.0
                                ? ( ball_dist - param.ballSize() - M_player_size ) / M_kickable_margin
                                : 0.0 );
-    return param.kickPowerRate()
+    return M_kick_power_rate
         * ( 1.0
             - 0.25 * std::fabs( dir_diff ) / 180.0
             - 0.25 * dist_rate );
+}
+
+double
+PlayerType::catchableAreaLengthMax( const ServerParam & param ) const
+{
+    return param.catchableAreaL() * M_catchable_area_l_stretch;
+}
+
+double
+PlayerType::catchableAreaLengthMin( const ServerParam & param ) const
+{
+    return param.catchableAreaL() * ( 2.0 - M_catchable_area_l_stretch );
 }
 
 double
@@ -711,6 +750,9 @@ PlayerType::print( std::ostream & os ) const
        << "\n  extra_stamina : " << M_extra_stamina
        << "\n  effort_max : " << M_effort_max
        << "\n  effort_min : " << M_effort_min
+       << "\n  kick_power_rate : " << M_kick_power_rate
+       << "\n  foul_detect_probability : " << M_foul_detect_probability
+       << "\n  catchable_area_l_stretch : " << M_catchable_area_l_stretch
        << std::endl;
     return os;
 }

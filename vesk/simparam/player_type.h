@@ -39,8 +39,10 @@ constexpr int DEFAULT_PLAYER_TYPE_COUNT = 7;
 
 /*!
   \class PlayerType
-  \brief one player type: eleven announced values and the quantities
-  derived from them against the server parameters.
+  \brief one player type: eleven announced values (fourteen from protocol
+  14 on: kick_power_rate, foul_detect_probability and
+  catchable_area_l_stretch) and the quantities derived from them against
+  the server parameters.
 
   Every constructor ends by computing the derived members, so they always
   match the announced values.  They are not recomputed when the server
@@ -64,6 +66,10 @@ private:
     double M_extra_stamina;
     double M_effort_max;
     double M_effort_min;
+    // announced from protocol 14 on; before, the server parameters' values
+    double M_kick_power_rate;
+    double M_foul_detect_probability;
+    double M_catchable_area_l_stretch;
 
     // derived
     double M_kickable_area;
@@ -75,6 +81,8 @@ private:
 
     //! the announced values of the default type, without the derived ones
     void setDefaultValues( const ServerParam & param );
+    //! the values of protocol 14 and later as the server parameters give them
+    void setDefaultV14Values( const ServerParam & param );
 
 public:
 
@@ -94,7 +102,7 @@ public:
                 const char * msg,
                 const double version );
 
-    //! a type of explicit values; an id outside -1 .. MAX_PLAYER_TYPES - 1 is reported but kept
+    //! a type of explicit values (the later three from the server parameters); an id outside -1 .. MAX_PLAYER_TYPES - 1 is reported but kept
     PlayerType( const ServerParam & param,
                 const int id,
                 const double player_speed_max,
@@ -116,7 +124,12 @@ public:
     //! reads the positional format: head word, id, eleven values
     void parseV7( const char * msg );
 
-    //! reads the named format: head word, "(id N)", then "(name value)" groups
+    /*!
+      \brief reads the named format: head word, "(id N)", then "(name value)"
+      groups.  The observation lengths and noise rates that protocol 18 and
+      19 add are known and passed over; any other name ends the reading
+      with an error line.
+    */
     void parseV8( const char * msg );
 
     //! recomputes every derived member
@@ -138,6 +151,9 @@ public:
     double extraStamina() const { return M_extra_stamina; }
     double effortMax() const { return M_effort_max; }
     double effortMin() const { return M_effort_min; }
+    double kickPowerRate() const { return M_kick_power_rate; }
+    double foulDetectProbability() const { return M_foul_detect_probability; }
+    double catchableAreaLStretch() const { return M_catchable_area_l_stretch; }
 
     //
     // derived values
@@ -156,7 +172,17 @@ public:
     // predictions
     //
 
-    //! kick power rate for a ball at ball_dist whose direction differs from the body's by dir_diff degrees
+    /*!
+      \brief the longest reach of a goalie's catch along the catch
+      direction: catchable_area_l stretched by this type (the server
+      catches surely within catchableAreaLengthMin(), and with a
+      probability falling to 0 from there to this length)
+    */
+    double catchableAreaLengthMax( const ServerParam & param ) const;
+    //! the reach within which a catch of this type succeeds with catch_probability
+    double catchableAreaLengthMin( const ServerParam & param ) const;
+
+    //! kick power rate (this type's kick_power_rate) for a ball at ball_dist whose direction differs from the body's by dir_diff degrees
     double kickRate( const ServerParam & param,
                      const double ball_dist,
                      const double dir_diff ) const;

@@ -28,8 +28,10 @@ const std::string ServerParam::DEFAULT_TEAM_R_START = "";
 const std::string ServerParam::DEFAULT_KEEPAWAY_LOG_DIR = "./";
 const std::string ServerParam::DEFAULT_KEEPAWAY_LOG_FIXED_NAME = "rcssserver";
 const std::string ServerParam::DEFAULT_MODULE_DIR = "";
+const std::string ServerParam::DEFAULT_FIXED_TEAMNAME_L = "";
+const std::string ServerParam::DEFAULT_FIXED_TEAMNAME_R = "";
 
-static_assert( ServerParam::PARAM_COUNT == 179, "the server parameter table has 179 rows" );
+static_assert( ServerParam::PARAM_COUNT == 212, "the server parameter table has 212 rows" );
 
 namespace {
 

@@ -218,6 +218,38 @@ public:
     static constexpr double DEFAULT_PEN_MAX_GOALIE_DIST_X = 14.0;
     static constexpr bool DEFAULT_PEN_ALLOW_MULT_KICKS = true;
     static constexpr bool DEFAULT_PEN_COACH_MOVES_PLAYERS = true;
+    // protocol 11 to 19 (rcssserver 19's defaults)
+    static constexpr double DEFAULT_BALL_STUCK_AREA = 3.0;
+    static constexpr double DEFAULT_MAX_TACKLE_POWER = 100.0;
+    static constexpr double DEFAULT_MAX_BACK_TACKLE_POWER = 0.0;
+    static constexpr double DEFAULT_PLAYER_SPEED_MAX_MIN = 0.75;
+    static constexpr double DEFAULT_EXTRA_STAMINA = 50.0;
+    static constexpr int DEFAULT_SYNCH_SEE_OFFSET = 0;
+    static constexpr int DEFAULT_EXTRA_HALF_TIME = 100;
+    static constexpr double DEFAULT_STAMINA_CAPACITY = 130600.0;
+    static constexpr double DEFAULT_MAX_DASH_ANGLE = 180.0;
+    static constexpr double DEFAULT_MIN_DASH_ANGLE = -180.0;
+    static constexpr double DEFAULT_DASH_ANGLE_STEP = 1.0;
+    static constexpr double DEFAULT_SIDE_DASH_RATE = 0.4;
+    static constexpr double DEFAULT_BACK_DASH_RATE = 0.7;
+    static constexpr double DEFAULT_MAX_DASH_POWER = 100.0;
+    static constexpr double DEFAULT_MIN_DASH_POWER = 0.0;
+    static constexpr double DEFAULT_TACKLE_RAND_FACTOR = 2.0;
+    static constexpr double DEFAULT_FOUL_DETECT_PROBABILITY = 0.5;
+    static constexpr double DEFAULT_FOUL_EXPONENT = 10.0;
+    static constexpr int DEFAULT_FOUL_CYCLES = 5;
+    static constexpr bool DEFAULT_GOLDEN_GOAL = false;
+    static constexpr double DEFAULT_RED_CARD_PROBABILITY = 0.0;
+    static constexpr int DEFAULT_ILLEGAL_DEFENSE_DURATION = 20;
+    static constexpr int DEFAULT_ILLEGAL_DEFENSE_NUMBER = 0;
+    static constexpr double DEFAULT_ILLEGAL_DEFENSE_DIST_X = 16.5;
+    static constexpr double DEFAULT_ILLEGAL_DEFENSE_WIDTH = 40.32;
+    static constexpr double DEFAULT_MAX_CATCH_ANGLE = 90.0;
+    static constexpr double DEFAULT_MIN_CATCH_ANGLE = -90.0;
+    static constexpr double DEFAULT_DIST_NOISE_RATE = 0.0125;
+    static constexpr double DEFAULT_FOCUS_DIST_NOISE_RATE = 0.0125;
+    static constexpr double DEFAULT_LAND_DIST_NOISE_RATE = 0.00125;
+    static constexpr double DEFAULT_LAND_FOCUS_DIST_NOISE_RATE = 0.00125;
     static const std::string DEFAULT_REPLAY_FILE;
     static const std::string DEFAULT_LANDMARK_FILE;
     static const std::string DEFAULT_TEXT_LOG_DIR;
@@ -230,6 +262,8 @@ public:
     static const std::string DEFAULT_KEEPAWAY_LOG_DIR;
     static const std::string DEFAULT_KEEPAWAY_LOG_FIXED_NAME;
     static const std::string DEFAULT_MODULE_DIR;
+    static const std::string DEFAULT_FIXED_TEAMNAME_L;
+    static const std::string DEFAULT_FIXED_TEAMNAME_R;
 
     //! number of parameters in the table
     static constexpr int PARAM_COUNT = 0
