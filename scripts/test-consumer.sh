@@ -104,7 +104,7 @@ check_fan_out() {
     (cd "$WORK" && PATH=/usr/bin:/bin "$prefix/bin/zuno_many" -n 4 -j 2 -o "$runs/real.csv" --svg "$runs/real.svg" \
         --game-log --rcssserver "$RCSSSERVER" --port-base "$(( 20000 + RANDOM % 20000 ))" \
         --server-args "server::synch_mode=true server::fullstate_l=true server::fullstate_r=true" \
-        --left "$team" --right "$team" \
+        --left "$team --goalie off" --right "$team" \
         -- penalty_drill --episodes 25 --wait_players 1 --wait_seconds 20 >"$WORK/many-real.out" 2>&1) \
         || { cat "$WORK/many-real.out" >&2; fail "the installed zuno_many against the real server"; }
     local out=$WORK/many-real.out

@@ -1016,3 +1016,64 @@ TEST_F( EpisodeLogCheckRealServer, LossesAtRegistrationAreRecoveredFrom )
         EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
     }
 }
+
+TEST_F( EpisodeLogCheckRealServer, PairsOfTheSampleTeamThroughZunoMany )
+{
+    // zuno_many with two real-server pairs in synchronous mode, the sample
+    // team on both sides (started by each pair once its server answers),
+    // every pair's game log kept: each pair records its episodes, none with
+    // a player missing, and each record holds in its own pair's game log,
+    // which the merged file names
+    const int base = vesk_test::free_pair_port_base( 2 );
+    ASSERT_GT( base, 0 );
+    const std::string dir = temp_path( "many_real" );
+    const std::string merged = dir + "/merged.csv";
+    const std::string bin = VESK_BIN_DIR;
+    const std::string team = "zuno_team --host {host} --port {port} --team {team} --players 1";
+    const vesk_test::ProcessResult many = run_bounded(
+        { bin + "/zuno_many", "-n", "2", "-j", "2", "-o", merged, "-d", dir + "/runs", "--game-log",
+          "--rcssserver", M_binary, "--port-base", std::to_string( base ),
+          "--server-args", "server::synch_mode=true server::fullstate_l=true server::fullstate_r=true",
+          "--left", team + " --goalie off", "--right", team,
+          "--", "penalty_drill", "--episodes", "20", "--wait_players", "1", "--wait_seconds", "20" },
+        120.0 );
+    ASSERT_EQ( many.status, 0 ) << tail( many.out ) << tail( many.err );
+    EXPECT_NE( many.out.find( "zuno_many: 2 of 2 pairs ok in " ), std::string::npos ) << tail( many.out );
+
+    std::ifstream in( merged );
+    std::vector< vesk::EpisodeRecord > all;
+    std::ostringstream errors;
+    vesk::ResultsInfo info;
+    ASSERT_TRUE( vesk::readResults( in, merged, all, errors, &info ) ) << errors.str();
+    EXPECT_EQ( all.size(), 40u );
+    for ( int pair = 1; pair <= 2; ++pair )
+    {
+        SCOPED_TRACE( "pair " + std::to_string( pair ) );
+        const std::string pair_dir = dir + "/runs/pair_" + std::to_string( pair );
+        const vesk::RunInfo * run_info = info.run( pair );
+        ASSERT_NE( run_info, nullptr );
+        EXPECT_EQ( run_info->game_log, pair_dir + "/game.rcg" );
+        GameLog log;
+        std::string error;
+        ASSERT_TRUE( log.readFile( pair_dir + "/game.rcg", error ) ) << error;
+        const char ours = log.sideOf( "MORVEL" );
+        ASSERT_EQ( ours, 'l' );
+        std::vector< vesk::EpisodeRecord > records;
+        for ( const vesk::EpisodeRecord & r : all )
+        {
+            if ( r.run == pair ) records.push_back( r );
+        }
+        ASSERT_EQ( records.size(), 20u );
+        const std::vector< std::string > wrong = vesk_test::checkRecords( log, records, penalty_table( ours ) );
+        EXPECT_TRUE( wrong.empty() ) << outcome_counts( records ) << '\n' << joined( wrong );
+        // both players were on the field at every episode's start
+        for ( const vesk::EpisodeRecord & r : records )
+        {
+            const std::size_t at = log.firstAtOrAfter( r.start_cycle );
+            ASSERT_LT( at, log.states().size() ) << r.index;
+            std::size_t on_field = 0;
+            for ( const auto & p : log.states()[at].players ) on_field += ( p.unum == 1 ? 1u : 0u );
+            EXPECT_EQ( on_field, 2u ) << r.index;
+        }
+    }
+}

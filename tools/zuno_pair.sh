@@ -192,13 +192,29 @@ stop_group() {
     return 0
 }
 
+repair_game_log() {
+    # rcssserver closes its game log from its SIGINT handler: a signal
+    # while it writes a step leaves that step cut, with the log's closing
+    # lines right after it.  The cut step is dropped.
+    local log=$1
+    [ -f "$log" ] || return 0
+    grep -q '^(show .*(msg ' "$log" || [ -n "$(tail -c 1 "$log")" ] || return 0
+    awk '/^\(show / { i = index($0, "(msg "); if (i > 1) { print substr($0, i); next } } { print }' "$log" \
+        | sed '$ { /)$/!d }' >"$log.tmp" && mv "$log.tmp" "$log"
+}
+
 stop_all() {
     # the drill first (it leaves the server), then the teams, then the
     # server (rcssserver closes its game log on SIGINT)
     stop_group "$drill_pid" TERM
     stop_group "$left_pid" TERM
     stop_group "$right_pid" TERM
-    stop_group "$server_pid" "$( [ "$server_kind" = rcssserver ] && echo INT || echo TERM )"
+    if [ "$server_kind" = rcssserver ]; then
+        stop_group "$server_pid" INT
+        [ -n "$game_log" ] && repair_game_log "$game_log"
+    else
+        stop_group "$server_pid" TERM
+    fi
     drill_pid= left_pid= right_pid= server_pid=
 }
 
@@ -258,8 +274,11 @@ else
           server::coach=true server::text_logging=false server::keepaway_logging=false
           server::text_log_dir="$work" server::game_log_dir="$work")
     if [ -n "$game_log" ]; then
+        # text format 6, with the referee's announcements (a catch that
+        # changes no play mode in coach mode is only there)
         args+=(server::game_logging=true server::game_log_fixed=true server::game_log_fixed_name=game
-               server::game_log_compression=0 server::game_log_dir="$pair_dir")
+               server::game_log_dated=false server::game_log_compression=0 server::game_log_version=6
+               server::record_messages=true server::game_log_dir="$pair_dir")
     else
         args+=(server::game_logging=false)
     fi

@@ -89,6 +89,36 @@ free_port_triple()
     return 0;
 }
 
+} // namespace
+
+int
+free_pair_port_base( const int pairs )
+{
+    std::random_device seed;
+    std::mt19937 engine( seed() );
+    std::uniform_int_distribution< int > pick( 20000, 50000 );
+    for ( int attempt = 0; attempt < 50; ++attempt )
+    {
+        const int base = pick( engine ) / 10 * 10;
+        std::vector< int > fds;
+        bool ok = true;
+        for ( int i = 1; i <= pairs && ok; ++i )
+        {
+            for ( int k = 0; k < 3 && ok; ++k )
+            {
+                const int fd = bind_udp( base + 10 * i + k );
+                ok = ( fd >= 0 );
+                if ( ok ) fds.push_back( fd );
+            }
+        }
+        for ( const int fd : fds ) ::close( fd );
+        if ( ok ) return base;
+    }
+    return 0;
+}
+
+namespace {
+
 std::string
 read_all( const std::string & path )
 {

@@ -20,6 +20,13 @@ std::string find_rcssserver();
 const char * no_rcssserver_reason();
 
 /*!
+  A port base P for zuno_pair's --port-base such that the ports P + 10 i,
+  + 1 and + 2 of every pair i from 1 to pairs are free at this moment; 0
+  when none was found.
+*/
+int free_pair_port_base( int pairs );
+
+/*!
   One rcssserver on a free port triple of 127.0.0.1 (player port P,
   trainer port P+1, online coach port P+2), run in a scratch folder that
   holds its configuration (RCSS_CONF_DIR and HOME point into it) with
