@@ -1050,6 +1050,18 @@ EpisodeTrainer::endRun( const RunEnd end,
     doBye();
 }
 
+bool
+EpisodeTrainer::abandonEpisode()
+{
+    if ( M_state != RUNNING )
+    {
+        return false;
+    }
+    ++M_abandoned;
+    beginSetup();
+    return true;
+}
+
 void
 EpisodeTrainer::drillError( const std::string & text )
 {

@@ -180,6 +180,7 @@ private:
     State M_state = WAITING_FIRST_SIGHT;
     long M_index = 0;              //!< the current (or next) episode's number
     long M_done = 0;
+    long M_abandoned = 0;          //!< episodes given up by abandonEpisode()
     Round M_round;
     GameTime M_start_time;         //!< when the setup took effect
     GameMode M_mode_at_start;      //!< the play mode when the setup took effect
@@ -238,6 +239,27 @@ public:
       written.  Final once finishRun() has run.
     */
     int runStatus() const { return M_run_status; }
+
+    //! whether an episode is under way (set up and being watched)
+    bool episodeRunning() const { return M_state == RUNNING; }
+    //! the number of the episode under way, or being set up, or last ended (from 1; 0 before any)
+    long episodeIndex() const { return M_index; }
+    //! the episode under way as its outcome tests see it (after its end: as it ended)
+    const EpisodeView & episodeView() const { return M_view; }
+    //! the record of the episode that ended last (empty before one)
+    const EpisodeRecord & lastRecord() const { return M_record; }
+    //! episodes given up by abandonEpisode()
+    long episodesAbandoned() const { return M_abandoned; }
+
+    /*!
+      \brief gives the episode under way up without a record, and sets
+      the next one up at once (from outside the trainer's callbacks, for
+      a caller that drives the loop itself, such as a learning
+      environment whose user resets before the episode's end).  The given
+      up episode does not count towards --episodes.
+      \return false (nothing done) when no episode is under way
+    */
+    bool abandonEpisode();
 
     //! setup rounds that failed and were sent again (lost datagrams, steps of the server)
     long setupsSentAgain() const { return M_rounds_split + M_rounds_lost; }
