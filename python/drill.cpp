@@ -1150,6 +1150,118 @@ private:
       }
 };
 
+//
+// a drill lent to the learning environment
+//
+
+struct DrillHandle::Impl {
+    py::object obj;
+    PyDrill * drill = nullptr;
+    std::shared_ptr< RunState > state;
+    bool attached = false;
+};
+
+DrillHandle::DrillHandle( py::object drill )
+    : M_impl( new Impl )
+{
+    if ( ! py::isinstance< PyDrill >( drill ) )
+    {
+        throw py::type_error( "drill must be a vesk.Drill, not " + typeName( drill ) );
+    }
+    py::object base = py::type::of< PyDrill >();
+    py::object cls = py::type::of( drill );
+    py::object own = py::getattr( cls, "setup" );
+    if ( own.is_none() || own.is( py::getattr( base, "setup" ) ) )
+    {
+        throw py::type_error( "the drill " + typeName( drill ) + " must define setup(self, s): how an episode begins" );
+    }
+    M_impl->obj = drill;
+    M_impl->drill = drill.cast< PyDrill * >();
+}
+
+DrillHandle::~DrillHandle()
+{
+    detach();
+}
+
+vesk::Drill &
+DrillHandle::drill()
+{
+    return *M_impl->drill;
+}
+
+py::object
+DrillHandle::object() const
+{
+    return M_impl->obj;
+}
+
+void
+DrillHandle::attach( vesk::EpisodeTrainer & trainer )
+{
+    if ( M_impl->attached ) return;
+    if ( g_active )
+    {
+        raise_runtime( "another run is under way in this process; runs and environments go one at a time" );
+    }
+    PyDrill * d = M_impl->drill;
+    if ( d->M_run )
+    {
+        raise_runtime( "the drill is already running" );
+    }
+    py::object base = py::type::of< PyDrill >();
+    py::object cls = py::type::of( M_impl->obj );
+    const auto defines = [&]( const char * name ) {
+        py::object own = py::getattr( cls, name );
+        return ! own.is_none() && ! own.is( py::getattr( base, name ) );
+    };
+    M_impl->state = std::make_shared< RunState >();
+    RunState & st = *M_impl->state;
+    st.self = M_impl->state;
+    st.trainer = &trainer;
+    st.setup_fn = M_impl->obj.attr( "setup" );
+    if ( defines( "on_cycle" ) ) st.cycle_fn = M_impl->obj.attr( "on_cycle" );
+    if ( defines( "on_episode_end" ) ) st.end_fn = M_impl->obj.attr( "on_episode_end" );
+    d->setCycleHook( static_cast< bool >( st.cycle_fn ) );
+    d->M_run = M_impl->state.get();
+    g_active = M_impl->state.get();
+    M_impl->attached = true;
+}
+
+void
+DrillHandle::detach()
+{
+    if ( ! M_impl->attached ) return;
+    M_impl->attached = false;
+    if ( g_active == M_impl->state.get() ) g_active = nullptr;
+    M_impl->drill->M_run = nullptr;
+    M_impl->drill->setCycleHook( false );
+    RunState & st = *M_impl->state;
+    st.trainer = nullptr;
+    st.setup_fn = py::object();
+    st.cycle_fn = py::object();
+    st.end_fn = py::object();
+    st.cycle_proxy = py::object();
+}
+
+std::vector< vesk::EpisodeRecord >
+DrillHandle::takeRecords()
+{
+    std::vector< vesk::EpisodeRecord > out;
+    if ( M_impl->state ) out.swap( M_impl->state->records );
+    return out;
+}
+
+void
+DrillHandle::raiseIfFailed()
+{
+    if ( M_impl->state && M_impl->state->error )
+    {
+        std::unique_ptr< py::error_already_set > error = std::move( M_impl->state->error );
+        throw py::error_already_set( *error );
+    }
+}
+
 void
 bindDrill( py::module_ & m )
 {

@@ -8,6 +8,8 @@
 
 #include "vesk_python.h"
 
+#include "env_py.h"
+
 PYBIND11_MODULE( vesk, m )
 {
     m.doc() =
@@ -20,4 +22,21 @@ PYBIND11_MODULE( vesk, m )
     vesk_python::bindValues( m );
     vesk_python::bindStandin( m );
     vesk_python::bindDrill( m );
+    vesk_python::bindEnv( m );
+
+    // vesk.env, the environments' Python classes, and their names in vesk
+    namespace py = pybind11;
+    py::module_ sys = py::module_::import( "sys" );
+    py::object env = py::module_::import( "types" ).attr( "ModuleType" )( "vesk.env" );
+    env.attr( "__file__" ) = "vesk/env.py";
+    py::dict scope = env.attr( "__dict__" );
+    scope["_vesk"] = m;
+    sys.attr( "modules" )["vesk.env"] = env;
+    py::object code = py::module_::import( "builtins" ).attr( "compile" )( ENV_PY, "vesk/env.py", "exec" );
+    py::module_::import( "builtins" ).attr( "exec" )( code, scope );
+    m.attr( "env" ) = env;
+    for ( py::handle name : env.attr( "__all__" ) )
+    {
+        m.attr( name ) = env.attr( name );
+    }
 }

@@ -37,6 +37,7 @@ using namespace pybind11::literals;
 namespace {
 
 const char PORT_LINE[] = "standin: trainer port ";
+const char PLAYER_PORT_LINE[] = "standin: player port ";
 
 bool
 is_executable( const std::string & path )
@@ -292,7 +293,12 @@ StandIn::StandIn( std::string path,
         raise_os_error( exec_errno, M_path );
     }
 
-    // the port line, or the reason there is none
+    // the port line (and the player port's with --player-port), or the reason there is none
+    bool wants_player_port = false;
+    for ( const std::string & a : M_args )
+    {
+        if ( a == "--player-port" ) wants_player_port = true;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration< double >( timeout );
     for ( ;; )
     {
@@ -304,7 +310,16 @@ StandIn::StandIn( std::string path,
             if ( end != std::string::npos )
             {
                 M_port = std::atoi( text.c_str() + at + sizeof( PORT_LINE ) - 1 );
-                break;
+                // with a player port, its line as well
+                const std::string::size_type pat = text.find( PLAYER_PORT_LINE );
+                if ( pat != std::string::npos && text.find( '\n', pat ) != std::string::npos )
+                {
+                    M_player_port = std::atoi( text.c_str() + pat + sizeof( PLAYER_PORT_LINE ) - 1 );
+                }
+                if ( ! wants_player_port || M_player_port > 0 )
+                {
+                    break;
+                }
             }
         }
         if ( reap( false ) )
@@ -484,6 +499,7 @@ bindStandin( py::module_ & m )
         .def( py::init( &makeStandIn ) )
         .def_property_readonly( "host", &StandIn::host )
         .def_property_readonly( "port", &StandIn::port )
+        .def_property_readonly( "player_port", &StandIn::playerPort, "the player port, with --player-port (player_port=0); 0 without" )
         .def_property_readonly( "pid", &StandIn::pid )
         .def_property_readonly( "path", &StandIn::path )
         .def_property_readonly( "args", &StandIn::args )

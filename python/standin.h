@@ -35,6 +35,7 @@ private:
     pid_t M_pid = -1;
     pid_t M_owner;            //!< the process that started it (a forked copy leaves it alone)
     int M_port = 0;
+    int M_player_port = 0;    //!< with --player-port
     bool M_reaped = false;
     int M_status = 0;         //!< exit status; the negated signal that ended it
     std::string M_output;     //!< the log, kept once the process is stopped
@@ -60,6 +61,8 @@ public:
     const std::vector< std::string > & args() const { return M_args; }
     const std::string & host() const { return M_host; }
     int port() const { return M_port; }
+    //! the player port, with --player-port; 0 without
+    int playerPort() const { return M_player_port; }
     pid_t pid() const { return M_pid; }
 
     //! whether the process is still there

@@ -11,6 +11,7 @@
 #define VESK_PYTHON_VESK_PYTHON_H
 
 #include <vesk/common/types.h>
+#include <vesk/episode/episode_record.h>
 #include <vesk/episode/outcome_test.h>
 #include <vesk/geometry/vector_2d.h>
 #include <vesk/world/game_mode.h>
@@ -19,7 +20,12 @@
 
 #include <pybind11/pybind11.h>
 
+#include <memory>
+#include <vector>
+
 #include <string>
+
+namespace vesk { class Drill; class EpisodeTrainer; }
 
 namespace vesk_python {
 
@@ -116,9 +122,43 @@ py::list playersOf( const vesk::GlobalWorldModel & world,
 // the parts of the module
 //
 
+/*!
+  \class DrillHandle
+  \brief a vesk.Drill lent to a trainer that someone else drives (the
+  learning environment): its callbacks go to Python with the GIL taken
+  for each call, as in a run, while the handle is attached.  An exception
+  in a callback stops the trainer and is kept to be raised again.
+*/
+class DrillHandle {
+public:
+    struct Impl;
+
+private:
+    std::unique_ptr< Impl > M_impl;
+
+public:
+    //! raises TypeError for anything but a vesk.Drill that defines setup()
+    explicit DrillHandle( py::object drill );
+    ~DrillHandle();
+
+    vesk::Drill & drill();
+    py::object object() const;
+
+    //! the drill's callbacks go to Python while the trainer runs; RuntimeError when another run is under way
+    void attach( vesk::EpisodeTrainer & trainer );
+    void detach();
+
+    //! the records of the episodes finished so far, taken out
+    std::vector< vesk::EpisodeRecord > takeRecords();
+
+    //! raises the exception of a callback again, if one failed (with the GIL)
+    void raiseIfFailed();
+};
+
 void bindValues( py::module_ & m );
 void bindDrill( py::module_ & m );
 void bindStandin( py::module_ & m );
+void bindEnv( py::module_ & m );
 
 } // namespace vesk_python
 

@@ -58,7 +58,8 @@ number_text( const double v )
 struct SoccerEnv::Agent {
     EnvAgent spec;
     PlayerClient client;
-    long think_at_sync = 0;   //!< the client's thinks at the last synchronised step
+    long think_at_sync = 0;   //!< the client's thinks when its last think was answered
+    long think_at_obs = 0;    //!< the client's thinks at the last synchronised step
     mutable PlayerView view;
     mutable long view_see_time = -2; //!< the see message the view was read from
 };
@@ -446,8 +447,7 @@ SoccerEnv::waitStep( const double seconds )
                              + ( a->client.gameOver() ? "the game is over" : a->client.failure() ) );
             }
         }
-        if ( ! M_trainer_client.isServerAlive()
-             && M_trainer->runEnd() != EpisodeTrainer::RunEnd::EPISODES )
+        if ( ! M_trainer_client.isServerAlive() && ! allPlayed() )
         {
             return trainerGone();
         }
@@ -472,6 +472,10 @@ SoccerEnv::markSynced()
     // see_global of it (both servers send it first): what is pending on
     // the trainer's socket now holds that see_global.
     drain();
+    for ( auto & a : M_agents )
+    {
+        a->think_at_obs = a->client.thinkCount();
+    }
     ++M_steps;
     M_synced_at = Clock::now();
 }
@@ -487,9 +491,16 @@ SoccerEnv::answerThinks()
 }
 
 bool
+SoccerEnv::allPlayed() const
+{
+    return M_trainer->runEnd() == EpisodeTrainer::RunEnd::EPISODES
+        || ( M_config.episodes > 0 && M_trainer->episodesDone() >= M_config.episodes );
+}
+
+bool
 SoccerEnv::trainerGone()
 {
-    if ( M_trainer->runEnd() == EpisodeTrainer::RunEnd::EPISODES )
+    if ( allPlayed() )
     {
         M_phase = Phase::FINISHED;
         M_error = "all " + std::to_string( M_config.episodes ) + " episodes asked for have been played";
@@ -535,7 +546,7 @@ SoccerEnv::reset()
         {
             break;
         }
-        if ( ! M_trainer_client.isServerAlive() || t.runEnd() != EpisodeTrainer::RunEnd::NONE )
+        if ( allPlayed() || ! M_trainer_client.isServerAlive() || t.runEnd() != EpisodeTrainer::RunEnd::NONE )
         {
             M_skipped_episodes += t.episodesDone() - done_at_start;
             return trainerGone();
@@ -590,8 +601,8 @@ SoccerEnv::step( const EnvAction * actions, const std::size_t count )
     for ( std::size_t i = 0; i < M_agents.size(); ++i )
     {
         const Agent & a = *M_agents[i];
-        before[i] = a.think_at_sync;
-        if ( a.client.thinkCount() > a.think_at_sync ) late = true;
+        before[i] = a.think_at_obs;
+        if ( a.client.thinkCount() > a.think_at_obs ) late = true;
     }
 
     if ( ! late )

@@ -287,6 +287,8 @@ private:
     void apply( Agent & agent, const EnvAction & action );
     //! the trainer's session has ended: the phase and error that follow
     bool trainerGone();
+    //! every episode asked for has been recorded
+    bool allPlayed() const;
     const GlobalPlayerObject * worldPlayer( std::size_t i ) const;
 };
 

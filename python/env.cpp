@@ -1,0 +1,377 @@
+// -*-c++-*-
+
+/*!
+  \file env.cpp
+  \brief The learning environment's core for Python (vesk._EnvCore): the
+  C++ SoccerEnv with numpy arrays in and out, and the GIL released while
+  it waits for the server.  The Gymnasium- and PettingZoo-shaped classes
+  are written in Python on top of it (env.py).
+*/
+
+#include "vesk_python.h"
+
+#include <vesk/env/soccer_env.h>
+#include <vesk/episode/drill.h>
+#include <vesk/episode/episode_trainer.h>
+#include <vesk/player/player_client.h>
+#include <vesk/simparam/server_param.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace vesk_python {
+
+namespace {
+
+//! the kinds of actions, by the name Python gives them
+const char * const ACTION_NAMES[vesk::EnvAction::KINDS] = {
+    "noop", "dash", "turn", "kick", "tackle", "catch",
+    "dash_forward", "turn_left", "turn_right", "kick_to_goal", "dash_to_ball",
+};
+
+const char *
+side_text( vesk::SideID s )
+{
+    return s == vesk::LEFT ? "l" : s == vesk::RIGHT ? "r" : "n";
+}
+
+py::dict
+record_dict( const vesk::EpisodeRecord & r )
+{
+    py::dict d;
+    d["index"] = r.index;
+    d["start_cycle"] = r.start_cycle;
+    d["end_cycle"] = r.end_cycle;
+    d["cycles"] = r.cycles;
+    d["outcome"] = r.outcome;
+    d["side"] = side_text( r.side );
+    d["unum"] = r.unum;
+    d["ball_start"] = py::make_tuple( r.ball_start.x, r.ball_start.y );
+    d["ball_end"] = py::make_tuple( r.ball_end.x, r.ball_end.y );
+    d["unobserved"] = r.unobserved;
+    return d;
+}
+
+} // namespace
+
+/*!
+  \class EnvCore
+  \brief one SoccerEnv and the Python drill it runs.
+*/
+class EnvCore {
+private:
+    DrillHandle M_drill;
+    std::unique_ptr< vesk::SoccerEnv > M_env;
+    py::list M_records;
+
+public:
+    EnvCore( py::object drill, py::dict options )
+        : M_drill( drill ),
+          M_env( new vesk::SoccerEnv( M_drill.drill() ) )
+      {
+          vesk::EnvConfig & c = M_env->config();
+          for ( const auto & item : options )
+          {
+              const std::string key = py::str( item.first );
+              py::handle v = item.second;
+              if ( key == "host" ) c.host = toString( v, "host" );
+              else if ( key == "trainer_port" ) c.trainer_port = static_cast< int >( toInt( v, "trainer_port", 1, 65535 ) );
+              else if ( key == "player_port" ) c.player_port = static_cast< int >( toInt( v, "player_port", 1, 65535 ) );
+              else if ( key == "team_left" ) c.team_left = toString( v, "team_left" );
+              else if ( key == "team_right" ) c.team_right = toString( v, "team_right" );
+              else if ( key == "episodes" ) c.episodes = toInt( v, "episodes", 0, LONG_MAX );
+              else if ( key == "cycle_limit" ) c.cycle_limit = toInt( v, "cycle_limit", 0, INT_MAX );
+              else if ( key == "seed" ) c.seed = v.is_none() ? -1 : toInt( v, "seed", 0, 4294967295L );
+              else if ( key == "think_timeout" ) c.think_timeout = toDouble( v, "think_timeout" );
+              else if ( key == "late_margin" ) c.late_margin = toDouble( v, "late_margin" );
+              else if ( key == "server_wait_seconds" ) c.server_wait_seconds = toDouble( v, "server_wait_seconds" );
+              else if ( key == "reset_seconds" ) c.reset_seconds = toDouble( v, "reset_seconds" );
+              else if ( key == "wait_ours" ) c.wait_ours = static_cast< int >( toInt( v, "wait_ours", -1, 11 ) );
+              else if ( key == "wait_theirs" ) c.wait_theirs = static_cast< int >( toInt( v, "wait_theirs", -1, 11 ) );
+              else if ( key == "frame" )
+              {
+                  const std::string f = toString( v, "frame" );
+                  if ( f == "absolute" ) c.frame = vesk::EnvFrame::ABSOLUTE;
+                  else if ( f == "relative" ) c.frame = vesk::EnvFrame::RELATIVE;
+                  else throw py::value_error( "frame must be 'absolute' or 'relative', not '" + f + "'" );
+              }
+              else if ( key == "results" ) c.results = v.is_none() ? std::string() : toPath( v, "results" );
+              else if ( key == "game_log" ) c.game_log = v.is_none() ? std::string() : toPath( v, "game_log" );
+              else if ( key == "quiet" ) c.quiet = toBool( v, "quiet" );
+              else if ( key == "agents" )
+              {
+                  c.agents.clear();
+                  for ( py::handle a : py::reinterpret_borrow< py::iterable >( v ) )
+                  {
+                      py::tuple t = py::reinterpret_borrow< py::tuple >( a );
+                      vesk::EnvAgent agent;
+                      agent.side = toSide( t[0], "agents" );
+                      agent.goalie = toBool( t[1], "agents" );
+                      c.agents.push_back( agent );
+                  }
+              }
+              else throw py::type_error( "unknown environment option '" + key + "'" );
+          }
+      }
+
+    ~EnvCore()
+      {
+          close();
+      }
+
+    void open()
+      {
+          M_drill.attach( M_env->trainer() );
+          bool ok = false;
+          {
+              py::gil_scoped_release nogil;
+              vesk::BasicClient::clearInterrupt();
+              ok = M_env->open();
+          }
+          M_drill.raiseIfFailed();
+          if ( ! ok )
+          {
+              const std::string why = M_env->error();
+              close();
+              PyErr_SetString( PyExc_ConnectionError, why.c_str() );
+              throw py::error_already_set();
+          }
+      }
+
+    void close()
+      {
+          if ( ! M_env ) return;
+          {
+              py::gil_scoped_release nogil;
+              M_env->close();
+          }
+          takeRecords();
+          M_drill.detach();
+      }
+
+    //! the failure of a reset or step as an exception
+    [[noreturn]] void raiseFailure()
+      {
+          M_drill.raiseIfFailed();
+          const vesk::SoccerEnv::Phase p = M_env->phase();
+          if ( p == vesk::SoccerEnv::Phase::FAILED )
+          {
+              PyErr_SetString( PyExc_ConnectionError, M_env->error().c_str() );
+              throw py::error_already_set();
+          }
+          throw std::runtime_error( M_env->error() );
+      }
+
+    void takeRecords()
+      {
+          for ( vesk::EpisodeRecord & r : M_drill.takeRecords() )
+          {
+              M_records.append( record_dict( r ) );
+          }
+      }
+
+    //! writes the observations (and views) of every agent
+    void fill( py::array_t< float, py::array::c_style > & obs, py::object & view )
+      {
+          const std::size_t n = M_env->agentCount();
+          if ( obs.ndim() != 2 || static_cast< std::size_t >( obs.shape( 0 ) ) != n
+               || obs.shape( 1 ) != vesk::SoccerEnv::OBSERVATION_SIZE )
+          {
+              throw py::value_error( "obs must be a float32 array of shape (" + std::to_string( n ) + ", "
+                                     + std::to_string( vesk::SoccerEnv::OBSERVATION_SIZE ) + ")" );
+          }
+          float * out = obs.mutable_data();
+          for ( std::size_t i = 0; i < n; ++i )
+          {
+              M_env->writeObservation( i, out + i * vesk::SoccerEnv::OBSERVATION_SIZE );
+          }
+          if ( ! view.is_none() )
+          {
+              py::array_t< float, py::array::c_style > v = view.cast< py::array_t< float, py::array::c_style > >();
+              if ( v.ndim() != 2 || static_cast< std::size_t >( v.shape( 0 ) ) != n
+                   || v.shape( 1 ) != vesk::SoccerEnv::VIEW_SIZE )
+              {
+                  throw py::value_error( "view must be a float32 array of shape (" + std::to_string( n ) + ", "
+                                         + std::to_string( vesk::SoccerEnv::VIEW_SIZE ) + ")" );
+              }
+              float * vo = v.mutable_data();
+              for ( std::size_t i = 0; i < n; ++i )
+              {
+                  M_env->writeView( i, vo + i * vesk::SoccerEnv::VIEW_SIZE );
+              }
+          }
+      }
+
+    py::tuple result()
+      {
+          py::object outcome = py::none();
+          if ( M_env->terminated() || M_env->truncated() )
+          {
+              outcome = py::str( M_env->record().outcome );
+              takeRecords();
+          }
+          return py::make_tuple( M_env->terminated(), M_env->truncated(), outcome,
+                                 M_env->late(), M_env->missedSteps(),
+                                 M_env->episode(), M_env->episodeSteps(),
+                                 M_env->world().time().cycle() );
+      }
+
+    py::tuple reset( py::array_t< float, py::array::c_style > obs, py::object view )
+      {
+          bool ok = false;
+          {
+              py::gil_scoped_release nogil;
+              ok = M_env->reset();
+          }
+          if ( ! ok ) raiseFailure();
+          fill( obs, view );
+          return result();
+      }
+
+    /*!
+      \param actions float64 (agents, 3): kind, first and second argument
+    */
+    py::tuple step( py::array_t< double, py::array::c_style > actions,
+                    py::array_t< float, py::array::c_style > obs, py::object view )
+      {
+          const std::size_t n = M_env->agentCount();
+          if ( actions.ndim() != 2 || static_cast< std::size_t >( actions.shape( 0 ) ) != n || actions.shape( 1 ) != 3 )
+          {
+              throw py::value_error( "actions must be a float64 array of shape (" + std::to_string( n ) + ", 3)" );
+          }
+          vesk::EnvAction acts[24];
+          const double * a = actions.data();
+          for ( std::size_t i = 0; i < n; ++i )
+          {
+              const double kind = a[3 * i];
+              if ( ! ( kind >= 0.0 && kind < vesk::EnvAction::KINDS ) )
+              {
+                  throw py::value_error( "action kind must be 0 to " + std::to_string( vesk::EnvAction::KINDS - 1 ) );
+              }
+              acts[i].kind = static_cast< int >( kind );
+              acts[i].arg1 = a[3 * i + 1];
+              acts[i].arg2 = a[3 * i + 2];
+          }
+          bool ok = false;
+          {
+              py::gil_scoped_release nogil;
+              ok = M_env->step( acts, n );
+          }
+          if ( ! ok ) raiseFailure();
+          fill( obs, view );
+          return result();
+      }
+
+    py::list agents() const
+      {
+          py::list out;
+          for ( std::size_t i = 0; i < M_env->agentCount(); ++i )
+          {
+              out.append( py::make_tuple( side_text( M_env->agentSide( i ) ), M_env->agentUnum( i ),
+                                          M_env->player( i ).goalie() ) );
+          }
+          return out;
+      }
+
+    py::list records()
+      {
+          takeRecords();
+          return M_records;
+      }
+
+    py::dict counters() const
+      {
+          py::dict d;
+          d["steps"] = M_env->steps();
+          d["late_steps"] = M_env->lateSteps();
+          d["skipped_episodes"] = M_env->skippedEpisodes();
+          d["abandoned_episodes"] = M_env->abandonedEpisodes();
+          d["episodes_done"] = M_env->episodesDone();
+          return d;
+      }
+
+    std::string phase() const
+      {
+          switch ( M_env->phase() ) {
+          case vesk::SoccerEnv::Phase::CLOSED: return "closed";
+          case vesk::SoccerEnv::Phase::OPEN: return "open";
+          case vesk::SoccerEnv::Phase::RUNNING: return "running";
+          case vesk::SoccerEnv::Phase::ENDED: return "ended";
+          case vesk::SoccerEnv::Phase::FINISHED: return "finished";
+          case vesk::SoccerEnv::Phase::FAILED: return "failed";
+          }
+          return "?";
+      }
+
+    //! the command ranges the server announced (what the action space's boxes hold)
+    py::dict ranges() const
+      {
+          const vesk::ServerParam & sp = vesk::ServerParam::instance();
+          py::dict d;
+          d["min_dash_power"] = sp.minDashPower();
+          d["max_dash_power"] = sp.maxDashPower();
+          d["min_dash_angle"] = sp.minDashAngle();
+          d["max_dash_angle"] = sp.maxDashAngle();
+          d["minmoment"] = sp.minmoment();
+          d["maxmoment"] = sp.maxmoment();
+          d["minpower"] = sp.minpower();
+          d["maxpower"] = sp.maxpower();
+          d["min_catch_angle"] = sp.minCatchAngle();
+          d["max_catch_angle"] = sp.maxCatchAngle();
+          d["stamina_max"] = sp.staminaMax();
+          return d;
+      }
+
+    //! the drill's seed as the episode layer used it
+    long seed() { return static_cast< long >( M_env->trainer().seed() ); }
+
+    //! the see text of agent i (for tests of the view)
+    std::string seeText( std::size_t i ) const
+      {
+          if ( i >= M_env->agentCount() ) throw py::index_error( "agent index out of range" );
+          return M_env->player( i ).seeText();
+      }
+};
+
+void
+bindEnv( py::module_ & m )
+{
+    py::class_< EnvCore >( m, "_EnvCore",
+        "The C++ core of vesk.Env and vesk.ParallelEnv: an episode trainer running the drill\n"
+        "and one player client per agent, stepped in lockstep with a synchronous server.\n"
+        "Use vesk.Env / vesk.ParallelEnv rather than this class." )
+        .def( py::init< py::object, py::dict >(), py::arg( "drill" ), py::arg( "options" ) )
+        .def( "open", &EnvCore::open )
+        .def( "close", &EnvCore::close )
+        .def( "reset", &EnvCore::reset, py::arg( "obs" ), py::arg( "view" ) = py::none() )
+        .def( "step", &EnvCore::step, py::arg( "actions" ), py::arg( "obs" ), py::arg( "view" ) = py::none() )
+        .def_property_readonly( "agents", &EnvCore::agents )
+        .def_property_readonly( "records", &EnvCore::records )
+        .def_property_readonly( "counters", &EnvCore::counters )
+        .def_property_readonly( "phase", &EnvCore::phase )
+        .def_property_readonly( "seed", &EnvCore::seed )
+        .def_property_readonly( "ranges", &EnvCore::ranges )
+        .def( "see_text", &EnvCore::seeText );
+
+    py::dict layout;
+    layout["observation_size"] = vesk::SoccerEnv::OBSERVATION_SIZE;
+    layout["player_block"] = vesk::SoccerEnv::PLAYER_BLOCK;
+    layout["ball"] = vesk::SoccerEnv::BALL;
+    layout["self"] = vesk::SoccerEnv::SELF;
+    layout["teammates"] = vesk::SoccerEnv::TEAMMATES;
+    layout["opponents"] = vesk::SoccerEnv::OPPONENTS;
+    layout["view_size"] = vesk::SoccerEnv::VIEW_SIZE;
+    layout["view_ball"] = vesk::SoccerEnv::VIEW_BALL;
+    layout["view_teammates"] = vesk::SoccerEnv::VIEW_TEAMMATES;
+    layout["view_opponents"] = vesk::SoccerEnv::VIEW_OPPONENTS;
+    py::list names;
+    for ( const char * n : ACTION_NAMES ) names.append( n );
+    layout["actions"] = names;
+    m.attr( "_ENV_LAYOUT" ) = layout;
+}
+
+} // namespace vesk_python
