@@ -261,8 +261,8 @@ Field::joinClient( const std::string & team,
     c = ClientBody();
     c.on = true;
     c.version = version;
-    c.body = p.body;
-    c.neck = p.neck;
+    c.body = c.body_now = p.body * DEG2RAD;
+    c.neck = c.neck_now = p.neck * DEG2RAD;
     c.arm_timer = M_models.point_to_duration; // not pointing
     // from protocol 18 a player sees in step with the simulation
     c.synch_see = version >= 18.0;
@@ -348,11 +348,11 @@ Field::clientTurn( const int index,
     c.left.busy = c.right.busy = true;
     const double rand = M_models.player_rand;
     const double noise = drand( M_model_rng, -rand, rand );
-    const double turned = normalize_rad( p.body * DEG2RAD
+    const double turned = normalize_rad( c.body_now
                                          + ( 1.0 + noise )
                                          * ( bound( M_models.min_moment, moment, M_models.max_moment ) * DEG2RAD )
                                          / ( 1.0 + typeOf( p ).inertia_moment * norm( p.vel ) ) );
-    c.body = finite( turned ) * RAD2DEG;
+    c.body = finite( turned );
     ++c.turn_count;
     c.command_done = true;
     return true;
@@ -366,8 +366,9 @@ Field::clientTurnNeck( const int index,
     ClientBody & c = p.client;
     if ( c.turn_neck_done ) return;
     const Models & m = M_models;
-    c.neck = bound( m.min_neck_angle, p.neck + bound( m.min_neck_moment, moment, m.max_neck_moment ),
-                    m.max_neck_angle );
+    c.neck = bound( m.min_neck_angle * DEG2RAD,
+                    c.neck_now + bound( m.min_neck_moment, moment, m.max_neck_moment ) * DEG2RAD,
+                    m.max_neck_angle * DEG2RAD );
     ++c.turn_neck_count;
     c.turn_neck_done = true;
 }
@@ -398,7 +399,7 @@ Field::clientKick( const int index,
 
     const PlayerTypeValues & t = typeOf( p );
     const double margin = t.kickable_margin > 0.0 ? t.kickable_margin : 0.7;
-    const double body = p.body * DEG2RAD;
+    const double body = c.body_now;
     const double dir_diff = std::fabs( normalize_rad( direction( rpos ) - body ) );
     const double dist_ball = norm( rpos ) - t.player_size - M_ball_size;
     const double eff_power = power * t.kick_power_rate
@@ -473,7 +474,7 @@ Field::clientCatch( const int index,
     const double l_max = M_catch_length + delta;
     const double l_min = M_catch_length - delta;
     const double half_width = M_catch_width * 0.5;
-    const double catch_angle = p.body * DEG2RAD + bound( M_models.min_moment, dir, M_models.max_moment ) * DEG2RAD;
+    const double catch_angle = c.body_now + bound( M_models.min_moment, dir, M_models.max_moment ) * DEG2RAD;
     const Vec rel = rotated( { M_ball_pos.x - p.pos.x, M_ball_pos.y - p.pos.y }, -catch_angle );
     if ( rel.x < 0.0 || rel.x > l_max || rel.y < -half_width || rel.y > half_width ) return true;
 
@@ -498,7 +499,7 @@ Field::clientCatch( const int index,
         const Vec step = with_length( to_ball, norm( to_ball ) - M_ball_size - t.player_size );
         p.pos.x += step.x;
         p.pos.y += step.y;
-        c.body = direction( step ) * RAD2DEG;
+        c.body = direction( step );
         p.vel = Vec();
         announce( std::string( "goalie_catch_ball_" ) + p.side, now, said );
         collisions();
@@ -566,7 +567,7 @@ Field::clientTackle( const int index,
     c.tackle_cycles = static_cast< int >( m.tackle_cycles );
     ++c.tackle_count;
 
-    const double body = p.body * DEG2RAD;
+    const double body = c.body_now;
     const Vec to_ball = rotated( { M_ball_pos.x - p.pos.x, M_ball_pos.y - p.pos.y }, -body );
     const double tackle_dist = to_ball.x > 0.0 ? m.tackle_dist : m.tackle_back_dist;
     if ( std::fabs( tackle_dist ) <= 1.0e-5 ) return true;
@@ -729,7 +730,7 @@ Field::clientPointTo( const int index,
     if ( c.arm_timer < M_models.point_to_ban ) return; // the arm is not movable yet
     if ( on )
     {
-        const double head = ( p.body + p.neck + dir ) * DEG2RAD;
+        const double head = dir * DEG2RAD + c.body_now + c.neck_now;
         const Vec to = polar( finite( dist ), finite( head ) );
         c.arm_dest = { p.pos.x + to.x, p.pos.y + to.y };
         c.arm_timer = 0;
@@ -832,7 +833,7 @@ Field::applyDash( Player & p )
     left_consumed = consumed * left_consumed / ( left_consumed + right_consumed );
     right_consumed = consumed * right_consumed / ( left_consumed + right_consumed );
 
-    const double body = p.body * DEG2RAD;
+    const double body = c.body_now;
     const Leg idle;
     const Leg & left = c.left.dash ? c.left : idle;
     const Leg & right = c.right.dash ? c.right : idle;
@@ -858,7 +859,7 @@ Field::applyDash( Player & p )
         const double omega = ( vel_l_body - vel_r_body ) / ( t.player_size * 2.0 );
         const double rand = M_models.player_rand;
         const double noise = drand( M_model_rng, -rand, rand );
-        c.body = finite( normalize_rad( body + ( 1.0 + noise ) * omega ) ) * RAD2DEG;
+        c.body = finite( normalize_rad( body + ( 1.0 + noise ) * omega ) );
     }
     c.stamina = std::max( 0.0, c.stamina - consumed );
 }
@@ -888,8 +889,10 @@ Field::turnClients()
     {
         ClientBody & c = p.client;
         if ( ! c.on ) continue;
-        p.body = c.body;
-        p.neck = c.neck;
+        c.body_now = c.body;
+        c.neck_now = c.neck;
+        p.body = c.body * RAD2DEG;
+        p.neck = c.neck * RAD2DEG;
         p.vel = Vec();
         c.accel = Vec();
     }
@@ -937,8 +940,10 @@ Field::moveClients()
             }
         }
         // the turns of the cycle are taken
-        p.body = c.body;
-        p.neck = c.neck;
+        c.body_now = c.body;
+        c.neck_now = c.neck;
+        p.body = c.body * RAD2DEG;
+        p.neck = c.neck * RAD2DEG;
         const double r = drand( M_model_rng, 0.0, M_models.player_rand * norm( p.vel ) );
         const Vec noise = polar( r, drand( M_model_rng, -PI, PI ) );
         p.vel.x = finite( p.vel.x + noise.x );
@@ -1166,11 +1171,11 @@ Field::senseBodyMessage( const int index ) const
     msg += " (speed " + num( speed );
     if ( v >= 6 )
     {
-        const double head = normalize_rad( direction( p.vel ) - p.body * DEG2RAD - p.neck * DEG2RAD );
+        const double head = normalize_rad( direction( p.vel ) - c.body_now - c.neck_now );
         msg += ' ' + std::to_string( whole_degrees( head * RAD2DEG ) );
     }
     msg += ')';
-    if ( v >= 5 ) msg += " (head_angle " + std::to_string( whole_degrees( p.neck ) ) + ')';
+    if ( v >= 5 ) msg += " (head_angle " + std::to_string( whole_degrees( c.neck_now * RAD2DEG ) ) + ')';
     msg += " (kick " + std::to_string( c.kick_count ) + ") (dash " + std::to_string( c.dash_count )
         + ") (turn " + std::to_string( c.turn_count ) + ") (say " + std::to_string( c.say_count ) + ')';
     if ( v >= 5 ) msg += " (turn_neck " + std::to_string( c.turn_neck_count ) + ')';
@@ -1192,7 +1197,7 @@ Field::senseBodyMessage( const int index ) const
         if ( pointing )
         {
             const Vec rel = rotated( { c.arm_dest.x - p.pos.x, c.arm_dest.y - p.pos.y },
-                                     -( p.body + p.neck ) * DEG2RAD );
+                                     -( c.body_now + c.neck_now ) );
             dist = std::rint( norm( rel ) * 10.0 ) * 0.1;
             head = std::rint( direction( rel ) * RAD2DEG * 10.0 ) * 0.1;
         }
@@ -1225,8 +1230,11 @@ Field::senseBodyMessage( const int index ) const
 std::string
 Field::clientState( const Player & q, const int v ) const
 {
-    // tackling, then (never: no fouls are judged) charged and carded
-    if ( v >= 13 && q.client.on && q.client.tackle_cycles > 0 ) return " t";
+    // tackling, else kicking (from the kick to the end of the next step),
+    // then (never: no fouls are judged) charged and carded
+    if ( v < 13 || ! q.client.on ) return std::string();
+    if ( q.client.tackle_cycles > 0 ) return " t";
+    if ( q.client.kick_cycles >= 0 ) return " k";
     return std::string();
 }
 
@@ -1288,7 +1296,7 @@ Field::fullStateMessage( const int index ) const
     if ( pointing )
     {
         arm = rotated( { c.arm_dest.x - self.pos.x, c.arm_dest.y - self.pos.y },
-                       -( self.body + self.neck ) * DEG2RAD );
+                       -( c.body_now + c.neck_now ) );
     }
     const long movable = c.arm_timer >= M_models.point_to_ban ? 0 : M_models.point_to_ban - c.arm_timer;
     const long expires = pointing ? M_models.point_to_duration - c.arm_timer : 0;
@@ -1315,7 +1323,7 @@ Field::fullStateMessage( const int index ) const
         if ( pc.on && pc.arm_timer < M_models.point_to_duration )
         {
             const Vec rel = rotated( { pc.arm_dest.x - p.pos.x, pc.arm_dest.y - p.pos.y },
-                                     -( p.body + p.neck ) * DEG2RAD );
+                                     -( pc.body_now + pc.neck_now ) );
             msg += ' ' + num( norm( rel ) ) + ' ' + num( direction( rel ) );
         }
         if ( v >= 18 )

@@ -430,7 +430,7 @@ Field::movePlayer( const std::string & team,
     {
         // as the real server: the speed stays unless given, the direction
         // is taken at once, and the players are pushed apart
-        if ( with_body ) p->client.body = p->body;
+        if ( with_body ) p->client.body = p->client.body_now = p->body * ( PI / 180.0 );
         if ( with_vel ) p->vel = { clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) };
         collisions();
         return MOVE_OK;

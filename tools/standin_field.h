@@ -52,8 +52,12 @@ struct Leg {
 struct ClientBody {
     bool on = false;             //!< a client controls the player
     double version = 0.0;        //!< the client's protocol version
-    double body = 0.0;           //!< the direction a turn gave, taken at the step (degrees)
-    double neck = 0.0;           //!< likewise the neck, relative to the body (degrees)
+    // directions in radians, as the real server keeps them (and prints
+    // them: whole degrees are cut from the radians)
+    double body = 0.0;           //!< the direction a turn gave, taken at the step
+    double neck = 0.0;           //!< likewise the neck, relative to the body
+    double body_now = 0.0;       //!< the direction taken: the player's body in radians
+    double neck_now = 0.0;
     Vec accel;                   //!< the push of the dashes, applied when the player moves
     double stamina = 8000.0;
     double effort = 1.0;
