@@ -213,16 +213,12 @@ Field::readModels()
 // joining and leaving
 //
 
-Field::JoinResult
-Field::joinClient( const std::string & team,
-                   const bool goalie,
-                   const double version,
-                   int * index )
+char
+Field::claimSide( const std::string & team )
 {
-    if ( ! M_config.server_models ) return JOIN_NO_TEAM;
-
-    // the side: a joined side's name, then a name the teams started with,
-    // then the first side nobody joined
+    if ( ! M_config.server_models ) return 0;
+    // a joined side's name, then a name the teams started with, then the
+    // first side nobody joined
     char side = 0;
     if ( M_joined_l && M_config.left_name == team ) side = 'l';
     else if ( M_joined_r && M_config.right_name == team ) side = 'r';
@@ -230,7 +226,19 @@ Field::joinClient( const std::string & team,
     else if ( ! M_joined_r && M_config.right_name == team ) side = 'r';
     else if ( ! M_joined_l ) side = 'l';
     else if ( ! M_joined_r ) side = 'r';
-    if ( ! side ) return JOIN_NO_TEAM;
+    if ( ! side ) return 0;
+    ( side == 'l' ? M_config.left_name : M_config.right_name ) = team;
+    ( side == 'l' ? M_joined_l : M_joined_r ) = true;
+    return side;
+}
+
+Field::JoinResult
+Field::joinClient( const char side,
+                   const bool goalie,
+                   const double version,
+                   int * index )
+{
+    if ( ! M_config.server_models || ( side != 'l' && side != 'r' ) ) return JOIN_NO_TEAM;
 
     int found = -1;
     int team_goalie = -1;
@@ -251,9 +259,6 @@ Field::joinClient( const std::string & team,
         }
     }
     if ( found < 0 ) return JOIN_NO_PLAYER;
-
-    ( side == 'l' ? M_config.left_name : M_config.right_name ) = team;
-    ( side == 'l' ? M_joined_l : M_joined_r ) = true;
 
     Player & p = M_players[found];
     if ( goalie ) p.goalie = true;

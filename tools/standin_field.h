@@ -325,18 +325,25 @@ public:
     //
 
     /*!
-      \brief a client joins a team, as "(init TEAM (version V) [(goalie)])"
-      asks. A name of a side that a client joined before, or the name one
-      of the stand-in's teams started with, joins that side; another name
-      takes the first side nobody joined yet, left first, and becomes its
-      name. A goalie takes the number of its team's goalie (or, in a team
-      without one, the lowest number nobody controls, which then keeps
-      goal); a field player the lowest number that nobody controls and
-      that is not the goalie's. From then on the stand-in does not play
-      that player itself.
-      \param index receives the player's index in players()
+      \brief the side of a team a client names in its init, as the real
+      server gives it, also to an init it refuses then: a name of a side
+      that a client joined before, or the name one of the stand-in's teams
+      started with, is that side; another name takes the first side nobody
+      joined yet, left first, and becomes its name.
+      \return 'l', 'r', or 0 when both sides have other names
     */
-    JoinResult joinClient( const std::string & team, bool goalie, double version, int * index );
+    char claimSide( const std::string & team );
+
+    /*!
+      \brief a client joins the side claimSide gave it. A goalie takes the
+      number of its team's goalie (or, in a team without one, the lowest
+      number nobody controls, which then keeps goal); a field player the
+      lowest number that nobody controls and that is not the goalie's.
+      From then on the stand-in does not play that player itself.
+      \param index receives the player's index in players()
+      \return JOIN_NO_PLAYER when no such number is free
+    */
+    JoinResult joinClient( char side, bool goalie, double version, int * index );
 
     //! the client of the player has left: the stand-in plays it again from where it stands
     void leaveClient( int index );

@@ -473,19 +473,27 @@ Server::registerClient( const sockaddr_in & from,
                         const bool goalie )
 {
     auto refuse = [&]( const char * error ) { sendRaw( M_player_fd, from, std::string( error ) + '\0' ); };
+    // the team takes its side first, as on the real server, even when its
+    // player is refused then
+    const std::string left_before = M_field.config().left_name;
+    const std::string right_before = M_field.config().right_name;
+    const char side = M_field.claimSide( team );
+    if ( M_field.config().left_name != left_before || M_field.config().right_name != right_before )
+    {
+        M_game_log.teams( M_field );
+    }
+    if ( ! side )
+    {
+        refuse( "(error no_more_team)" );
+        return;
+    }
     // the real server speaks the protocols 1 to 19
-    if ( ! std::isfinite( version ) || version < 1.0 || version >= 20.0 )
+    int index = -1;
+    if ( ! std::isfinite( version ) || version < 1.0 || version >= 20.0
+         || M_field.joinClient( side, goalie, version, &index ) != Field::JOIN_OK )
     {
         refuse( "(error no_more_player_or_goalie_or_illegal_client_version)" );
         return;
-    }
-    const std::string left_before = M_field.config().left_name;
-    const std::string right_before = M_field.config().right_name;
-    int index = -1;
-    switch ( M_field.joinClient( team, goalie, version, &index ) ) {
-    case Field::JOIN_NO_TEAM: refuse( "(error no_more_team)" ); return;
-    case Field::JOIN_NO_PLAYER: refuse( "(error no_more_player_or_goalie_or_illegal_client_version)" ); return;
-    default: break;
     }
 
     Client client;
@@ -502,10 +510,6 @@ Server::registerClient( const sockaddr_in & from,
     M_clients.push_back( client );
 
     const Player & p = M_field.players()[index];
-    if ( M_field.config().left_name != left_before || M_field.config().right_name != right_before )
-    {
-        M_game_log.teams( M_field );
-    }
     std::cout << "standin: player registered from " << address_text( from ) << " team " << team
               << " side " << p.side << " unum " << p.unum << ( p.goalie ? " goalie" : "" )
               << " version " << formatNumber( version ) << " port " << local_port( client.fd ) << std::endl;
