@@ -200,6 +200,7 @@ Field::readModels()
     m.point_to_ban = static_cast< long >( s.number( "point_to_ban", 5 ) );
     m.point_to_duration = static_cast< long >( s.number( "point_to_duration", 20 ) );
     m.visible_angle = s.number( "visible_angle", 90.0 );
+    m.use_offside = s.number( "use_offside", 1.0 ) != 0.0;
 
     // what would stop a step or make it run away is kept in bounds
     m.tackle_cycles = std::max( 0L, std::min( 1000L, m.tackle_cycles ) );
@@ -266,8 +267,11 @@ Field::joinClient( const char side,
     c = ClientBody();
     c.on = true;
     c.version = version;
-    c.body = c.body_now = p.body * DEG2RAD;
+    c.body_now = p.body * DEG2RAD;
     c.neck = c.neck_now = p.neck * DEG2RAD;
+    // as on the real server, a new player's own direction is 0: the first
+    // step turns it there (a player of the right team faces the right goal)
+    c.body = 0.0;
     c.arm_timer = M_models.point_to_duration; // not pointing
     // from protocol 18 a player sees in step with the simulation
     c.synch_see = version >= 18.0;
@@ -900,6 +904,30 @@ Field::turnClients()
         p.neck = c.neck * RAD2DEG;
         p.vel = Vec();
         c.accel = Vec();
+    }
+}
+
+void
+Field::keepClientsInTheirHalf()
+{
+    // the real server's offside referee before the kick-off: a client's
+    // player in the other half goes to a place drawn in its own half, and
+    // the players of the team that does not kick off leave the centre circle
+    if ( ! M_models.use_offside || ! M_kick_off_offside ) return;
+    for ( Player & p : M_players )
+    {
+        if ( ! p.client.on ) continue;
+        const double sign = attack_sign( p.side );
+        if ( sign * p.pos.x > 0.0 )
+        {
+            p.pos = { -sign * HALF_LENGTH * 0.5 + M_model_rng.uniform( -HALF_LENGTH * 0.5, HALF_LENGTH * 0.5 ),
+                      M_model_rng.uniform( -HALF_WIDTH, HALF_WIDTH ) };
+        }
+        const double radius = CENTRE_CIRCLE_RADIUS + typeOf( p ).player_size;
+        if ( p.side != M_kick_off_side && norm( p.pos ) <= radius )
+        {
+            p.pos = with_length( p.pos.x == 0.0 && p.pos.y == 0.0 ? Vec{ EPS, EPS } : p.pos, radius );
+        }
     }
 }
 

@@ -288,6 +288,7 @@ Field::step( Said & said )
         ++M_stopped;
         M_ball_accel = Vec();
         turnClients();
+        keepClientsInTheirHalf();
         endClientStep();
         M_prev_ball_pos = M_ball_pos;
         M_stuck_pos = M_ball_pos;

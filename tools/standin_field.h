@@ -217,6 +217,7 @@ private:
         double max_tackle_power, max_back_tackle_power, tackle_rand_factor, foul_exponent;
         long tackle_cycles, goalie_max_moves, say_msg_size, point_to_ban, point_to_duration;
         double visible_angle;
+        bool use_offside;
     } M_models;
 
     // physics, read once from the announced parameters
@@ -429,6 +430,7 @@ private:
     void applyDash( Player & p );
     void beginClientStep();
     void turnClients();
+    void keepClientsInTheirHalf();
     void moveClients();
     void endClientStep();
     void collisions();

@@ -707,17 +707,26 @@ Server::tellClients( const std::string & text,
                      const char side,
                      const std::string & other_text )
 {
+    // a substitution, told from protocol 7
     for ( const Client & c : M_clients )
     {
-        if ( side == 0 )
-        {
-            // what the referee says: quoted from protocol 7
-            sendClient( c, c.version >= 7.0 ? text : other_text );
-            continue;
-        }
-        // a substitution, told from protocol 7
         if ( c.version < 7.0 ) continue;
         sendClient( c, M_field.players()[c.index].side == side ? text : other_text );
+    }
+}
+
+void
+Server::trainerSaid( const std::string & message )
+{
+    // as the real server: below protocol 7 at once from the referee, in
+    // 7 at once from the coach, quoted, and from 8 on after the next step,
+    // behind its sense_body
+    const std::string cycle = std::to_string( M_field.cycle() );
+    for ( Client & c : M_clients )
+    {
+        if ( c.version < 7.0 ) sendClient( c, "(hear " + cycle + " referee " + message + ')' );
+        else if ( c.version < 8.0 ) sendClient( c, "(hear " + cycle + " coach \"" + message + "\")" );
+        else if ( c.heard.size() < 64 ) c.heard.push_back( message );
     }
 }
 
@@ -727,7 +736,7 @@ Server::sendClientsStep()
     if ( M_clients.empty() ) return;
     const bool full_l = M_params.server().number( "fullstate_l", 0.0 ) != 0.0;
     const bool full_r = M_params.server().number( "fullstate_r", 0.0 ) != 0.0;
-    for ( const Client & c : M_clients )
+    for ( Client & c : M_clients )
     {
         sendClient( c, M_field.senseBodyMessage( c.index ) );
         const char side = M_field.players()[c.index].side;
@@ -736,6 +745,11 @@ Server::sendClientsStep()
             const std::string full = M_field.fullStateMessage( c.index );
             if ( ! full.empty() ) sendClient( c, full );
         }
+        for ( const std::string & h : c.heard )
+        {
+            sendClient( c, "(hear " + std::to_string( M_field.cycle() ) + " coach \"" + h + "\")" );
+        }
+        c.heard.clear();
     }
     M_field.clearCollisionFlags();
     if ( M_opt.sync && ! M_field.gameOver() )

@@ -888,8 +888,7 @@ Server::dispatch( const std::string & raw )
                                        : "(hear referee " + cycle + ' ' + rest + ')' );
             }
             // and so do the clients
-            tellClients( "(hear " + cycle + " referee \"" + rest + "\")", 0,
-                         "(hear " + cycle + " referee " + rest + ')' );
+            trainerSaid( rest );
             send( "(ok say)" );
         }
     }

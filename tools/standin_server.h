@@ -140,6 +140,7 @@ private:
         double version = 3.0;
         int index = -1;              //!< its player in the field's list
         bool waiting_done = false;   //!< synchronous mode: "(think)" sent, no "(done)" yet
+        std::vector< std::string > heard; //!< the trainer's words, told after the next step (from protocol 8)
     };
     int M_player_fd = -1;
     std::vector< Client > M_clients;
@@ -211,8 +212,10 @@ private:
     void announceClients( const Field::Said & said );
     //! after a step: sense_body, fullstate and, in synchronous mode, "(think)"
     void sendClientsStep();
-    //! what the trainer's "(say ...)" and "(change_player_type ...)" tell the clients
+    //! what the trainer's "(change_player_type ...)" tells the clients: the side's and the others' text
     void tellClients( const std::string & text, char side, const std::string & other_text );
+    //! what the trainer says, as the clients of each protocol hear it
+    void trainerSaid( const std::string & message );
     //! referee messages of a command and their game log lines
     void afterClientCommand( const Field::Said & said );
 };
