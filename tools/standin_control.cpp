@@ -740,7 +740,8 @@ Field::clientPointTo( const int index,
     if ( on )
     {
         const double head = dir * DEG2RAD + c.body_now + c.neck_now;
-        const Vec to = polar( finite( dist ), finite( head ) );
+        // a point beyond any pitch stays a number: the arm's target is kept within a kilometre
+        const Vec to = polar( bound( -1000.0, finite( dist ), 1000.0 ), finite( normalize_rad( head ) ) );
         c.arm_dest = { p.pos.x + to.x, p.pos.y + to.y };
         c.arm_timer = 0;
     }
