@@ -160,8 +160,9 @@ echo "   installed zuno_trainer runs with the installed libvesk.so"
 status=0
 "$WORK/shared/bin/zuno_team" --help >"$WORK/team_help.out" 2>&1 || status=$?
 [ "$status" -eq 1 ] && grep -q '^Team options:$' "$WORK/team_help.out" || fail "installed zuno_team --help (status $status)"
-libs=$(ldd "$WORK/shared/bin/zuno_team")
-grep -q "$WORK/shared/lib/libvesk.so" <<<"$libs" || fail "the installed zuno_team does not use the shared library"
+lib=$(ldd "$WORK/shared/bin/zuno_team" | awk '/libvesk\.so/ {print $3}')
+[ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$WORK/shared/lib/libvesk.so")" ] \
+    || fail "the installed zuno_team does not use the shared library ($lib)"
 echo "   installed zuno_team runs with the installed libvesk.so"
 if [ -n "$PYTHON_BUILT" ]; then
     module=$(find "$WORK/shared" -name 'vesk.cpython-*.so' | head -n 1)

@@ -44,6 +44,13 @@ field_seed( const std::uint32_t seed )
     return seed ^ 0x5bd1e995u;
 }
 
+//! the noise of the server's models: a stream apart from the play's
+std::uint32_t
+model_seed( const std::uint32_t seed )
+{
+    return seed ^ 0x27d4eb2fu;
+}
+
 }
 
 const char *
@@ -83,7 +90,8 @@ Field::Field( const ParamSet & params,
               const FieldConfig & config )
     : M_params( params ),
       M_config( config ),
-      M_rng( field_seed( config.seed ) )
+      M_rng( field_seed( config.seed ) ),
+      M_model_rng( model_seed( config.seed ) )
 {
     const ParamList & s = params.server();
     M_ball_decay = s.number( "ball_decay", 0.94 );
@@ -115,6 +123,8 @@ Field::Field( const ParamSet & params,
     M_drop_ball_time = std::max( 0L, std::min( 100000000L, M_drop_ball_time ) );
     if ( ! std::isfinite( M_config.shoot_distance ) ) M_config.shoot_distance = 25.0;
     if ( ! ( M_config.shot_spread >= 0.0 && M_config.shot_spread < 100.0 ) ) M_config.shot_spread = 0.0;
+
+    readModels();
 
     M_config.left_size = std::max( 0, std::min( 11, M_config.left_size ) );
     M_config.right_size = std::max( 0, std::min( 11, M_config.right_size ) );
@@ -244,7 +254,8 @@ Field::start( Said & said )
 {
     if ( M_mode == "before_kick_off" )
     {
-        // the kick-off puts the ball on the centre spot
+        // the kick-off puts the ball on the centre spot and rests the players
+        recoverClients();
         placeBall( Vec() );
         setMode( "kick_off_l", M_cycle, said );
     }
@@ -262,6 +273,8 @@ Field::step( Said & said )
 {
     if ( gameOver() ) return;
 
+    // the clients' dashes of the cycle take effect, their next cycle begins
+    beginClientStep();
     // what the players send during this cycle, on the state they saw
     playerCommands( said );
     for ( Player & p : M_players )
@@ -271,9 +284,12 @@ Field::step( Said & said )
 
     if ( M_mode == "before_kick_off" )
     {
-        // nothing moves before the kick-off
+        // nothing moves before the kick-off; the clients' players turn
         ++M_stopped;
         M_ball_accel = Vec();
+        turnClients();
+        keepClientsInTheirHalf();
+        endClientStep();
         M_prev_ball_pos = M_ball_pos;
         M_stuck_pos = M_ball_pos;
         M_stuck_steps = 0;
@@ -287,6 +303,9 @@ Field::step( Said & said )
         // the next cycle
         M_catcher = -1;
         moveBallOneStep();
+        moveClients();
+        collisions();
+        endClientStep();
         ++M_stopped;
         const std::string before = M_mode;
         endPause( said );
@@ -306,6 +325,7 @@ Field::step( Said & said )
     moveBallOneStep();
     movePlayers();
     judge( said );
+    endClientStep();
     M_prev_ball_pos = M_ball_pos;
 }
 
@@ -356,6 +376,7 @@ Field::moveBall( const double x,
         M_ball_vel = Vec();
     }
     M_ball_accel = Vec();
+    M_client_ball_accel = Vec();
     // a goalie lets go of a ball the trainer takes away, and everybody
     // may run after it
     M_catcher = -1;
@@ -406,6 +427,15 @@ Field::movePlayer( const std::string & team,
     p->pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ),
                clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
     if ( with_body ) p->body = normalize_angle( body );
+    if ( p->client.on )
+    {
+        // as the real server: the speed stays unless given, the direction
+        // is taken at once, and the players are pushed apart
+        if ( with_body ) p->client.body = p->client.body_now = p->body * ( PI / 180.0 );
+        if ( with_vel ) p->vel = { clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) };
+        collisions();
+        return MOVE_OK;
+    }
     p->vel = with_vel
         ? Vec{ clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) }
         : Vec();
@@ -420,6 +450,8 @@ Field::changePlayerType( const std::string & team,
     MoveResult result = MOVE_OK;
     Player * p = findPlayer( team, unum, &result );
     if ( p ) p->type = type;
+    // a substitute comes in rested
+    if ( p && p->client.on ) recover( *p );
     return result;
 }
 

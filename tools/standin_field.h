@@ -36,6 +36,66 @@ const char * behaviourName( Behaviour b );
 //! reads "chase", "kick" or "still"; false for anything else
 bool parseBehaviour( const std::string & text, Behaviour * out );
 
+//! what a leg was told in this cycle: turns, moves, tackles and dashes take both legs
+struct Leg {
+    bool busy = false;   //!< the leg has its command of the cycle
+    bool dash = false;
+    double power = 0.0;
+    double dir = 0.0;    //!< degrees, relative to the body
+};
+
+/*!
+  What the server keeps of a player that a client controls, as rcssserver
+  keeps it: the commands of the cycle, stamina, counts, view, arm and
+  attention. Only used while a client controls the player.
+*/
+struct ClientBody {
+    bool on = false;             //!< a client controls the player
+    double version = 0.0;        //!< the client's protocol version
+    // directions in radians, as the real server keeps them (and prints
+    // them: whole degrees are cut from the radians)
+    double body = 0.0;           //!< the direction a turn gave, taken at the step
+    double neck = 0.0;           //!< likewise the neck, relative to the body
+    double body_now = 0.0;       //!< the direction taken: the player's body in radians
+    double neck_now = 0.0;
+    Vec accel;                   //!< the push of the dashes, applied when the player moves
+    double stamina = 8000.0;
+    double effort = 1.0;
+    double recovery = 1.0;
+    double capacity = 130600.0;
+    Leg left;
+    Leg right;
+    bool command_done = false;   //!< the body command of the cycle is taken
+    bool turn_neck_done = false;
+    int kick_cycles = 0;
+    int tackle_cycles = 0;       //!< cycles the player is still tackling
+    int goalie_moves = 0;        //!< moves since this goalie caught the ball
+    int kick_count = 0;
+    int dash_count = 0;
+    int turn_count = 0;
+    int say_count = 0;
+    int turn_neck_count = 0;
+    int catch_count = 0;
+    int move_count = 0;
+    int change_view_count = 0;
+    int change_focus_count = 0;
+    int tackle_count = 0;
+    int attention_count = 0;
+    int view_width = 1;          //!< 0 narrow, 1 normal, 2 wide
+    bool high_quality = true;
+    bool synch_see = false;
+    double focus_dist = 0.0;     //!< change_focus
+    double focus_dir = 0.0;      //!< degrees
+    long arm_timer = 0;          //!< cycles since the arm last pointed
+    int arm_count = 0;
+    Vec arm_dest;                //!< the point the arm points to
+    char attention_side = 0;     //!< attentionto: the player listened to, 0 for none
+    int attention_unum = 0;
+    bool ball_collide = false;   //!< collisions since the last sense_body
+    bool player_collide = false;
+    bool post_collide = false;
+};
+
 struct Player {
     char side = 'l';     //!< 'l' or 'r'
     int unum = 1;
@@ -46,6 +106,7 @@ struct Player {
     double body = 0.0;   //!< degrees
     double neck = 0.0;   //!< degrees, relative to the body
     int catch_ban = 0;   //!< cycles before this goalie may try to catch again
+    ClientBody client;   //!< the state kept while a client controls the player
 };
 
 //! an initial position given on the command line
@@ -64,6 +125,13 @@ struct FieldConfig {
     int right_goalie = 1;
     long game_length = 6000;      //!< cycles until time_over
     std::vector< Placement > placements;
+
+    /*!
+      the real server's models for what clients control and for the ball:
+      ball noise (ball_rand), collisions, the speed limit applied only to
+      an accelerated ball; needed before any client may join
+    */
+    bool server_models = false;
 
     Behaviour left_behaviour = Behaviour::CHASE;
     Behaviour right_behaviour = Behaviour::CHASE;
@@ -92,6 +160,7 @@ struct Announcement {
 class Field {
 public:
     enum MoveResult { MOVE_OK, MOVE_NO_TEAM, MOVE_NO_PLAYER };
+    enum JoinResult { JOIN_OK, JOIN_NO_TEAM, JOIN_NO_PLAYER };
 
     typedef std::vector< Announcement > Said;
 
@@ -129,6 +198,28 @@ private:
     long M_kicks = 0;
     long M_catches = 0;
 
+    // clients
+    Random M_model_rng;         //!< the noise of the server's models, a stream apart
+    Vec M_client_ball_accel;    //!< the clients' kicks of this cycle
+    bool M_joined_l = false;    //!< a client has joined the side: its name is the team's
+    bool M_joined_r = false;
+
+    //! parameters of the server's models
+    struct Models {
+        double player_accel_max, player_rand, ball_rand, stamina_max, stamina_capacity;
+        double recover_dec_thr, recover_min, recover_dec;
+        double effort_dec_thr, effort_dec, effort_inc_thr, effort_inc;
+        double min_dash_power, max_dash_power, min_dash_angle, max_dash_angle, dash_angle_step;
+        double side_dash_rate, back_dash_rate, slowness_left, slowness_right;
+        double min_moment, max_moment, min_neck_moment, max_neck_moment, min_neck_angle, max_neck_angle;
+        double min_power, min_catch_angle, max_catch_angle;
+        double tackle_dist, tackle_back_dist, tackle_width, tackle_exponent, tackle_power_rate;
+        double max_tackle_power, max_back_tackle_power, tackle_rand_factor, foul_exponent;
+        long tackle_cycles, goalie_max_moves, say_msg_size, point_to_ban, point_to_duration;
+        double visible_angle;
+        bool use_offside;
+    } M_models;
+
     // physics, read once from the announced parameters
     double M_ball_decay;
     double M_ball_speed_max;
@@ -165,6 +256,8 @@ public:
     long catches() const { return M_catches; }
     //! the goalie holding the ball, or nullptr
     const Player * catcher() const { return M_catcher >= 0 ? &M_players[M_catcher] : nullptr; }
+    const std::string & teamName( const char side ) const
+      { return side == 'l' ? M_config.left_name : M_config.right_name; }
 
     //! true when the clock stands still in this play mode
     static bool isStoppedMode( const std::string & mode );
@@ -227,6 +320,75 @@ public:
     */
     std::string visualMessage( const char * head, double version ) const;
 
+    //
+    // players that clients control (standin_control.cpp): rcssserver's
+    // player model with its parameters and the player's type
+    //
+
+    /*!
+      \brief the side of a team a client names in its init, as the real
+      server gives it, also to an init it refuses then: a name of a side
+      that a client joined before, or the name one of the stand-in's teams
+      started with, is that side; another name takes the first side nobody
+      joined yet, left first, and becomes its name.
+      \return 'l', 'r', or 0 when both sides have other names
+    */
+    char claimSide( const std::string & team );
+
+    /*!
+      \brief a client joins the side claimSide gave it. A goalie takes the
+      number of its team's goalie (or, in a team without one, the lowest
+      number nobody controls, which then keeps goal); a field player the
+      lowest number that nobody controls and that is not the goalie's.
+      From then on the stand-in does not play that player itself.
+      \param index receives the player's index in players()
+      \return JOIN_NO_PLAYER when no such number is free
+    */
+    JoinResult joinClient( char side, bool goalie, double version, int * index );
+
+    //! the client of the player has left: the stand-in plays it again from where it stands
+    void leaveClient( int index );
+
+    //! all players of clients as after a rest: stamina, effort and recovery
+    void recoverClients();
+
+    // the commands; each takes effect as on the real server, and those
+    // that compete for the body command of the cycle return false when it
+    // was taken already
+    bool clientDash( int index, double power, double dir );
+    //! a dash of one leg ('l' or 'r')
+    bool clientDashLeg( int index, char leg, double power, double dir );
+    bool clientTurn( int index, double moment );
+    bool clientKick( int index, double power, double dir, Said & said );
+    bool clientCatch( int index, double dir, Said & said );
+    bool clientTackle( int index, double power_or_dir, bool foul, Said & said );
+    /*!
+      \return the warning or error the real server answers with ("(warning
+      moving_to_opponent_field)", "(error too_many_moves)"), else empty
+    */
+    std::string clientMove( int index, double x, double y );
+    void clientTurnNeck( int index, double moment );
+    //! width 0 narrow, 1 normal, 2 wide; quality -1 unsaid, 0 low, 1 high
+    void clientChangeView( int index, int width, int quality );
+    void clientChangeFocus( int index, double dist, double dir );
+    void clientSay( int index, const std::string & message );
+    void clientPointTo( int index, bool on, double dist, double dir );
+    /*!
+      \param side 'l' or 'r', 'o' for the own team, 'p' for the opponents, 0
+      for a team named by team; on false turns the attention off
+    */
+    void clientAttentionTo( int index, bool on, char side, const std::string & team, int unum );
+    void clientSynchSee( int index );
+
+    //! "(sense_body T ...)" of the player, in the format of the client's version
+    std::string senseBodyMessage( int index ) const;
+    //! "(fullstate T ...)" for the player, in the format of its version; empty below 5
+    std::string fullStateMessage( int index ) const;
+    //! "(score T OUR THEIRS)" for the player
+    std::string scoreMessage( int index ) const;
+    //! the collisions since the last sense_body are forgotten
+    void clearCollisionFlags();
+
 private:
     const PlayerTypeValues & typeOf( const Player & p ) const;
     Behaviour behaviourOf( const Player & p ) const;
@@ -261,6 +423,24 @@ private:
     Vec kickTarget( const Player & p, double * speed );
     void moveBallOneStep();
     void movePlayers();
+
+    // clients (standin_control.cpp)
+    void readModels();
+    void recover( Player & p );
+    void applyDash( Player & p );
+    void beginClientStep();
+    void turnClients();
+    void keepClientsInTheirHalf();
+    void moveClients();
+    void endClientStep();
+    void collisions();
+    double maxAccel( const Player & p ) const;
+    double maxSpeed( const Player & p ) const;
+    double dashAccelMagnitude( const Player & p, const Leg & leg, double consumed ) const;
+    //! the referee's view of a kick or tackle of a client: touches, set plays, back passes
+    void clientKickTaken( int index, const Vec & accel, Said & said );
+    bool clientMayActOnBall() const;
+    std::string clientState( const Player & p, int version ) const;
 };
 
 //! a coordinate as the server writes it: 4 decimals, no "-0"

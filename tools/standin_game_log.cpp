@@ -34,13 +34,22 @@ GameLog::open( const std::string & path,
         M_out.close();
         return false;
     }
+    M_line = "standin_game_log 1\n";
+    write();
+    teams( field );
+    flush();
+    return isOpen();
+}
+
+void
+GameLog::teams( const Field & field )
+{
+    if ( ! isOpen() ) return;
     const FieldConfig & c = field.config();
-    M_line = "standin_game_log 1\nfield ball_size " + formatShortest( field.ballSize() )
+    M_line = "field ball_size " + formatShortest( field.ballSize() )
         + " goal_width " + formatShortest( field.goalWidth() )
         + " left " + c.left_name + " right " + c.right_name + '\n';
     write();
-    flush();
-    return isOpen();
 }
 
 void

@@ -20,7 +20,8 @@
   KA its kickable area (player_size + kickable_margin of its type +
   ball_size), CA the catchable area of a goalie (0 for the others).
 
-  A step line shows exactly what that cycle's see_global shows before any
+  A field line comes again, with the new names, when a client's team
+  name becomes the name of a side.  A step line shows exactly what that cycle's see_global shows before any
   fault: its cycle, how many steps the clock has stood at it (STOPPED),
   and ball and player coordinates in the see_global's own text.  Referee
   lines come before the state line (step or trainer) that follows their
@@ -57,6 +58,9 @@ public:
     bool open( const std::string & path, const Field & field );
 
     bool isOpen() const { return M_out.is_open(); }
+
+    //! the field line again, after a client's team name became a side's name
+    void teams( const Field & field );
 
     //! the referee's announcements, in order
     void referee( const Field::Said & said );

@@ -94,6 +94,59 @@ default_server_params()
     };
 }
 
+// Server parameters a current server (19) names only to clients of a later
+// protocol than 9, with the version from which it names them and their
+// default values.
+struct LaterParam {
+    const char * name;
+    int since;
+    const char * value;
+};
+
+const LaterParam LATER_SERVER_PARAMS[] = {
+    { "ball_stuck_area", 11, "3" },
+    { "extra_stamina", 12, "50" }, { "max_back_tackle_power", 12, "0" },
+    { "max_tackle_power", 12, "100" }, { "player_speed_max_min", 12, "0.75" },
+    { "synch_see_offset", 12, "0" },
+    { "back_dash_rate", 13, "0.7" }, { "dash_angle_step", 13, "1" },
+    { "extra_half_time", 13, "100" }, { "max_dash_angle", 13, "180" },
+    { "max_dash_power", 13, "100" }, { "min_dash_angle", 13, "-180" },
+    { "min_dash_power", 13, "0" }, { "side_dash_rate", 13, "0.4" },
+    { "stamina_capacity", 13, "130600" },
+    { "foul_cycles", 14, "5" }, { "foul_detect_probability", 14, "0.5" },
+    { "foul_exponent", 14, "10" }, { "golden_goal", 14, "0" },
+    { "tackle_rand_factor", 14, "2" },
+    { "red_card_probability", 15, "0" },
+    { "fixed_teamname_l", 16, "\"\"" }, { "fixed_teamname_r", 16, "\"\"" },
+    { "illegal_defense_dist_x", 16, "16.5" }, { "illegal_defense_duration", 16, "20" },
+    { "illegal_defense_number", 16, "0" }, { "illegal_defense_width", 16, "40.32" },
+    { "max_catch_angle", 17, "90" }, { "min_catch_angle", 17, "-90" },
+    { "dist_noise_rate", 19, "0.0125" }, { "focus_dist_noise_rate", 19, "0.0125" },
+    { "land_dist_noise_rate", 19, "0.00125" }, { "land_focus_dist_noise_rate", 19, "0.00125" }
+};
+
+const LaterParam LATER_PLAYER_PARAMS[] = {
+    { "allow_mult_default_type", 12, "0" },
+    { "catchable_area_l_stretch_max", 14, "1.3" }, { "catchable_area_l_stretch_min", 14, "1" },
+    { "foul_detect_probability_delta_factor", 14, "0" },
+    { "kick_power_rate_delta_max", 14, "0" }, { "kick_power_rate_delta_min", 14, "0" }
+};
+
+//! the list with the later parameters inserted in name order
+std::vector< ParamList::Entry >
+with_later( std::vector< ParamList::Entry > entries, const LaterParam * later, const std::size_t n )
+{
+    for ( std::size_t i = 0; i < n; ++i )
+    {
+        const ParamList::Entry e( later[i].name, later[i].value );
+        entries.insert( std::upper_bound( entries.begin(), entries.end(), e,
+                                          []( const ParamList::Entry & a, const ParamList::Entry & b )
+                                          { return a.first < b.first; } ),
+                        e );
+    }
+    return entries;
+}
+
 // Parameters that only the positional format carries. kickable_area and
 // control_radius_width are not listed: they are computed from their parts.
 std::vector< ParamList::Entry >
@@ -166,15 +219,21 @@ const char * const SINCE_VERSION_9[] = {
     "penalty_shoot_outs", "recover_init", "team_l_start", "team_r_start"
 };
 
-bool
-since_version_9( const std::string & name )
-{
-    for ( const char * n : SINCE_VERSION_9 )
-    {
-        if ( name == n ) return true;
-    }
-    return false;
-}
+//! the first 32 bits of the golden ratio: the stream of the protocol 14 type values
+constexpr std::uint32_t LATER_TYPE_STREAM = 0x9e3779b9u;
+
+//! the observation lengths of every type from protocol 18: 20, 40 and the pitch diagonal
+const char * const OBSERVATION_LENGTHS[] = {
+    "unum_far_length", "unum_too_far_length", "team_far_length", "team_too_far_length",
+    "player_max_observation_length", "ball_vel_far_length", "ball_vel_too_far_length",
+    "ball_max_observation_length", "flag_chg_far_length", "flag_chg_too_far_length",
+    "flag_max_observation_length"
+};
+
+//! the noise rates of every type from protocol 19: the server parameters of the same names
+const char * const NOISE_RATES[] = {
+    "dist_noise_rate", "focus_dist_noise_rate", "land_dist_noise_rate", "land_focus_dist_noise_rate"
+};
 
 // The positional server_param leaves these slots at -1.
 bool
@@ -271,11 +330,31 @@ PlayerTypeValues::named() const
 }
 
 ParamSet::ParamSet()
-    : M_server( default_server_params() ),
+    : M_server( with_later( default_server_params(), LATER_SERVER_PARAMS,
+                            sizeof( LATER_SERVER_PARAMS ) / sizeof( LATER_SERVER_PARAMS[0] ) ) ),
       M_extra( default_extra_params() ),
-      M_player( default_player_params() )
+      M_player( with_later( default_player_params(), LATER_PLAYER_PARAMS,
+                            sizeof( LATER_PLAYER_PARAMS ) / sizeof( LATER_PLAYER_PARAMS[0] ) ) )
 {
     buildTypes( 18 );
+}
+
+int
+ParamSet::sinceVersion( const std::string & name )
+{
+    for ( const char * n : SINCE_VERSION_9 )
+    {
+        if ( name == n ) return 9;
+    }
+    for ( const LaterParam & p : LATER_SERVER_PARAMS )
+    {
+        if ( name == p.name ) return p.since;
+    }
+    for ( const LaterParam & p : LATER_PLAYER_PARAMS )
+    {
+        if ( name == p.name ) return p.since;
+    }
+    return 8;
 }
 
 bool
@@ -325,6 +404,9 @@ ParamSet::buildTypes( int count )
     base.extra_stamina = BASE_EXTRA_STAMINA;
     base.effort_max = announced( s.number( "effort_init", 1.0 ) );
     base.effort_min = announced( s.number( "effort_min", 0.6 ) );
+    base.kick_power_rate = announced( s.number( "kick_power_rate", 0.027 ) );
+    base.foul_detect_probability = announced( s.number( "foul_detect_probability", 0.5 ) );
+    base.catchable_area_l_stretch = 1.0;
 
     M_types.clear();
     M_types.push_back( base );
@@ -332,6 +414,9 @@ ParamSet::buildTypes( int count )
     // The heterogeneous types vary the default type within the ranges of
     // player_param, drawn from its random_seed so that a run repeats.
     Random rng( static_cast< std::uint32_t >( p.number( "random_seed", 1 ) ) );
+    // the values protocol 14 added come from a stream of their own, so
+    // that the older values stay what they were
+    Random later( static_cast< std::uint32_t >( p.number( "random_seed", 1 ) ) ^ LATER_TYPE_STREAM );
     for ( int id = 1; id < count; ++id )
     {
         const double d_speed = rng.uniform( p.number( "player_speed_max_delta_min", 0 ),
@@ -362,6 +447,14 @@ ParamSet::buildTypes( int count )
                                   + d_extra * p.number( "effort_max_delta_factor", 0 ) );
         t.effort_min = announced( base.effort_min
                                   + d_extra * p.number( "effort_min_delta_factor", 0 ) );
+
+        const double d_kick = later.uniform( p.number( "kick_power_rate_delta_min", 0 ),
+                                             p.number( "kick_power_rate_delta_max", 0 ) );
+        t.kick_power_rate = announced( base.kick_power_rate + d_kick );
+        t.foul_detect_probability = announced( base.foul_detect_probability
+                                               + d_kick * p.number( "foul_detect_probability_delta_factor", 0 ) );
+        t.catchable_area_l_stretch = announced( later.uniform( p.number( "catchable_area_l_stretch_min", 1 ),
+                                                               p.number( "catchable_area_l_stretch_max", 1 ) ) );
         M_types.push_back( t );
     }
 }
@@ -373,9 +466,11 @@ ParamSet::serverParamMessage( const double version ) const
     if ( version >= 8.0 )
     {
         msg += ' ';
+        // as the real server, which names a parameter from its whole version on
+        const int whole = static_cast< int >( version );
         for ( const ParamList::Entry & e : M_server.entries() )
         {
-            if ( version < 9.0 && since_version_9( e.first ) ) continue;
+            if ( sinceVersion( e.first ) > whole ) continue;
             msg += '(' + e.first + ' ' + e.second + ')';
         }
         msg += ')';
@@ -431,8 +526,10 @@ ParamSet::playerParamMessage( const double version ) const
     if ( version >= 8.0 )
     {
         msg += ' ';
+        const int whole = static_cast< int >( version );
         for ( const ParamList::Entry & e : M_player.entries() )
         {
+            if ( sinceVersion( e.first ) > whole ) continue;
             msg += '(' + e.first + ' ' + e.second + ')';
         }
         msg += ')';
@@ -459,6 +556,31 @@ ParamSet::playerTypeMessage( const PlayerTypeValues & type,
         for ( const auto & v : type.named() )
         {
             msg += '(' + std::string( v.first ) + ' ' + formatNumber( v.second ) + ')';
+        }
+        if ( version >= 14.0 )
+        {
+            msg += "(kick_power_rate " + formatNumber( type.kick_power_rate )
+                + ")(foul_detect_probability " + formatNumber( type.foul_detect_probability )
+                + ")(catchable_area_l_stretch " + formatNumber( type.catchable_area_l_stretch ) + ')';
+        }
+        if ( version >= 18.0 )
+        {
+            const double diagonal = std::hypot( 105.0, 68.0 );
+            const double lengths[] = { 20.0, 40.0, diagonal, diagonal, diagonal, 20.0, 40.0,
+                                       diagonal, 20.0, 40.0, diagonal };
+            for ( std::size_t i = 0; i < sizeof( lengths ) / sizeof( lengths[0] ); ++i )
+            {
+                msg += '(' + std::string( OBSERVATION_LENGTHS[i] ) + ' ' + formatNumber( lengths[i] ) + ')';
+            }
+        }
+        if ( version >= 19.0 )
+        {
+            const double defaults[] = { 0.0125, 0.0125, 0.00125, 0.00125 };
+            for ( std::size_t i = 0; i < 4; ++i )
+            {
+                msg += '(' + std::string( NOISE_RATES[i] ) + ' '
+                    + formatNumber( M_server.number( NOISE_RATES[i], defaults[i] ) ) + ')';
+            }
         }
     }
     else

@@ -48,7 +48,7 @@ public:
     double number( const std::string & name, double def ) const;
 };
 
-//! one player type: its id and the eleven announced values
+//! one player type: its id and the announced values
 struct PlayerTypeValues {
     int id = 0;
     double player_speed_max = 1.05;
@@ -62,8 +62,12 @@ struct PlayerTypeValues {
     double extra_stamina = 50.0;
     double effort_max = 1.0;
     double effort_min = 0.6;
+    // announced from protocol 14
+    double kick_power_rate = 0.027;
+    double foul_detect_probability = 0.5;
+    double catchable_area_l_stretch = 1.0;
 
-    //! the announced values in message order, with their names
+    //! the eleven values of every protocol in message order, with their names
     std::vector< std::pair< const char *, double > > named() const;
 };
 
@@ -99,6 +103,14 @@ public:
 
     //! number of player types announced (player_types of player_param)
     int typeCount() const { return static_cast< int >( M_types.size() ); }
+
+    /*!
+      \brief the protocol version from which a client is told of a
+      parameter of server_param or player_param (8 for the oldest ones);
+      a client of an older version does not hear of it, as from the real
+      server
+    */
+    static int sinceVersion( const std::string & name );
 
     // message texts, without the trailing NUL
     std::string serverParamMessage( double version ) const;

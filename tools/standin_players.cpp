@@ -59,7 +59,7 @@ Field::playersMayAct() const
 bool
 Field::mayKick( const Player & p ) const
 {
-    if ( behaviourOf( p ) != Behaviour::KICK ) return false;
+    if ( p.client.on || behaviourOf( p ) != Behaviour::KICK ) return false;
     // as in the real server a player reaches the ball up to and including
     // the edge of its kickable area
     if ( distance( p.pos, M_ball_pos ) > kickableArea( p ) ) return false;
@@ -70,7 +70,9 @@ Field::mayKick( const Player & p ) const
 void
 Field::playerCommands( Said & said )
 {
-    M_ball_accel = Vec();
+    // the clients' kicks of the cycle came before
+    M_ball_accel = M_client_ball_accel;
+    M_client_ball_accel = Vec();
     if ( ! playersMayAct() ) return;
     const long now = M_cycle;
 
@@ -79,6 +81,7 @@ Field::playerCommands( Said & said )
     {
         for ( std::size_t i = 0; i < M_players.size(); ++i )
         {
+            if ( M_players[i].client.on ) continue; // its client catches
             if ( tryCatch( static_cast< int >( i ), said ) ) return;
         }
     }
@@ -285,6 +288,44 @@ Field::kickAccel( const Player & p )
 void
 Field::moveBallOneStep()
 {
+    if ( M_config.server_models )
+    {
+        // the real server's step of the ball: the push limited to
+        // ball_accel_max, the speed of a pushed ball to ball_speed_max,
+        // noise in proportion to the speed, then move and decay
+        const Vec a = M_ball_accel;
+        if ( a.x != 0.0 || a.y != 0.0 )
+        {
+            double r = std::sqrt( a.x * a.x + a.y * a.y );
+            const double k = r > M_ball_accel_max ? M_ball_accel_max / r : 1.0;
+            M_ball_vel.x += a.x * k;
+            M_ball_vel.y += a.y * k;
+            r = std::sqrt( M_ball_vel.x * M_ball_vel.x + M_ball_vel.y * M_ball_vel.y );
+            if ( r > M_ball_speed_max )
+            {
+                M_ball_vel.x *= M_ball_speed_max / r;
+                M_ball_vel.y *= M_ball_speed_max / r;
+            }
+        }
+        M_ball_accel = Vec();
+        const double speed = std::sqrt( M_ball_vel.x * M_ball_vel.x + M_ball_vel.y * M_ball_vel.y );
+        const double most = M_models.ball_rand * speed;
+        const double r = most < 1.0e-10 ? most * 0.5 : M_model_rng.uniform( 0.0, most );
+        const Vec noise = polar( r, M_model_rng.uniform( -PI, PI ) );
+        M_ball_vel.x += noise.x;
+        M_ball_vel.y += noise.y;
+        M_ball_pos.x += M_ball_vel.x;
+        M_ball_pos.y += M_ball_vel.y;
+        M_ball_vel.x *= M_ball_decay;
+        M_ball_vel.y *= M_ball_decay;
+        if ( ! std::isfinite( M_ball_pos.x ) || ! std::isfinite( M_ball_pos.y )
+             || ! std::isfinite( M_ball_vel.x ) || ! std::isfinite( M_ball_vel.y ) )
+        {
+            placeBall( Vec() );
+        }
+        return;
+    }
+
     const double accel = length( M_ball_accel );
     if ( accel > 0.0 )
     {
@@ -313,6 +354,7 @@ Field::movePlayers()
     for ( std::size_t i = 0; i < M_players.size(); ++i )
     {
         Player & p = M_players[i];
+        if ( p.client.on ) continue; // moved by the server's model below
         p.vel = Vec();
         if ( ! M_ball_live || behaviourOf( p ) == Behaviour::STILL ) continue;
         // a goalie holding the ball stays; a kicker leaves its kick to the others
@@ -334,6 +376,10 @@ Field::movePlayers()
         p.pos.x += p.vel.x;
         p.pos.y += p.vel.y;
     }
+
+    // the clients' players, then everybody pushed apart, as the real server moves them
+    moveClients();
+    collisions();
 
     // a held ball stays in front of its goalie
     if ( M_catcher >= 0 )

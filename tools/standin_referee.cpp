@@ -148,6 +148,7 @@ Field::placeBall( const Vec & pos )
     M_ball_pos = pos;
     M_ball_vel = Vec();
     M_ball_accel = Vec();
+    M_client_ball_accel = Vec();
     // the referee's placements leave the ball as live as it was: a ball
     // the trainer put down at rest stays the trainer's
 }

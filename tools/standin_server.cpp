@@ -6,6 +6,7 @@
 */
 
 #include "standin_server.h"
+#include "standin_net.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,6 +26,8 @@
 #include <sstream>
 
 namespace standin {
+
+using namespace net;
 
 namespace {
 
@@ -113,49 +116,6 @@ escape( const std::string & text )
         }
     }
     return out;
-}
-
-std::string
-address_text( const sockaddr_in & addr )
-{
-    char buf[INET_ADDRSTRLEN] = { 0 };
-    inet_ntop( AF_INET, &addr.sin_addr, buf, sizeof( buf ) );
-    return std::string( buf ) + ':' + std::to_string( ntohs( addr.sin_port ) );
-}
-
-bool
-same_peer( const sockaddr_in & a, const sockaddr_in & b )
-{
-    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
-}
-
-//! a non-blocking UDP socket bound to addr:port; -1 on failure
-int
-open_socket( const sockaddr_in & addr, const int port )
-{
-    const int fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
-    if ( fd < 0 ) return -1;
-    sockaddr_in a = addr;
-    a.sin_port = htons( static_cast< std::uint16_t >( port ) );
-    const int flags = ::fcntl( fd, F_GETFL, 0 );
-    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) ) != 0
-         || flags < 0 || ::fcntl( fd, F_SETFL, flags | O_NONBLOCK ) < 0
-         || ::fcntl( fd, F_SETFD, FD_CLOEXEC ) < 0 )
-    {
-        ::close( fd );
-        return -1;
-    }
-    return fd;
-}
-
-int
-local_port( const int fd )
-{
-    sockaddr_in a;
-    socklen_t len = sizeof( a );
-    std::memset( &a, 0, sizeof( a ) );
-    if ( ::getsockname( fd, reinterpret_cast< sockaddr * >( &a ), &len ) != 0 ) return -1;
-    return ntohs( a.sin_port );
 }
 
 long
@@ -282,6 +242,8 @@ field_config( const Options & options )
 {
     FieldConfig config = options.field;
     config.seed = options.seed;
+    // clients' players move with the real server's models
+    config.server_models = options.player_port >= 0;
     return config;
 }
 
@@ -300,9 +262,13 @@ Server::Server( const Options & options )
 
 Server::~Server()
 {
-    for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd } )
+    for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd, M_player_fd } )
     {
         if ( fd >= 0 ) ::close( fd );
+    }
+    for ( const Client & c : M_clients )
+    {
+        if ( c.fd >= 0 ) ::close( c.fd );
     }
 }
 
@@ -360,7 +326,19 @@ Server::open()
         M_game_log.open( M_opt.game_log_path, M_field );
     }
 
+    if ( M_opt.player_port >= 0 )
+    {
+        M_player_fd = open_socket( M_bind_addr, M_opt.player_port );
+        if ( M_player_fd < 0 )
+        {
+            std::cerr << "standin: cannot bind the player port " << M_opt.bind_address << ':'
+                      << M_opt.player_port << std::endl;
+            return false;
+        }
+    }
+
     std::cout << "standin: trainer port " << M_init_port << std::endl;
+    if ( M_player_fd >= 0 ) std::cout << "standin: player port " << local_port( M_player_fd ) << std::endl;
     return true;
 }
 
@@ -395,14 +373,15 @@ Server::run()
             return 0;
         }
 
-        // Is a step due? In synchronous mode the registered trainer's
-        // "(done)" (or the think time-out) opens the next cycle.
+        // Is a step due? In synchronous mode the "(done)" of the
+        // registered trainer and of every client (or the think time-out)
+        // opens the next cycle.
         Clock::time_point due = next_step;
-        if ( M_waiting_done ) due = M_think_deadline;
+        if ( waitingForDone() ) due = M_think_deadline;
         if ( M_step_at_once ) due = now;
         if ( ! M_game_over && now >= due )
         {
-            if ( M_waiting_done )
+            if ( waitingForDone() )
             {
                 if ( M_think_timeouts++ < 5 )
                 {
@@ -410,6 +389,7 @@ Server::run()
                               << " ms at cycle " << M_field.cycle() << std::endl;
                 }
                 M_waiting_done = false;
+                for ( Client & c : M_clients ) c.waiting_done = false;
             }
             M_step_at_once = false;
             doStep();
@@ -426,17 +406,14 @@ Server::run()
         wait_ms = std::min( wait_ms, 100L );
         if ( wait_ms == 0 && wake > now ) wait_ms = 1;
 
-        pollfd fds[3];
-        int n = 0;
-        for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd } )
+        std::vector< pollfd > fds;
+        for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd, M_player_fd } )
         {
-            if ( fd < 0 ) continue;
-            fds[n].fd = fd;
-            fds[n].events = POLLIN;
-            fds[n].revents = 0;
-            ++n;
+            if ( fd >= 0 ) fds.push_back( pollfd{ fd, POLLIN, 0 } );
         }
-        const int rc = ::poll( fds, n, static_cast< int >( wait_ms ) );
+        for ( const Client & c : M_clients ) fds.push_back( pollfd{ c.fd, POLLIN, 0 } );
+        const int n = static_cast< int >( fds.size() );
+        const int rc = ::poll( fds.data(), static_cast< nfds_t >( n ), static_cast< int >( wait_ms ) );
         if ( rc < 0 )
         {
             if ( errno == EINTR ) continue;
@@ -451,6 +428,23 @@ Server::run()
     }
 }
 
+bool
+Server::waitingForDone() const
+{
+    if ( M_waiting_done ) return true;
+    for ( const Client & c : M_clients )
+    {
+        if ( c.waiting_done ) return true;
+    }
+    return false;
+}
+
+void
+Server::doneArrived()
+{
+    if ( ! waitingForDone() ) M_step_at_once = true;
+}
+
 void
 Server::doStep()
 {
@@ -462,6 +456,16 @@ Server::doStep()
     {
         ++M_steps_since_register;
         if ( M_opt.auto_start > 0 && M_steps_since_register >= M_opt.auto_start
+             && M_field.mode() == "before_kick_off" )
+        {
+            M_field.start( announcements );
+        }
+    }
+    else if ( ! M_clients.empty() )
+    {
+        // without a trainer the players' presence counts towards the kick-off
+        ++M_steps_with_clients;
+        if ( M_opt.auto_start > 0 && M_steps_with_clients >= M_opt.auto_start
              && M_field.mode() == "before_kick_off" )
         {
             M_field.start( announcements );
@@ -510,6 +514,12 @@ Server::doStep()
         }
         injectPerStepFaults();
     }
+    else
+    {
+        // the clients hear the referee whether or not a trainer listens
+        announceClients( announcements );
+    }
+    sendClientsStep();
 
     if ( M_field.gameOver() && ! M_game_over )
     {
@@ -525,6 +535,7 @@ Server::doStep()
 void
 Server::announce( const Field::Said & said )
 {
+    announceClients( said );
     if ( ! M_ear ) return;
     for ( const Announcement & a : said )
     {
@@ -554,6 +565,25 @@ Server::receive( const int fd )
         else if ( fd == M_trainer_fd )
         {
             handleTrainerPort( buf, static_cast< std::size_t >( n ), from );
+        }
+        else if ( fd == M_player_fd )
+        {
+            handlePlayerPort( buf, static_cast< std::size_t >( n ), from );
+        }
+        else
+        {
+            for ( std::size_t c = 0; c < M_clients.size(); ++c )
+            {
+                if ( M_clients[c].fd != fd ) continue;
+                handleClient( c, buf, static_cast< std::size_t >( n ), from );
+                break;
+            }
+            // a client that left closed its port: nothing more comes from it
+            if ( std::none_of( M_clients.begin(), M_clients.end(),
+                               [fd]( const Client & c ) { return c.fd == fd; } ) )
+            {
+                return;
+            }
         }
         // the spoofing socket only sends; whatever reaches it is dropped
     }
@@ -807,8 +837,9 @@ Server::dispatch( const std::string & raw )
         }
         else if ( keyword == "recover" )
         {
-            // stamina is not simulated: every player is always rested;
-            // the server ends this reply with a newline
+            // the stand-in's own players are always rested, the clients'
+            // players rest now; the server ends this reply with a newline
+            M_field.recoverClients();
             send( "(ok recover)\n" );
         }
         else if ( keyword == "start" )
@@ -850,12 +881,14 @@ Server::dispatch( const std::string & raw )
         else
         {
             // with the ear on, the trainer hears itself as the referee
+            const std::string cycle = std::to_string( M_field.cycle() );
             if ( M_ear )
             {
-                const std::string cycle = std::to_string( M_field.cycle() );
                 send( M_version >= 7.0 ? "(hear " + cycle + " referee \"" + rest + "\")"
                                        : "(hear referee " + cycle + ' ' + rest + ')' );
             }
+            // and so do the clients
+            trainerSaid( rest );
             send( "(ok say)" );
         }
     }
@@ -863,7 +896,15 @@ Server::dispatch( const std::string & raw )
     {
         const std::string reply = commandChangePlayerType( rest );
         send( reply );
-        if ( starts_with( reply, "(ok " ) ) M_game_log.trainer( M_field, text );
+        if ( starts_with( reply, "(ok " ) )
+        {
+            M_game_log.trainer( M_field, text );
+            // the clients are told of the substitution: their teammates with the type
+            const std::vector< std::string > args = split( rest );
+            const char side = args[0] == M_field.config().left_name ? 'l' : 'r';
+            tellClients( "(change_player_type " + args[1] + ' ' + args[2] + ')', side,
+                         "(change_player_type " + args[1] + ')' );
+        }
     }
     else if ( keyword == "compression" )
     {
@@ -883,9 +924,10 @@ Server::dispatch( const std::string & raw )
     {
         if ( M_waiting_done )
         {
-            // the trainer has answered: the next cycle begins at once
+            // the trainer has answered: the next cycle begins at once, or
+            // once the clients have answered as well
             M_waiting_done = false;
-            M_step_at_once = true;
+            doneArrived();
         }
     }
     else if ( keyword == "bye" )

@@ -36,8 +36,9 @@ struct Options {
     int think_timeout_ms = 1000;     //!< longest wait for "(done)"
     int grace_ms = 500;              //!< time between time_over and exit
     double time_limit_s = 900.0;     //!< hard wall-clock limit; 0: none
-    long auto_start = 0;             //!< steps after registration before a kick-off; 0: never
+    long auto_start = 0;             //!< steps after the trainer's registration (or, without one, with players) before a kick-off; 0: never
     int offer_compression = 0;       //!< after the parameters, switch to this level unasked; 0: never
+    int player_port = -1;            //!< port for player clients; 0: any free port; -1: none
 
     // field and parameters
     FieldConfig field;
@@ -132,6 +133,20 @@ private:
     bool M_has_held = false;
     std::string M_held;
 
+    // the player port and the clients that control players
+    struct Client {
+        int fd = -1;                 //!< the client's own port
+        sockaddr_in addr;
+        double version = 3.0;
+        int index = -1;              //!< its player in the field's list
+        bool waiting_done = false;   //!< synchronous mode: "(think)" sent, no "(done)" yet
+        std::vector< std::string > heard; //!< the trainer's words, told after the next step (from protocol 8)
+    };
+    int M_player_fd = -1;
+    std::vector< Client > M_clients;
+    long M_client_ignored = 0;       //!< datagrams from strangers on the clients' ports
+    long M_steps_with_clients = 0;   //!< steps with clients and no trainer, for --auto-start
+
     bool M_game_over = false;
     Clock::time_point M_game_over_at;
     long M_ignored = 0;  //!< datagrams from strangers on the trainer's port
@@ -143,8 +158,9 @@ public:
     ~Server();
 
     /*!
-      \brief opens the sockets and prints "standin: trainer port N".
-      \return false when the trainer port cannot be bound
+      \brief opens the sockets and prints "standin: trainer port N" (and
+      "standin: player port N" with a player port).
+      \return false when the trainer port or the player port cannot be bound
     */
     bool open();
 
@@ -179,6 +195,29 @@ private:
 
     void record( const std::string & text );
     void finish( int status, const std::string & reason );
+
+    //! true while a "(think)" of the synchronous mode waits for its "(done)"
+    bool waitingForDone() const;
+    //! a "(done)" came: the next step comes at once when nobody else is awaited
+    void doneArrived();
+
+    // the player port (standin_player_port.cpp)
+    void handlePlayerPort( const char * data, std::size_t size, const sockaddr_in & from );
+    void registerClient( const sockaddr_in & from, const std::string & team, double version, bool goalie );
+    void handleClient( std::size_t client, const char * data, std::size_t size, const sockaddr_in & from );
+    void dispatchClient( std::size_t client, const std::string & text );
+    void removeClient( std::size_t client );
+    void sendClient( const Client & client, const std::string & text );
+    //! the referee's messages, to every client
+    void announceClients( const Field::Said & said );
+    //! after a step: sense_body, fullstate and, in synchronous mode, "(think)"
+    void sendClientsStep();
+    //! what the trainer's "(change_player_type ...)" tells the clients: the side's and the others' text
+    void tellClients( const std::string & text, char side, const std::string & other_text );
+    //! what the trainer says, as the clients of each protocol hear it
+    void trainerSaid( const std::string & message );
+    //! referee messages of a command and their game log lines
+    void afterClientCommand( const Field::Said & said );
 };
 
 }

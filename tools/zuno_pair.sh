@@ -245,6 +245,11 @@ trap 'stop_all' EXIT
 
 last_line() { [ -s "$1" ] && tail -n 1 "$1" | cut -c 1-200; }
 
+server_failed() {
+    report 10 "the server did not start (see $server_log: $(last_line "$server_log"))"
+    exit 10
+}
+
 # the server
 if [ "$server_kind" = standin ]; then
     [ -x "$standin" ] || { report 10 "the server did not start: no stand-in at [$standin]"; exit 10; }
@@ -261,10 +266,7 @@ if [ "$server_kind" = standin ]; then
         alive "$server_pid" || break
         sleep 0.1
     done
-    if [ -z "$trainer_port" ]; then
-        report 10 "the server did not start (see $server_log: $(last_line "$server_log"))"
-        exit 10
-    fi
+    [ -n "$trainer_port" ] || server_failed
     [ -n "$game_log" ] && game_log=$pair_dir/game.log
 else
     [ -x "$rcssserver" ] || { report 10 "the server did not start: no rcssserver at [$rcssserver]"; exit 10; }
@@ -301,10 +303,7 @@ else
         fi
         sleep 0.1
     done
-    if [ -z "$answered" ]; then
-        report 10 "the server did not start (see $server_log: $(last_line "$server_log"))"
-        exit 10
-    fi
+    [ -n "$answered" ] || server_failed
     [ -n "$game_log" ] && game_log=$pair_dir/game.rcg
 fi
 
