@@ -357,8 +357,8 @@ SoccerEnv::close()
     }
     if ( M_trainer && M_trainer_client.isServerAlive() && M_trainer->isRegistered() )
     {
-        M_trainer->finalize();
-        M_trainer->finishRun();
+        // the trainer leaves; every record is in the results file already
+        M_trainer->doBye();
     }
     M_agents.clear();
     M_poll.clear();
