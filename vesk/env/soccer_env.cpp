@@ -71,6 +71,7 @@ struct SoccerEnv::Agent {
 class SoccerEnv::Trainer : public EpisodeTrainer {
 public:
     long sights = 0;
+    PlayMode play_mode = PM_Null;
     long watched = 0;          //!< the episode the agents act in
     bool watched_ended = false;
     EpisodeRecord watched_record;
@@ -82,6 +83,9 @@ public:
 protected:
     void onSeeGlobal() override
       {
+          // the play mode this see_global shows (the replies to the next
+          // setup's commands may change the world model's before the step)
+          play_mode = world().gameMode().getServerPlayMode();
           const long done_before = episodesDone();
           EpisodeTrainer::onSeeGlobal();
           ++sights;
@@ -811,7 +815,7 @@ SoccerEnv::writeObservation( const std::size_t i, float * out ) const
     }
 
     out[0] = static_cast< float >( episodeSteps() );
-    out[1] = static_cast< float >( w.gameMode().getServerPlayMode() );
+    out[1] = static_cast< float >( M_trainer->play_mode );
     const Vector2D ball = f.pos( w.ballPos() );
     const Vector2D ball_vel = f.vel( w.ballVel() );
     out[BALL + 0] = static_cast< float >( ball.x );
