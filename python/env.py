@@ -369,11 +369,25 @@ class _Team:
         path = _find_program("zuno_team", "VESK_ZUNO_TEAM")
         if not path:
             raise FileNotFoundError("no zuno_team: set VESK_ZUNO_TEAM or put it beside the stand-in")
+        self._out = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([path, "--host", host, "--port", str(port), "--team", team,
                                       "--players", str(players), "--goalie", "on" if goalie else "off",
                                       "--seed", str(seed)],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, start_new_session=True)
+                                     stdin=subprocess.DEVNULL, stdout=self._out,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+
+    def wait_first(self, timeout=10.0):
+        """Waits until the team's first player is on the field (it says so)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self._out.seek(0)
+            if b" player 1 is " in self._out.read():
+                return
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        self._out.seek(0)
+        raise RuntimeError("zuno_team did not register: " + self._out.read().decode("utf-8", "replace")[-500:])
 
     def stop(self):
         if self.proc.poll() is None:
@@ -539,14 +553,15 @@ class ParallelEnv:
             if team_first is not None and team_first[0] == "l":
                 # on rcssserver the first team to come plays left
                 self._team = _Team(host, pport, team_first[1], 11, True)
-                self._wait_team(host, tport, team_first[1])
+                self._team.wait_first()
             options = dict(host=host, trainer_port=tport, player_port=pport, team_left=team_left,
                            team_right=team_right, agents=specs, episodes=episodes, cycle_limit=cycle_limit,
                            seed=seed, think_timeout=timeout, frame=frame, results=results,
                            game_log=None if rcssserver else game_log, quiet=quiet,
                            server_wait_seconds=float(server_wait_seconds), reset_seconds=float(reset_seconds))
             if team_first is not None:
-                options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = 0
+                # the first episode waits for the whole sample team
+                options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = 11
             self._core = _vesk._EnvCore(drill, options)  # noqa: F821
             self._core.open()
             if team_first is not None and team_first[0] == "r":
@@ -584,11 +599,6 @@ class ParallelEnv:
             raise TypeError("reward must be a function or a dict of them by agent, not %s" % type(reward).__name__)
 
         self._spaces()
-
-    @staticmethod
-    def _wait_team(host, port, name, timeout=10.0):
-        # the sample team registers within a second or two; its players come one after the other
-        time.sleep(1.0)
 
     def _spaces(self):
         sp = self._core.ranges
