@@ -16,10 +16,18 @@
 #include <vesk/player/player_client.h>
 #include <vesk/simparam/server_param.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -329,6 +337,32 @@ public:
     //! the drill's seed as the episode layer used it
     long seed() { return static_cast< long >( M_env->trainer().seed() ); }
 
+    /*!
+      \brief for the benchmark: n steps of no-op actions in C++ alone (no
+      observation written, nothing back to Python), resetting at each
+      episode's end; the seconds they took
+    */
+    double benchSteps( long n )
+      {
+          vesk::EnvAction acts[24];
+          const std::size_t count = M_env->agentCount();
+          bool ok = true;
+          std::chrono::steady_clock::time_point start;
+          double seconds = 0.0;
+          {
+              py::gil_scoped_release nogil;
+              start = std::chrono::steady_clock::now();
+              for ( long i = 0; i < n && ok; ++i )
+              {
+                  if ( M_env->phase() != vesk::SoccerEnv::Phase::RUNNING ) ok = M_env->reset();
+                  if ( ok ) ok = M_env->step( acts, count );
+              }
+              seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+          }
+          if ( ! ok ) raiseFailure();
+          return seconds;
+      }
+
     //! the see text of agent i (for tests of the view)
     std::string seeText( std::size_t i ) const
       {
@@ -336,6 +370,103 @@ public:
           return M_env->player( i ).seeText();
       }
 };
+
+namespace {
+
+/*!
+  The floor of the benchmark: a trainer and one player that do nothing
+  but answer every (think) with (done) at once, on raw sockets, without
+  reading anything else.  Returns the cycles per second the server then
+  steps over `cycles` cycles after `warmup`.
+*/
+double
+bare_cycles( const std::string & host, int trainer_port, int player_port, const std::string & team,
+             long cycles, long warmup )
+{
+    struct Peer {
+        int fd = -1;
+        sockaddr_in to{};
+        bool moved = false;   //!< the reply port is known
+    };
+    const auto open_peer = [&]( Peer & p, int port ) {
+        p.fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
+        p.to.sin_family = AF_INET;
+        p.to.sin_port = htons( static_cast< uint16_t >( port ) );
+        ::inet_pton( AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &p.to.sin_addr );
+    };
+    const auto send = [&]( Peer & p, const char * text ) {
+        ::sendto( p.fd, text, std::strlen( text ) + 1, 0, reinterpret_cast< sockaddr * >( &p.to ), sizeof( p.to ) );
+    };
+    Peer player, trainer;
+    open_peer( player, player_port );
+    open_peer( trainer, trainer_port );
+    const std::string init = "(init " + team + " (version 19))";
+    send( player, init.c_str() );
+
+    char buf[8192];
+    long trainer_thinks = 0;
+    bool trainer_started = false;
+    std::chrono::steady_clock::time_point start;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 120 );
+    double rate = 0.0;
+    while ( std::chrono::steady_clock::now() < deadline )
+    {
+        pollfd fds[2] = { { player.fd, POLLIN, 0 }, { trainer.fd, POLLIN, 0 } };
+        if ( ::poll( fds, 2, 100 ) <= 0 ) continue;
+        Peer * peers[2] = { &player, &trainer };
+        for ( int k = 0; k < 2; ++k )
+        {
+            if ( ! ( fds[k].revents & POLLIN ) ) continue;
+            Peer & p = *peers[k];
+            sockaddr_in from{};
+            socklen_t len = sizeof( from );
+            const ssize_t n = ::recvfrom( p.fd, buf, sizeof( buf ) - 1, 0, reinterpret_cast< sockaddr * >( &from ), &len );
+            if ( n <= 0 ) continue;
+            buf[n] = '\0';
+            if ( ! p.moved && ( std::strncmp( buf, "(init", 5 ) == 0 ) )
+            {
+                p.moved = true;
+                p.to.sin_port = from.sin_port;   // the client's own port on the server
+                if ( &p == &player )
+                {
+                    send( trainer, "(init (version 9.4))" );
+                }
+                else
+                {
+                    send( trainer, "(eye on)" );
+                    send( trainer, "(change_mode play_on)" );
+                }
+            }
+            if ( std::strncmp( buf, "(think)", 7 ) == 0 )
+            {
+                send( p, "(done)" );
+                if ( &p == &trainer )
+                {
+                    ++trainer_thinks;
+                    if ( ! trainer_started && trainer_thinks == warmup )
+                    {
+                        trainer_started = true;
+                        start = std::chrono::steady_clock::now();
+                    }
+                    else if ( trainer_started && trainer_thinks == warmup + cycles )
+                    {
+                        rate = cycles / std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+                        send( player, "(bye)" );
+                        send( trainer, "(bye)" );
+                        ::close( player.fd );
+                        ::close( trainer.fd );
+                        return rate;
+                    }
+                }
+            }
+        }
+    }
+    ::close( player.fd );
+    ::close( trainer.fd );
+    return 0.0;
+}
+
+} // namespace
 
 void
 bindEnv( py::module_ & m )
@@ -355,7 +486,8 @@ bindEnv( py::module_ & m )
         .def_property_readonly( "phase", &EnvCore::phase )
         .def_property_readonly( "seed", &EnvCore::seed )
         .def_property_readonly( "ranges", &EnvCore::ranges )
-        .def( "see_text", &EnvCore::seeText );
+        .def( "see_text", &EnvCore::seeText )
+        .def( "_bench_steps", &EnvCore::benchSteps, py::arg( "n" ) );
 
     py::dict layout;
     layout["observation_size"] = vesk::SoccerEnv::OBSERVATION_SIZE;
@@ -372,6 +504,16 @@ bindEnv( py::module_ & m )
     for ( const char * n : ACTION_NAMES ) names.append( n );
     layout["actions"] = names;
     m.attr( "_ENV_LAYOUT" ) = layout;
+
+    m.def( "_bare_cycles", []( std::string host, int trainer_port, int player_port, std::string team,
+                               long cycles, long warmup ) {
+               py::gil_scoped_release nogil;
+               return bare_cycles( host, trainer_port, player_port, team, cycles, warmup );
+           },
+           py::arg( "host" ), py::arg( "trainer_port" ), py::arg( "player_port" ), py::arg( "team" ),
+           py::arg( "cycles" ), py::arg( "warmup" ) = 100,
+           "For the benchmark: the cycles per second of a synchronous server whose trainer and one player\n"
+           "only answer (think) with (done), on raw sockets; 0.0 when it did not get there in 120 s." );
 }
 
 } // namespace vesk_python

@@ -2,7 +2,8 @@
 # Builds the benchmarks in Release mode and runs them.  Extra arguments go
 # to every benchmark program (for example --benchmark_filter=Sync).  Then,
 # when the build has the Python module, the cost of Python in a drill
-# beside the C++ drill (bench/python_drill_bench.py).
+# beside the C++ drill (bench/python_drill_bench.py) and the learning
+# environment's steps beside each server's floor (bench/python_env_bench.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=OFF >/dev/null
@@ -16,4 +17,6 @@ if compgen -G "build-bench/python/vesk.cpython-*.so" >/dev/null; then
     python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build-bench/CMakeCache.txt)
     echo "== python_drill_bench"
     "${python:-python3}" bench/python_drill_bench.py --build build-bench
+    echo "== python_env_bench"
+    "${python:-python3}" bench/python_env_bench.py --build build-bench
 fi

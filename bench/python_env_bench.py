@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Steps per second of the learning environment, beside each server's floor.
+
+For the stand-in (--sync with a player port, its own players still) and,
+when there is one ($RCSSSERVER or rcssserver on the PATH), the real
+server in synchronous mode, each on a fresh server per measurement:
+
+  floor          the server's own cycle rate with a trainer and one player
+                 that only answer (think) with (done) on raw sockets
+                 (vesk._bare_cycles, C++)
+  env, C++       the environment's core stepping no-op actions in C++
+                 alone: the episode trainer, one player client, lockstep
+  vesk.Env.step  the same from Python: one step() per cycle with a
+                 discrete action, the observation as a numpy array, the
+                 reward and the info
+  module cost    what vesk.Env.step adds to the C++ step, per step: the
+                 action's conversion, the GIL given back and taken again,
+                 the observation into numpy, the reward, the info dicts
+  VectorEnv      two environments, each in its own process with its own
+                 server: environment steps per second over both
+
+Medians of the repetitions, the variants interleaved.
+
+    python3 bench/python_env_bench.py [--build build-bench] [--steps 20000] [--repeat 3]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=None, help="build tree (default: build-bench, else build)")
+    parser.add_argument("--steps", type=int, default=20000)
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args(argv)
+
+    build = args.build or next((os.path.join(ROOT, d) for d in ("build-bench", "build")
+                                if os.path.isdir(os.path.join(ROOT, d, "python"))), None)
+    if build is None:
+        sys.exit("python_env_bench: no build tree with the Python module (give --build)")
+    sys.path.insert(0, os.path.join(build, "python"))
+    import numpy as np
+    import vesk
+
+    class Still(vesk.Drill):
+        """An episode nobody ends: the ball far from the player, nothing happens."""
+
+        def __init__(self):
+            super().__init__("still", cycle_limit=10 ** 7)
+            self.add_outcome(vesk.GoalTest("goal"))
+
+        def setup(self, s):
+            s.move_ball((-20.0, 0.0))
+            s.move_player(s.our_side, 1, (10.0, 5.0), body=0)
+            s.change_mode("play_on")
+
+    standin_opts = ["--left-size", "1", "--right-size", "0"]
+    servers = {"stand-in": lambda: dict(standin=standin_opts)}
+    rcss = os.environ.get("RCSSSERVER") or shutil.which("rcssserver")
+    if rcss:
+        servers["rcssserver"] = lambda: dict(rcssserver=True)
+
+    def floor(name):
+        if name == "stand-in":
+            server = vesk.StandIn("--sync", "--player-port", "0", "--players", "still", *standin_opts)
+            host, tport, pport = server.host, server.port, server.player_port
+        else:
+            server = vesk.RcssServer()
+            host, tport, pport = server.host, server.trainer_port, server.port
+        try:
+            return vesk._bare_cycles(host, tport, pport, "MORVEL", args.steps, 200)
+        finally:
+            server.stop()
+
+    def env_cpp(name):
+        with vesk.Env(Still(), **servers[name]()) as env:
+            env.reset()
+            env._env._core._bench_steps(200)
+            return args.steps / env._env._core._bench_steps(args.steps)
+
+    def env_python(name):
+        with vesk.Env(Still(), **servers[name]()) as env:
+            env.reset()
+            for _ in range(200):
+                env.step(0)
+            start = time.perf_counter()
+            for _ in range(args.steps):
+                env.step(0)
+            return args.steps / (time.perf_counter() - start)
+
+    def make(name):
+        def build_env():
+            return vesk.Env(Still(), **servers[name]())
+        return build_env
+
+    def vector(name):
+        with vesk.VectorEnv([make(name), make(name)]) as venv:
+            venv.reset()
+            actions = np.zeros(2, dtype=np.int64)
+            for _ in range(200):
+                venv.step(actions)
+            n = args.steps // 2
+            start = time.perf_counter()
+            for _ in range(n):
+                venv.step(actions)
+            return 2 * n / (time.perf_counter() - start)
+
+    variants = [("floor", floor), ("env_cpp", env_cpp), ("env_python", env_python), ("vector", vector)]
+    results = {name: {v: [] for v, _ in variants} for name in servers}
+    for _ in range(args.repeat):
+        for name in servers:
+            for v, f in variants:
+                results[name][v].append(f(name))
+
+    print("learning environment, %d steps, medians of %d (steps or cycles per second)" % (args.steps, args.repeat))
+    for name, r in results.items():
+        m = {v: statistics.median(x) for v, x in r.items()}
+        cost = 1e6 / m["env_python"] - 1e6 / m["env_cpp"]
+        print("%-10s floor %8.0f cycles/s | env C++ %8.0f steps/s (%3.0f %% of the floor) | "
+              "vesk.Env.step %8.0f steps/s (%3.0f %%) | module %5.1f us/step | VectorEnv(2) %8.0f steps/s"
+              % (name, m["floor"], m["env_cpp"], 100 * m["env_cpp"] / m["floor"], m["env_python"],
+                 100 * m["env_python"] / m["floor"], cost, m["vector"]))
+    return results
+
+
+if __name__ == "__main__":
+    main()
