@@ -446,8 +446,9 @@ class ParallelEnv:
         otherwise);
       rcssserver=True, a path, or a vesk.RcssServer: the real server;
       host, port (trainer), player_port: a synchronous server of your own.
-    opponents: None, or "zuno_team" (on a server the environment starts,
-      the sample team fills the side that has no agent).
+    opponents: None, or "zuno_team" (on a real server the environment
+      starts, the sample team plays the side that has no agent, with
+      opponent_players players, the first its goalie).
 
     episodes: 0 (the default) for as many as asked for, else exactly that
       many: the reset after the last one raises RuntimeError.
@@ -471,7 +472,7 @@ class ParallelEnv:
     metadata = {"render_modes": [], "name": "vesk_parallel_v0"}
 
     def __init__(self, drill, agents=("l",), *, standin=None, rcssserver=None, host=None, port=None,
-                 player_port=None, opponents=None, episodes=0, seed=None, cycle_limit=0,
+                 player_port=None, opponents=None, opponent_players=11, episodes=0, seed=None, cycle_limit=0,
                  actions="discrete", observation="state", frame="absolute", reward=None,
                  outcome_rewards=None, think_timeout=None, team_left="MORVEL", team_right="RIVALS",
                  results=None, game_log=None, quiet=True, server_wait_seconds=5.0, reset_seconds=30.0):
@@ -486,6 +487,9 @@ class ParallelEnv:
             raise ValueError("frame must be 'absolute' or 'relative', not %r" % (frame,))
         if opponents not in (None, "zuno_team"):
             raise ValueError("opponents must be None or 'zuno_team', not %r" % (opponents,))
+        if isinstance(opponent_players, bool) or not isinstance(opponent_players, int) \
+                or not 1 <= opponent_players <= 11:
+            raise ValueError("opponent_players must be 1 to 11, not %r" % (opponent_players,))
         if isinstance(episodes, bool) or not isinstance(episodes, int) or episodes < 0:
             raise ValueError("episodes must be an int, 0 or more, not %r" % (episodes,))
         servers = sum(x is not None and x is not False for x in (standin, rcssserver)) + (host is not None or port is not None)
@@ -552,7 +556,7 @@ class ParallelEnv:
         try:
             if team_first is not None and team_first[0] == "l":
                 # on rcssserver the first team to come plays left
-                self._team = _Team(host, pport, team_first[1], 11, True)
+                self._team = _Team(host, pport, team_first[1], opponent_players, True)
                 self._team.wait_first()
             options = dict(host=host, trainer_port=tport, player_port=pport, team_left=team_left,
                            team_right=team_right, agents=specs, episodes=episodes, cycle_limit=cycle_limit,
@@ -561,11 +565,11 @@ class ParallelEnv:
                            server_wait_seconds=float(server_wait_seconds), reset_seconds=float(reset_seconds))
             if team_first is not None:
                 # the first episode waits for the whole sample team
-                options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = 11
+                options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = opponent_players
             self._core = _vesk._EnvCore(drill, options)  # noqa: F821
             self._core.open()
             if team_first is not None and team_first[0] == "r":
-                self._team = _Team(host, pport, team_first[1], 11, True)
+                self._team = _Team(host, pport, team_first[1], opponent_players, True)
         except BaseException:
             self.close()
             raise

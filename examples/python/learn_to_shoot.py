@@ -6,7 +6,8 @@ real server with --rcssserver).
 Each episode puts the ball at a random spot 12 to 25 m from the goal,
 the shooter (l1) right behind it facing a random way, and the right
 team's goalie at a random place on its goal line; the goalie catches
-every ball it can reach in its penalty area.  The shooter decides once:
+every ball it can reach in its penalty area (on the stand-in its own
+goalie; on rcssserver the sample team's, zuno_team with one player).  The shooter decides once:
 the direction of a full-power kick, relative to its body.  The episode
 then plays out (noop actions) until a goal, a catch, a ball out or the
 cycle limit.  Reward 1 for a goal, 0 otherwise.
@@ -93,9 +94,15 @@ def episode(env, aim_of):
     aim = aim_of(phi, obs)
     direction = relative_direction(obs, GOAL_X, aim) if aim is not None else obs_random_direction(env)
     out = env.step({"kind": KICK, "kick": [100.0, float(np.clip(direction, -180.0, 180.0))]})
+    STEPS[0] += 1
     while not (out[2] or out[3]):
         out = env.step(("noop",))
+        STEPS[0] += 1
     return out[4]["outcome"], phi, aim
+
+
+#: the environment's steps so far (every one a cycle of the server)
+STEPS = [0]
 
 
 _RNG = np.random.default_rng(12345)
@@ -123,7 +130,7 @@ def main(argv=None):
     args = ap.parse_args(argv)
 
     rng = np.random.default_rng(args.seed)
-    server = dict(rcssserver=True) if args.rcssserver else dict(
+    server = dict(rcssserver=True, opponents="zuno_team", opponent_players=1) if args.rcssserver else dict(
         standin=["--left-size", "1", "--right-size", "1", "--right-players", "chase", "--seed", str(args.seed)])
     start = time.monotonic()
     with vesk.Env(Shot(), actions="low_level", seed=args.seed, **server) as env:
@@ -158,7 +165,7 @@ def main(argv=None):
         learnt_rate, outcomes = evaluate(env, lambda phi, obs: policy.act(phi, explore=False)[1], args.eval)
         print("learnt policy: %.1f %% goals over %d episodes (%s)" % (
             100 * learnt_rate, args.eval, ", ".join("%s %d" % (o, outcomes.count(o)) for o in sorted(set(outcomes)))))
-        steps = env.counters["steps"]
+        steps = STEPS[0]
     seconds = time.monotonic() - start
     print("%d episodes, %d steps in %.1f s (%.0f steps/s)" % (args.episodes + 2 * args.eval, steps, seconds,
                                                               steps / seconds))
