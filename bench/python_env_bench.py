@@ -13,9 +13,10 @@ server in synchronous mode, each on a fresh server per measurement:
   vesk.Env.step  the same from Python: one step() per cycle with a
                  discrete action, the observation as a numpy array, the
                  reward and the info
-  module cost    what vesk.Env.step adds to the C++ step, per step: the
-                 action's conversion, the GIL given back and taken again,
-                 the observation into numpy, the reward, the info dicts
+  module cost    what vesk.Env.step adds to the C++ step, per step: its
+                 time less the time inside the C++ step (counted by the
+                 core, the GIL given back): the action's conversion, the
+                 GIL, the observation into numpy, the reward, the info
   VectorEnv      two environments, each in its own process with its own
                  server: environment steps per second over both
 
@@ -90,10 +91,13 @@ def main(argv=None):
             env.reset()
             for _ in range(200):
                 env.step(0)
+            core = env.counters["core_seconds"]
             start = time.perf_counter()
             for _ in range(args.steps):
                 env.step(0)
-            return args.steps / (time.perf_counter() - start)
+            seconds = time.perf_counter() - start
+            module_cost[name].append(1e6 * (seconds - (env.counters["core_seconds"] - core)) / args.steps)
+            return args.steps / seconds
 
     def make(name):
         def build_env():
@@ -112,6 +116,7 @@ def main(argv=None):
                 venv.step(actions)
             return 2 * n / (time.perf_counter() - start)
 
+    module_cost = {name: [] for name in servers}
     variants = [("floor", floor), ("env_cpp", env_cpp), ("env_python", env_python), ("vector", vector)]
     results = {name: {v: [] for v, _ in variants} for name in servers}
     for _ in range(args.repeat):
@@ -122,7 +127,7 @@ def main(argv=None):
     print("learning environment, %d steps, medians of %d (steps or cycles per second)" % (args.steps, args.repeat))
     for name, r in results.items():
         m = {v: statistics.median(x) for v, x in r.items()}
-        cost = 1e6 / m["env_python"] - 1e6 / m["env_cpp"]
+        cost = statistics.median(module_cost[name])
         print("%-10s floor %8.0f cycles/s | env C++ %8.0f steps/s (%3.0f %% of the floor) | "
               "vesk.Env.step %8.0f steps/s (%3.0f %%) | module %5.1f us/step | VectorEnv(2) %8.0f steps/s"
               % (name, m["floor"], m["env_cpp"], 100 * m["env_cpp"] / m["floor"], m["env_python"],

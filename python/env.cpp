@@ -75,6 +75,7 @@ private:
     DrillHandle M_drill;
     std::unique_ptr< vesk::SoccerEnv > M_env;
     py::list M_records;
+    double M_core_seconds = 0.0; //!< time spent in the C++ reset() and step(), the GIL given back
 
 public:
     EnvCore( py::object drill, py::dict options )
@@ -233,7 +234,9 @@ public:
           bool ok = false;
           {
               py::gil_scoped_release nogil;
+              const auto start = std::chrono::steady_clock::now();
               ok = M_env->reset();
+              M_core_seconds += std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
           }
           if ( ! ok ) raiseFailure();
           fill( obs, view );
@@ -267,7 +270,9 @@ public:
           bool ok = false;
           {
               py::gil_scoped_release nogil;
+              const auto start = std::chrono::steady_clock::now();
               ok = M_env->step( acts, n );
+              M_core_seconds += std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
           }
           if ( ! ok ) raiseFailure();
           fill( obs, view );
@@ -299,6 +304,7 @@ public:
           d["skipped_episodes"] = M_env->skippedEpisodes();
           d["abandoned_episodes"] = M_env->abandonedEpisodes();
           d["episodes_done"] = M_env->episodesDone();
+          d["core_seconds"] = M_core_seconds;
           return d;
       }
 

@@ -102,8 +102,7 @@ protected:
 //
 
 SoccerEnv::SoccerEnv( Drill & drill )
-    : M_drill( drill ),
-      M_trainer( new Trainer( drill ) )
+    : M_trainer( new Trainer( drill ) )
 {
 }
 

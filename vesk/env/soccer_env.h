@@ -164,7 +164,6 @@ private:
     struct Agent;
     class Trainer;
 
-    Drill & M_drill;
     EnvConfig M_config;
     Phase M_phase = Phase::CLOSED;
     std::string M_error;
@@ -180,7 +179,6 @@ private:
     long M_trainer_waited = 0;
 
     // the step under way
-    long M_acted_at_sync = 0;     //!< the trainer's thinks answered at the last synchronised step
     long M_steps = 0;             //!< synchronised steps since open()
     std::chrono::steady_clock::time_point M_synced_at;
     long M_env_episode = 0;       //!< the episode the agents act in (0: none)
