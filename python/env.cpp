@@ -17,6 +17,7 @@
 #include <vesk/simparam/server_param.h>
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,6 +35,48 @@
 namespace vesk_python {
 
 namespace {
+
+/*!
+  While the environment waits long (its opening, a reset), Ctrl-C
+  interrupts the wait: SIGINT is recorded by BasicClient::interrupt(),
+  which the loop checks, and raised as KeyboardInterrupt afterwards.
+*/
+class InterruptibleWait {
+    struct sigaction M_old;
+    bool M_installed = false;
+
+    static void onSignal( int sig ) { vesk::BasicClient::interrupt( sig ); }
+
+public:
+    InterruptibleWait()
+      {
+          vesk::BasicClient::clearInterrupt();
+          struct sigaction a;
+          std::memset( &a, 0, sizeof( a ) );
+          a.sa_handler = &InterruptibleWait::onSignal;
+          sigemptyset( &a.sa_mask );
+          M_installed = ( ::sigaction( SIGINT, &a, &M_old ) == 0 );
+      }
+    ~InterruptibleWait() { restore(); }
+
+    void restore()
+      {
+          if ( M_installed ) ::sigaction( SIGINT, &M_old, nullptr );
+          M_installed = false;
+      }
+
+    //! KeyboardInterrupt when a Ctrl-C came (with the GIL)
+    void raiseIfInterrupted()
+      {
+          restore();
+          if ( vesk::BasicClient::interruptSignal() == SIGINT )
+          {
+              vesk::BasicClient::clearInterrupt();
+              PyErr_SetNone( PyExc_KeyboardInterrupt );
+              throw py::error_already_set();
+          }
+      }
+};
 
 //! the kinds of actions, by the name Python gives them
 const char * const ACTION_NAMES[vesk::EnvAction::KINDS] = {
@@ -136,11 +179,13 @@ public:
       {
           M_drill.attach( M_env->trainer() );
           bool ok = false;
+          InterruptibleWait wait;
           {
               py::gil_scoped_release nogil;
-              vesk::BasicClient::clearInterrupt();
               ok = M_env->open();
           }
+          if ( ! ok ) wait.raiseIfInterrupted();
+          wait.restore();
           M_drill.raiseIfFailed();
           if ( ! ok )
           {
@@ -232,12 +277,15 @@ public:
     py::tuple reset( py::array_t< float, py::array::c_style > obs, py::object view )
       {
           bool ok = false;
+          InterruptibleWait wait;
           {
               py::gil_scoped_release nogil;
               const auto start = std::chrono::steady_clock::now();
               ok = M_env->reset();
               M_core_seconds += std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
           }
+          if ( ! ok ) wait.raiseIfInterrupted();
+          wait.restore();
           if ( ! ok ) raiseFailure();
           fill( obs, view );
           return result();

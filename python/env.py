@@ -24,7 +24,10 @@ import sys
 import tempfile
 import time
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:  # the rest of vesk works without numpy; the environments need it
+    np = None
 
 __all__ = ["Box", "Discrete", "Dict", "Env", "ParallelEnv", "VectorEnv", "RcssServer",
            "OBSERVATION_LAYOUT", "DISCRETE_ACTIONS", "LOW_LEVEL_ACTIONS", "default_reward"]
@@ -38,6 +41,11 @@ DISCRETE_ACTIONS = ("noop", "dash_forward", "turn_left", "turn_right", "kick_to_
 LOW_LEVEL_ACTIONS = ("noop", "dash", "turn", "kick", "tackle", "catch")
 
 
+def _need_numpy():
+    if np is None:
+        raise ImportError("the learning environment needs numpy (Debian: python3-numpy)")
+
+
 # ---------------------------------------------------------------------------
 # spaces
 # ---------------------------------------------------------------------------
@@ -49,6 +57,7 @@ class Space:
     dtype = None
 
     def __init__(self, seed=None):
+        _need_numpy()
         self.np_random = np.random.default_rng(seed)
 
     def seed(self, seed=None):
@@ -66,7 +75,7 @@ class Space:
 class Box(Space):
     """A box of R^n, as gymnasium.spaces.Box: low, high, shape, dtype."""
 
-    def __init__(self, low, high, shape=None, dtype=np.float32, seed=None):
+    def __init__(self, low, high, shape=None, dtype="float32", seed=None):
         super().__init__(seed)
         self.dtype = np.dtype(dtype)
         if shape is None:
@@ -406,20 +415,20 @@ class _Team:
 # the environments
 # ---------------------------------------------------------------------------
 
-def _parse_agent(spec, what="agents"):
+def _parse_agent(agent, what="agents"):
     """'l', 'r', 'l:goalie', ('l', True) -> (side, goalie)."""
-    if isinstance(spec, tuple) and len(spec) == 2:
-        side, goalie = spec
+    if isinstance(agent, tuple) and len(agent) == 2:
+        side, goalie = agent
         if not isinstance(goalie, bool):
             raise TypeError("%s: a goalie flag must be a bool, not %s" % (what, type(goalie).__name__))
-    elif isinstance(spec, str):
-        side, _, rest = spec.partition(":")
+    elif isinstance(agent, str):
+        side, _, rest = agent.partition(":")
         if rest not in ("", "g", "goalie"):
-            raise ValueError("%s: '%s' is not 'l', 'r', 'l:goalie' or 'r:goalie'" % (what, spec))
+            raise ValueError("%s: '%s' is not 'l', 'r', 'l:goalie' or 'r:goalie'" % (what, agent))
         goalie = bool(rest)
     else:
         raise TypeError("%s: an agent is 'l', 'r', 'l:goalie', 'r:goalie' or (side, goalie), not %s"
-                        % (what, type(spec).__name__))
+                        % (what, type(agent).__name__))
     if side not in ("l", "r"):
         raise ValueError("%s: the side must be 'l' or 'r', not %r" % (what, side))
     return side, goalie
@@ -476,8 +485,9 @@ class ParallelEnv:
                  actions="discrete", observation="state", frame="absolute", reward=None,
                  outcome_rewards=None, think_timeout=None, team_left="MORVEL", team_right="RIVALS",
                  results=None, game_log=None, quiet=True, server_wait_seconds=5.0, reset_seconds=30.0):
-        specs = [_parse_agent(a) for a in agents]
-        if not specs:
+        _need_numpy()
+        wanted = [_parse_agent(a) for a in agents]
+        if not wanted:
             raise ValueError("agents: at least one agent")
         if actions not in ("discrete", "low_level"):
             raise ValueError("actions must be 'discrete' or 'low_level', not %r" % (actions,))
@@ -510,7 +520,7 @@ class ParallelEnv:
         self._started = False
 
         timeout = 1.25 if think_timeout is None else float(think_timeout)
-        sides = {s for s, _ in specs}
+        sides = {s for s, _ in wanted}
         if opponents == "zuno_team" and len(sides) == 2:
             raise ValueError("opponents='zuno_team' needs every agent on one side")
         if opponents == "zuno_team" and not (rcssserver is not None and rcssserver is not False):
@@ -559,7 +569,7 @@ class ParallelEnv:
                 self._team = _Team(host, pport, team_first[1], opponent_players, True)
                 self._team.wait_first()
             options = dict(host=host, trainer_port=tport, player_port=pport, team_left=team_left,
-                           team_right=team_right, agents=specs, episodes=episodes, cycle_limit=cycle_limit,
+                           team_right=team_right, agents=wanted, episodes=episodes, cycle_limit=cycle_limit,
                            seed=seed, think_timeout=timeout, frame=frame, results=results,
                            game_log=None if rcssserver else game_log, quiet=quiet,
                            server_wait_seconds=float(server_wait_seconds), reset_seconds=float(reset_seconds))
@@ -943,9 +953,12 @@ class VectorEnv:
         infos["final_obs"] / infos["final_info"] hold the last one's.
     infos: a dict of arrays, one entry per environment (with a boolean
     "_KEY" array saying which environments have KEY), as Gymnasium's.
+    reset(seed=S) passes S + i to environment i, which takes only the seed
+    it was made with: make environment i with seed=S + i (or reset()).
     """
 
     def __init__(self, env_fns, autoreset_mode="next_step", context=None):
+        _need_numpy()
         if autoreset_mode not in ("next_step", "same_step"):
             raise ValueError("autoreset_mode must be 'next_step' or 'same_step', not %r" % (autoreset_mode,))
         env_fns = list(env_fns)

@@ -56,7 +56,7 @@ number_text( const double v )
 //
 
 struct SoccerEnv::Agent {
-    EnvAgent spec;
+    EnvAgent wanted;
     PlayerClient client;
     long think_at_sync = 0;   //!< the client's thinks when its last think was answered
     long think_at_obs = 0;    //!< the client's thinks at the last synchronised step
@@ -213,7 +213,7 @@ SoccerEnv::open()
         {
             if ( a.side != side ) continue;
             std::unique_ptr< Agent > agent( new Agent );
-            agent->spec = a;
+            agent->wanted = a;
             if ( c.quiet ) agent->client.setLifecycleLog( nullptr );
             const std::string & team = ( side == LEFT ? c.team_left : c.team_right );
             if ( ! agent->client.connect( c.host, c.player_port, team, a.goalie,
