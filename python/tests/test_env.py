@@ -364,3 +364,29 @@ class TestVectorEnv:
             raise ValueError("no such field")
         with pytest.raises(RuntimeError, match="environment 1: ValueError: no such field"):
             vesk.VectorEnv([make_kick_env(1), broken])
+
+
+def test_a_drill_that_stops_the_run_ends_the_environment():
+    class Stopping(Kick):
+        def on_episode_end(self, record):
+            self.stop()
+
+    with vesk.Env(Stopping(), seed=1, standin=standin()) as env:
+        env.reset()
+        _, _, terminated, _, info = play(env, 4)
+        assert terminated and info["outcome"] == "goal"
+        with pytest.raises(RuntimeError, match="the drill stopped the run"):
+            env.reset()
+
+
+def test_an_exception_in_the_drill_is_raised_again():
+    class Broken(Kick):
+        def setup(self, s):
+            raise KeyError("no such spot")
+
+    with pytest.raises(KeyError, match="no such spot"):
+        env = vesk.Env(Broken(), seed=1, standin=standin())
+        try:
+            env.reset()
+        finally:
+            env.close()

@@ -509,6 +509,12 @@ SoccerEnv::trainerGone()
         M_error = "all " + std::to_string( M_config.episodes ) + " episodes asked for have been played";
         return false;
     }
+    if ( M_trainer->stopped() )
+    {
+        M_phase = Phase::FINISHED;
+        M_error = "the drill stopped the run";
+        return false;
+    }
     std::string why = M_trainer->endMessage();
     if ( why.empty() ) why = M_trainer->registrationFailure();
     if ( why.empty() ) why = "the server ended the trainer's session (the game is over, or the server fell silent)";
