@@ -390,3 +390,36 @@ def test_an_exception_in_the_drill_is_raised_again():
             env.reset()
         finally:
             env.close()
+
+
+def test_a_late_step_sends_nothing_and_says_so():
+    import time
+    with vesk.Env(Kick(limit=100, spot=(0.0, 0.0)), actions="low_level", seed=1, think_timeout=0.3,
+                  standin=standin()) as env:
+        obs, info = env.reset()
+        dash = ("dash", 100.0, 0.0)
+        obs, _, _, _, info = env.step(dash)
+        assert not info["late"]
+        x, cycle = obs[SELF + FIELD["x"]], info["cycle"]
+        time.sleep(0.5)  # longer than the stand-in waits (--think-timeout 300)
+        obs, _, _, _, info = env.step(dash)
+        assert info["late"] and info["missed_steps"] >= 2
+        assert info["cycle"] == cycle + info["missed_steps"]
+        assert env.counters["late_steps"] == 1
+        # the player only drifted: the late dash was not executed
+        drift = obs[SELF + FIELD["vx"]]
+        assert drift < 0.4 * 0.6 + 1e-3
+        obs, _, _, _, info = env.step(dash)
+        # the next one in time is: faster than the drift's decay alone (player_decay 0.4)
+        assert not info["late"] and obs[SELF + FIELD["vx"]] > 0.4 * drift + 0.1
+
+
+def test_a_server_that_goes_away_is_a_connection_error():
+    server = vesk.StandIn("--sync", "--player-port", "0", "--players", "still", *standin())
+    with vesk.Env(Kick(), seed=1, standin=server, server_wait_seconds=1.0) as env:
+        env.reset()
+        server.stop()
+        with pytest.raises(ConnectionError, match="no step of the server|off the server|session"):
+            env.step(0)
+        with pytest.raises(ConnectionError):
+            env.reset()
