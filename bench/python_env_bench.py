@@ -17,8 +17,8 @@ server in synchronous mode, each on a fresh server per measurement:
                  time less the time inside the C++ step (counted by the
                  core, the GIL given back): the action's conversion, the
                  GIL, the observation into numpy, the reward, the info
-  VectorEnv      two environments, each in its own process with its own
-                 server: environment steps per second over both
+  VectorEnv      two and four environments, each in its own process with
+                 its own server: environment steps per second over all
 
 Medians of the repetitions, the variants interleaved.
 
@@ -104,20 +104,23 @@ def main(argv=None):
             return vesk.Env(Still(), **servers[name]())
         return build_env
 
-    def vector(name):
-        with vesk.VectorEnv([make(name), make(name)]) as venv:
-            venv.reset()
-            actions = np.zeros(2, dtype=np.int64)
-            for _ in range(200):
-                venv.step(actions)
-            n = args.steps // 2
-            start = time.perf_counter()
-            for _ in range(n):
-                venv.step(actions)
-            return 2 * n / (time.perf_counter() - start)
+    def vector(count):
+        def measure(name):
+            with vesk.VectorEnv([make(name)] * count) as venv:
+                venv.reset()
+                actions = np.zeros(count, dtype=np.int64)
+                for _ in range(200):
+                    venv.step(actions)
+                n = args.steps // count
+                start = time.perf_counter()
+                for _ in range(n):
+                    venv.step(actions)
+                return count * n / (time.perf_counter() - start)
+        return measure
 
     module_cost = {name: [] for name in servers}
-    variants = [("floor", floor), ("env_cpp", env_cpp), ("env_python", env_python), ("vector", vector)]
+    variants = [("floor", floor), ("env_cpp", env_cpp), ("env_python", env_python),
+                ("vector2", vector(2)), ("vector4", vector(4))]
     results = {name: {v: [] for v, _ in variants} for name in servers}
     for _ in range(args.repeat):
         for name in servers:
@@ -129,9 +132,10 @@ def main(argv=None):
         m = {v: statistics.median(x) for v, x in r.items()}
         cost = statistics.median(module_cost[name])
         print("%-10s floor %8.0f cycles/s | env C++ %8.0f steps/s (%3.0f %% of the floor) | "
-              "vesk.Env.step %8.0f steps/s (%3.0f %%) | module %5.1f us/step | VectorEnv(2) %8.0f steps/s"
+              "vesk.Env.step %8.0f steps/s (%3.0f %%) | module %5.1f us/step | VectorEnv(2) %8.0f, "
+              "VectorEnv(4) %8.0f steps/s in all"
               % (name, m["floor"], m["env_cpp"], 100 * m["env_cpp"] / m["floor"], m["env_python"],
-                 100 * m["env_python"] / m["floor"], cost, m["vector"]))
+                 100 * m["env_python"] / m["floor"], cost, m["vector2"], m["vector4"]))
     return results
 
 
