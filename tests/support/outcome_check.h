@@ -92,7 +92,25 @@ OutcomeVerdict checkOutcome( const GameLog & log,
                              const OutcomeTable & table );
 
 /*!
-  \brief every record checked; one line per contradiction, naming the
+  \brief whether a record's ball_out is where the ball first left the
+  field in the episode, as the log shows it: the first step whose state
+  before (the previous step, or a trainer command after it) has the ball
+  within the referee's lines (a ball size beyond the painted ones) and
+  that shows it beyond them, or at rest where its last velocity would not
+  have taken it after heading out (not into a goal), or that follows a
+  placement's announcement (kick-in, corner kick, goal kick, goal).  The
+  crossing: of the straight path to where it is seen, else of its last
+  velocity as far as it could roll since (decay 0.94) and a quarter of a
+  cycle; none there, and ball_out must be NaN.  No exit: ball_out must be
+  NaN.  Within ten times the log's tolerance, more for a path nearly
+  along the line.  Holds when the log cannot tell (rcssserver's log at
+  the episode's first step, which has no state of the setup).
+*/
+OutcomeVerdict checkBallOut( const GameLog & log, const vesk::EpisodeRecord & record );
+
+/*!
+  \brief every record checked, its outcome (checkOutcome()) and where
+  the ball left (checkBallOut()); one line per contradiction, naming the
   episode ("episode 7 (reached, cycles 120..131): ..."); empty when all
   hold
 */

@@ -22,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace vesk {
@@ -1106,7 +1107,10 @@ EpisodeTrainer::startEpisode()
     M_view.M_steps = 0;
     M_view.M_prev_ball_pos = M_setup_ball_pos;
     M_view.M_prev_ball_vel = M_setup_ball_vel;
+    M_view.M_prev_time = M_start_time;
     M_view.M_start_ball_pos = M_setup_ball_pos;
+    M_exit_seen = false;
+    M_exit_cycle = -1;
     M_view.M_our_side = M_our_side;
     M_view.M_referee_spoke = false;
     M_view.M_last_kicker = EpisodePlayer();
@@ -1162,6 +1166,13 @@ EpisodeTrainer::observe()
         M_last_seen_cycle = cycle;
     }
 
+    if ( ! M_exit_seen && M_view.ballExit( &M_exit ) )
+    {
+        // the first time the ball left the field in this episode
+        M_exit_seen = true;
+        M_exit_cycle = cycle;
+    }
+
     if ( w.kickablePlayers( M_kickable ) > 0 )
     {
         M_view.M_last_kicker.side = M_kickable.front()->side();
@@ -1213,6 +1224,7 @@ EpisodeTrainer::observe()
 
     M_view.M_prev_ball_pos = w.ballPos();
     M_view.M_prev_ball_vel = w.ballVel();
+    M_view.M_prev_time = M_view.M_time;
 }
 
 void
@@ -1238,6 +1250,8 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     r.unum = ( who.side != NEUTRAL ? who.unum : 0 );
     r.ball_start = M_view.startBallPos();
     r.ball_end = w.ballPos();
+    const double nan = std::numeric_limits< double >::quiet_NaN();
+    r.ball_out = ( M_exit_seen ? M_exit : Vector2D( nan, nan ) );
     r.unobserved = M_unobserved;
     if ( r.values.size() != M_setup_value_count )
     {
