@@ -676,6 +676,7 @@ struct DrillRun {
     std::vector< vesk::EpisodeRecord > records;
     OutcomeTable table;
     std::string counts;  //!< "reached 20, out 10", for the messages
+    std::vector< std::string > trajectories;  //!< the trajectories' contradictions with the log and the records
 };
 
 std::vector< vesk::EpisodeRecord >
@@ -717,9 +718,10 @@ run_against_standin( const DrillCase & c, const std::vector< std::string > & ser
     args.insert( args.end(), server_args.begin(), server_args.end() );
     vesk_test::StandInProcess server( STANDIN_SERVER_BIN, args );
     ASSERT_GT( server.portNumber(), 0 );
+    const std::string trajectories = temp_path( std::string( c.name ) + ".jsonl" );
     run.drill = run_bounded( { c.binary, "--port", server.port, "--episodes", std::to_string( episodes ),
                                "--results", results, "--seed", "1", "--quiet", "on", "--progress", "off",
-                               "--server_wait_seconds", "2" },
+                               "--server_wait_seconds", "2", "--trajectories", trajectories },
                              seconds );
     const vesk_test::ProcessResult s = server.stop();
     EXPECT_NE( s.out.find( "standin: exit 1 (signal)" ), std::string::npos ) << tail( s.out ) << tail( s.err );
@@ -731,8 +733,8 @@ run_against_standin( const DrillCase & c, const std::vector< std::string > & ser
     run.table = c.table( ours );
     run.records = read_records( results );
     run.counts = outcome_counts( run.records );
-    std::remove( log_path.c_str() );
-    std::remove( results.c_str() );
+    run.trajectories = vesk_test::checkTrajectoriesFile( run.log, run.records, trajectories );
+    for ( const std::string & p : { log_path, results, trajectories } ) std::remove( p.c_str() );
 }
 
 /*!
@@ -766,6 +768,8 @@ TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
         ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
         const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
         EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+        // each episode's trajectory: every observed step, as the log has it
+        EXPECT_TRUE( run.trajectories.empty() ) << joined( run.trajectories );
         // nothing was lost: every episode ended at the first cycle its outcome held
         const std::vector< std::string > late = vesk_test::checkExactness( run.log, run.records, run.table );
         EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
@@ -825,6 +829,8 @@ TEST_P( LossyStandinTest, EveryDrillRecordsWhatHappened )
         std::size_t unobserved = 0;
         const std::vector< std::string > wrong = observed_contradictions( run, &unobserved );
         EXPECT_TRUE( wrong.empty() ) << run.counts << ", " << unobserved << " unobserved\n" << joined( wrong );
+        // what was observed was so, also when steps went unseen
+        EXPECT_TRUE( run.trajectories.empty() ) << joined( run.trajectories );
         if ( std::string( lc.fault ) == "duplicate" )
         {
             // nothing is lost: every cycle is seen (a picture that comes

@@ -624,6 +624,104 @@ checkResultsFile( const GameLog & log,
     return out;
 }
 
+std::vector< std::string >
+checkTrajectory( const GameLog & log,
+                 const vesk::EpisodeRecord & record,
+                 const vesk::TrajectoryData & t )
+{
+    std::vector< std::string > out;
+    const std::string name = episode_name( record ) + ": trajectory: ";
+    const double tol = log.tolerance();
+    const auto near = [tol]( const vesk::Vector2D & a, const vesk::Vector2D & b ) {
+        if ( std::isnan( a.x ) || std::isnan( b.x ) ) return std::isnan( a.x ) && std::isnan( b.x );
+        return std::fabs( a.x - b.x ) <= tol && std::fabs( a.y - b.y ) <= tol;
+    };
+    if ( t.index != record.index || t.start_cycle != record.start_cycle || t.end_cycle != record.end_cycle
+         || t.outcome != record.outcome )
+    {
+        out.push_back( name + "episode " + std::to_string( t.index ) + " (" + t.outcome + ", cycles "
+                       + std::to_string( t.start_cycle ) + ".." + std::to_string( t.end_cycle ) + ") is another" );
+        return out;
+    }
+    if ( t.size() == 0 || t.cycles.back() != record.end_cycle || ! near( t.ball.back(), record.ball_end ) )
+    {
+        out.push_back( name + "does not end at cycle " + std::to_string( record.end_cycle ) + " with the ball at "
+                       + point( record.ball_end ) );
+        return out;
+    }
+    if ( ! near( t.ball_out, record.ball_out ) )
+    {
+        out.push_back( name + "the ball left at " + point( t.ball_out ) + ", the record says " + point( record.ball_out ) );
+    }
+    const Episode ep( log, record );
+    for ( std::size_t i = 0; i < t.size(); ++i )
+    {
+        if ( t.cycles[i] <= record.start_cycle || ( i > 0 && t.cycles[i] < t.cycles[i - 1] ) )
+        {
+            out.push_back( name + "cycle " + std::to_string( t.cycles[i] ) + " out of order" );
+            continue;
+        }
+        // one step of that cycle shows the ball and every followed player as kept
+        bool found = false;
+        for ( std::size_t e = log.firstAtOrAfter( t.cycles[i] ); ! found && e < log.states().size()
+                  && log.states()[e].cycle == t.cycles[i]; ++e )
+        {
+            const LogState & s = log.states()[e];
+            bool all = near( s.ball_pos, t.ball[i] );
+            for ( std::size_t k = 0; all && k < t.players.size(); ++k )
+            {
+                const char side = ( t.players[k].side == vesk::LEFT ? 'l' : 'r' );
+                const LogPlayer * p = s.player( side, t.players[k].unum );
+                all = ( p ? near( p->pos, t.positions[k][i] )
+                          : std::isnan( t.positions[k][i].x ) ) && ( ! p || p->goalie == t.players[k].goalie );
+            }
+            found = all;
+        }
+        if ( ! found )
+        {
+            out.push_back( name + "at cycle " + std::to_string( t.cycles[i] ) + " no step of the log has the ball at "
+                           + point( t.ball[i] ) + " and the players where the trajectory has them" );
+        }
+    }
+    // every step after the start cycle up to one of the end cycle's (steps
+    // of the start cycle after the setup's, when its clock stood, too)
+    const long least = static_cast< long >( ep.end_begin ) - static_cast< long >( log.firstAtOrAfter( record.start_cycle + 1 ) ) + 1;
+    const long most = static_cast< long >( ep.end_end ) - static_cast< long >( ep.first );
+    const long n = static_cast< long >( t.size() );
+    if ( t.every == 1 && record.unobserved == 0 && t.unobserved.empty() && ( n < least || n > most ) )
+    {
+        out.push_back( name + std::to_string( n ) + " observations of " + std::to_string( least ) + " to "
+                       + std::to_string( most ) + " steps" );
+    }
+    return out;
+}
+
+std::vector< std::string >
+checkTrajectoriesFile( const GameLog & log,
+                       const std::vector< vesk::EpisodeRecord > & records,
+                       const std::string & path )
+{
+    std::vector< std::string > out;
+    std::ifstream in( path );
+    std::vector< vesk::TrajectoryData > trajectories;
+    std::ostringstream errors;
+    if ( ! in || ! vesk::readTrajectories( in, path, trajectories, errors ) )
+    {
+        out.push_back( path + ": cannot be read in full: " + errors.str() );
+    }
+    if ( trajectories.size() != records.size() )
+    {
+        out.push_back( path + ": " + std::to_string( trajectories.size() ) + " trajectories for "
+                       + std::to_string( records.size() ) + " records" );
+    }
+    for ( std::size_t i = 0; i < trajectories.size() && i < records.size(); ++i )
+    {
+        const std::vector< std::string > more = checkTrajectory( log, records[i], trajectories[i] );
+        out.insert( out.end(), more.begin(), more.end() );
+    }
+    return out;
+}
+
 long
 heldEarlier( const GameLog & log,
              const vesk::EpisodeRecord & record,

@@ -8,6 +8,7 @@
 #include "game_log.h"
 
 #include <vesk/episode/episode_record.h>
+#include <vesk/episode/trajectory.h>
 
 #include <map>
 #include <string>
@@ -126,6 +127,28 @@ std::vector< std::string > checkRecords( const GameLog & log,
 std::vector< std::string > checkResultsFile( const GameLog & log,
                                              const std::string & results_path,
                                              const OutcomeTable & table );
+
+/*!
+  \brief whether a trajectory shows what the log shows: it is the
+  record's (index, cycles, outcome, where the ball left), it ends at the
+  record's end with the ball at ball_end, each observation's ball and
+  followed players are where one step of the log at that cycle has them
+  (a player the trajectory does not know there is not in that step), and,
+  unthinned and without unobserved cycles, it has one observation per
+  step of the episode.  One line per contradiction.
+*/
+std::vector< std::string > checkTrajectory( const GameLog & log,
+                                            const vesk::EpisodeRecord & record,
+                                            const vesk::TrajectoryData & trajectory );
+
+/*!
+  \brief a trajectories file against the records and the log: one
+  trajectory per record, in order, each checked by checkTrajectory(); a
+  file that cannot be read, or has bad lines, is a contradiction too
+*/
+std::vector< std::string > checkTrajectoriesFile( const GameLog & log,
+                                                  const std::vector< vesk::EpisodeRecord > & records,
+                                                  const std::string & path );
 
 /*!
   \brief exactness: the earliest cycle of the episode before end_cycle at

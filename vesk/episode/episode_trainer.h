@@ -16,6 +16,7 @@
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/outcome_test.h>
 #include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 #include <vesk/param/param_map.h>
 #include <vesk/trainer/trainer_agent.h>
 
@@ -142,6 +143,8 @@ private:
     std::string M_game_log;
     std::string M_seed;
     std::string M_svg_path;
+    std::string M_trajectories_path;
+    int M_trajectory_cycles;
     std::string M_progress_mode;
     bool M_quiet;
     int M_setup_wait;
@@ -157,6 +160,11 @@ private:
     std::uint32_t M_seed_used = 0;
     ResultsFormat M_format = ResultsFormat::CSV;
     std::unique_ptr< ResultsFile > M_results;
+    std::unique_ptr< TrajectoryFile > M_trajectories;
+    bool M_recording = false;      //!< trajectories are recorded (for their file or the picture)
+    EpisodeTrajectory M_trajectory;
+    TrajectoryPlayer M_named[EpisodeTrajectory::MAX_PLAYERS]; //!< the players the setup named
+    std::size_t M_named_count = 0;
     EpisodeSummary M_summary;
     EpisodeProgress M_progress;
     std::vector< EpisodePoint > M_points;
@@ -278,8 +286,9 @@ private:
     void askNames();
     void resolveSides();
     void beginSetup();
-    //! opens the results file once the server has taken the trainer; false ends the run
+    //! opens the results and trajectories files once the server has taken the trainer; false ends the run
     bool openResults();
+    bool openTrajectories();
     /*!
       \brief whether the field shows the players asked for (--wait_players)
       \param shortage what is missing, when it does not
@@ -307,6 +316,7 @@ private:
     bool sendDrillCommand( const SetupCommand & command, bool keep );
     bool sendNow( const SetupCommand & command );
     void recordValue( std::string_view name, double value );
+    void trackPlayer( SideID side, int unum );
     double draw();
 };
 
