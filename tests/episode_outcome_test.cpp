@@ -6,6 +6,7 @@
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/outcome_test.h>
 #include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/world/global_visual_sensor.h>
 
@@ -706,7 +707,7 @@ TEST( EpisodePicture, PointsBarAndLegend )
     EXPECT_EQ( 0u, svg.find( "<?xml" ) );
     EXPECT_EQ( svg.size() - 7, svg.rfind( "</svg>\n" ) );
     EXPECT_NE( std::string::npos, svg.find( "penalty &lt;A&amp;B&gt; \xe2\x80\x94 3 episodes (the first 2 drawn)" ) );
-    // two drawn episodes: two rings and two dots, the far end clamped to the edge
+    // two drawn episodes: two rings and two dots, each a straight line
     const auto count = [&]( const std::string & part ) {
         std::size_t n = 0;
         for ( std::size_t p = svg.find( part ); p != std::string::npos; p = svg.find( part, p + 1 ) ) ++n;
@@ -714,8 +715,117 @@ TEST( EpisodePicture, PointsBarAndLegend )
     };
     EXPECT_EQ( 2u, count( "fill=\"none\" stroke=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"" ) );
     EXPECT_EQ( 2u, count( "r=\"3\" fill=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"" ) );
-    EXPECT_NE( std::string::npos, svg.find( "cx=\"920.0\" cy=\"34.0\"" ) );
+    EXPECT_EQ( 2u, count( "<polyline " ) );
+    // the far end is clamped to the drawing, 5 m beyond the lines: the
+    // view reaches from 3 m before the start to there
+    EXPECT_NE( std::string::npos, svg.find( "x 34 to 58 m, y -39 to 4 m" ) ) << svg.substr( 0, 600 );
     EXPECT_NE( std::string::npos, svg.find( "goal 66.7% (2)</text>" ) );
     EXPECT_NE( std::string::npos, svg.find( "time_out 33.3% (1)</text>" ) );
     EXPECT_STREQ( "#a9a9a9", outcomeColour( 0, "time_out" ) );
+}
+
+namespace {
+
+//! the polylines of a picture, each as its points in pixels
+std::vector< std::vector< std::pair< double, double > > >
+polylines( const std::string & svg )
+{
+    std::vector< std::vector< std::pair< double, double > > > all;
+    const std::string key = "<polyline points=\"";
+    for ( std::size_t p = svg.find( key ); p != std::string::npos; p = svg.find( key, p + 1 ) )
+    {
+        std::istringstream in( svg.substr( p + key.size(), svg.find( '"', p + key.size() ) - p - key.size() ) );
+        std::vector< std::pair< double, double > > line;
+        double x = 0.0, y = 0.0;
+        char comma = 0;
+        while ( in >> x >> comma >> y ) line.emplace_back( x, y );
+        all.push_back( line );
+    }
+    return all;
+}
+
+} // namespace
+
+TEST( EpisodePicture, RealPathsPlayersAndWhereTheBallLeftZoomedToThePlay )
+{
+    EpisodeSummary s;
+    for ( const char * label : { "goal", "wide", "time_out" } ) s.declare( label );
+
+    // a cross from the right wing, then a shot into the goal: the path
+    // bends once; the ball left the field at (52.585, 1)
+    EpisodeRecord cross;
+    cross.outcome = "goal";
+    cross.ball_start = Vector2D( 40.0, 20.0 );
+    cross.ball_end = Vector2D( 53.2, 1.1 );
+    cross.ball_out = Vector2D( 52.585, 1.0 );
+    TrajectoryData t;
+    t.players = { { LEFT, 9, false }, { RIGHT, 1, true } };
+    t.positions.resize( 2 );
+    for ( int i = 1; i <= 20; ++i )
+    {
+        // ten steps along the wing's cross, ten to the goal
+        t.cycles.push_back( i );
+        t.ball.push_back( i <= 10 ? Vector2D( 40.0 + 0.5 * i, 20.0 - 1.8 * i )
+                                  : Vector2D( 45.0 + 0.75 * ( i - 10 ), 2.0 - 0.1 * ( i - 10 ) ) );
+        t.positions[0].push_back( Vector2D( 44.0, 0.0 ) );
+        t.positions[1].push_back( Vector2D( 51.0, 0.0 ) );
+    }
+    t.ball.back() = cross.ball_end;  // seen in the net
+    t.out_cycle = 20;
+    t.ball_out = cross.ball_out;
+
+    // a shot wide, put back at the corner of the goal area: drawn to where it left
+    EpisodeRecord wide;
+    wide.outcome = "wide";
+    wide.ball_start = Vector2D( 41.5, 0.0 );
+    wide.ball_end = Vector2D( 47.0, -9.16 );
+    wide.ball_out = Vector2D( 52.585, -7.5 );
+
+    EpisodePicture picture;
+    picture.add( cross, s.indexOf( "goal" ), &t );
+    picture.add( wide, s.indexOf( "wide" ) );
+    s.add( "goal", 20 );
+    s.add( "wide", 5 );
+    ASSERT_EQ( 2u, picture.episodes().size() );
+    // the cross: its start, its bend and where it left; the rest is on those lines
+    EXPECT_EQ( 3u, picture.episodes()[0].path_size );
+    EXPECT_EQ( Vector2D( 45.0, 2.0 ), picture.pathPoints()[1] );
+    EXPECT_EQ( Vector2D( 52.585, 1.0 ), picture.pathPoints()[2] );
+    EXPECT_EQ( 2u, picture.episodes()[0].players_size );
+
+    std::ostringstream os;
+    writeEpisodeSvg( os, picture, s, "two" );
+    const std::string svg = os.str();
+    const auto lines = polylines( svg );
+    ASSERT_EQ( 2u, lines.size() );
+    EXPECT_EQ( 3u, lines[0].size() );
+    EXPECT_EQ( 2u, lines[1].size() );
+    // in the colours of the drill's order
+    EXPECT_NE( std::string::npos, svg.find( "stroke=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"/>" ) );
+    EXPECT_NE( std::string::npos, svg.find( "stroke=\"" + std::string( outcomeColour( 1, "wide" ) ) + "\"/>" ) );
+    // the players where they began: the taker a diamond, the goalie a square
+    EXPECT_NE( std::string::npos, svg.find( "l3.5 3.5l-3.5 3.5l-3.5 -3.5z\" fill=\"#2f6df0\"" ) );
+    EXPECT_NE( std::string::npos, svg.find( "width=\"6\" height=\"6\" fill=\"#111111\"" ) );
+
+    // zoomed to what is drawn and 3 m around it: x 37 to 55.585, widened to
+    // 24 m within 5 m beyond the goal line (33.5 to 57.5); y -10.5 to 23;
+    // where the wide shot left, not where it was put back
+    EXPECT_NE( std::string::npos, svg.find( "x 34 to 58 m, y -10 to 23 m" ) ) << svg.substr( 0, 700 );
+    const double x0 = 33.5, y0 = -10.5;
+    const double scale = std::min( 24.0, std::min( 880.0 / 24.0, 560.0 / 33.5 ) );
+    const double ox = ( 640.0 - 24.0 * scale ) / 2.0;
+    char out_dot[64];
+    std::snprintf( out_dot, sizeof( out_dot ), "cx=\"%.1f\" cy=\"%.1f\"", ox + ( 52.585 - x0 ) * scale,
+                   34.0 + ( -7.5 - y0 ) * scale );
+    EXPECT_NE( std::string::npos, svg.find( out_dot ) ) << out_dot;
+    std::snprintf( out_dot, sizeof( out_dot ), "cx=\"%.1f\" cy=\"%.1f\"", ox + ( 47.0 - x0 ) * scale,
+                   34.0 + ( -9.16 - y0 ) * scale );
+    EXPECT_EQ( std::string::npos, svg.find( out_dot ) ) << out_dot;
+
+    // beyond its bound a picture counts episodes without keeping them
+    EpisodePicture small( 1 );
+    small.add( wide, 1 );
+    small.add( wide, 1 );
+    EXPECT_EQ( 1u, small.episodes().size() );
+    EXPECT_EQ( 2u, small.offered() );
 }

@@ -272,7 +272,7 @@ TEST( EpisodeResultsFailures, AFullDiskKeepsWhatWasWrittenBefore )
         p.outcome = summary.indexOf( r.outcome );
         points.push_back( p );
     }
-    ASSERT_TRUE( writeEpisodeSvgFile( picture, {}, EpisodeSummary(), "old", nullptr ) );
+    ASSERT_TRUE( writeEpisodeSvgFile( picture, std::vector< EpisodePoint >(), EpisodeSummary(), "old", nullptr ) );
     const std::string old_merged = vesk_test::read_file( merged );
     const std::string old_picture = vesk_test::read_file( picture );
 

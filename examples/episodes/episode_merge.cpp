@@ -9,21 +9,28 @@
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const char * const USAGE =
-    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT] INPUT...\n"
+    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT]\n"
+    "                     [--trajectories FILE]... INPUT...\n"
     "Merges results files (CSV or JSON Lines, as the episode trainers write\n"
     "them) into one, adding a run column (the input's number, from 1), and\n"
     "prints the summary of every record, its outcomes in the drill's order\n"
     "as the files give it, titled with the drill's name (unless --title).  The output format follows the\n"
     "output's name (.jsonl: JSON Lines, else CSV) unless --format is given.\n"
+    "--trajectories names the trajectories file of each input, one per input in\n"
+    "their order (--trajectories of the runs): the picture then draws each ball's\n"
+    "path and its players, else a straight line from its start.\n"
     "Exit status: 0 when every input was read in full and every output\n"
     "written, 1 otherwise.\n";
 
@@ -37,6 +44,7 @@ main( int argc, char ** argv )
     std::string svg_path;
     std::string title;
     std::vector< std::string > inputs;
+    std::vector< std::string > trajectory_paths;
 
     for ( int i = 1; i < argc; ++i )
     {
@@ -51,6 +59,7 @@ main( int argc, char ** argv )
         else if ( arg == "--format" && has_value ) format_name = argv[++i];
         else if ( arg == "--svg" && has_value ) svg_path = argv[++i];
         else if ( arg == "--title" && has_value ) title = argv[++i];
+        else if ( arg == "--trajectories" && has_value ) trajectory_paths.push_back( argv[++i] );
         else if ( ! arg.empty() && arg[0] == '-' )
         {
             std::cerr << "episode_merge: ***ERROR*** unknown option or missing value [" << arg << "]\n" << USAGE;
@@ -62,6 +71,13 @@ main( int argc, char ** argv )
     if ( output.empty() || inputs.empty() )
     {
         std::cerr << USAGE;
+        return 1;
+    }
+
+    if ( ! trajectory_paths.empty() && trajectory_paths.size() != inputs.size() )
+    {
+        std::cerr << "episode_merge: ***ERROR*** " << trajectory_paths.size() << " trajectories files for "
+                  << inputs.size() << " inputs: give one per input, in their order" << std::endl;
         return 1;
     }
 
@@ -118,16 +134,41 @@ main( int argc, char ** argv )
     {
         title = ( info.drill.empty() ? "merged runs" : info.drill );
     }
-    std::vector< vesk::EpisodePoint > points;
-    points.reserve( records.size() );
+    // each input's trajectories, found by run and index
+    std::vector< vesk::TrajectoryData > trajectories;
+    for ( std::size_t i = 0; i < trajectory_paths.size(); ++i )
+    {
+        std::ifstream in;
+        std::string error;
+        if ( ! vesk::openResultsInput( trajectory_paths[i], in, &error ) )
+        {
+            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
+            ok = false;
+            continue;
+        }
+        const std::size_t before = trajectories.size();
+        if ( ! vesk::readTrajectories( in, trajectory_paths[i], trajectories, std::cerr ) )
+        {
+            ok = false;
+        }
+        for ( std::size_t k = before; k < trajectories.size(); ++k )
+        {
+            trajectories[k].run = static_cast< int >( i + 1 );
+        }
+    }
+    std::map< std::pair< int, long >, const vesk::TrajectoryData * > by_episode;
+    for ( const vesk::TrajectoryData & t : trajectories )
+    {
+        by_episode[std::make_pair( t.run, t.index )] = &t;
+    }
+
+    vesk::EpisodePicture picture;
+    picture.reserve( records.size() );
     for ( const vesk::EpisodeRecord & r : records )
     {
         summary.add( r );
-        vesk::EpisodePoint p;
-        p.start = r.ball_start;
-        p.end = r.ball_end;
-        p.outcome = summary.indexOf( r.outcome );
-        points.push_back( p );
+        const auto t = by_episode.find( std::make_pair( r.run, r.index ) );
+        picture.add( r, summary.indexOf( r.outcome ), t == by_episode.end() ? nullptr : t->second );
     }
 
     // the files do not tell how long the runs took (a run that repeats
@@ -142,7 +183,7 @@ main( int argc, char ** argv )
     if ( ! svg_path.empty() )
     {
         std::string error;
-        if ( vesk::writeEpisodeSvgFile( svg_path, points, summary, title, &error ) )
+        if ( vesk::writeEpisodeSvgFile( svg_path, picture, summary, title, &error ) )
         {
             std::cout << "episode: svg " << svg_path << '\n';
         }

@@ -592,7 +592,7 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         M_outcome_index.push_back( M_summary.declare( t->label() ) );
     }
     M_time_out_index = M_summary.declare( Drill::TIME_OUT );
-    M_points.reserve( static_cast< std::size_t >( std::min( M_episodes > 0 ? M_episodes : 1024, 20000 ) ) );
+    M_picture.reserve( M_svg_path.empty() ? 0 : static_cast< std::size_t >( M_episodes > 0 ? M_episodes : 1024 ) );
 
     // what is seen per cycle is kept only for a file or picture that needs it
     M_recording = ! M_trajectories_path.empty() || ! M_svg_path.empty();
@@ -1367,11 +1367,10 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     M_summary.add( r );
     M_summary.setSeconds( std::chrono::duration< double >( M_last_end - M_run_start ).count() );
 
-    EpisodePoint point;
-    point.start = r.ball_start;
-    point.end = r.ball_end;
-    point.outcome = outcome;
-    M_points.push_back( point );
+    if ( ! M_svg_path.empty() )
+    {
+        M_picture.add( r, outcome, M_recording ? &M_trajectory.data() : nullptr );
+    }
 
     M_progress.update( M_summary, M_last_end );
     M_drill.onEpisodeEnd( r );
@@ -1484,7 +1483,7 @@ EpisodeTrainer::finishRun()
     if ( ! M_svg_path.empty() )
     {
         std::string error;
-        if ( ! writeEpisodeSvgFile( M_svg_path, M_points, M_summary, M_drill.name(), &error ) )
+        if ( ! writeEpisodeSvgFile( M_svg_path, M_picture, M_summary, M_drill.name(), &error ) )
         {
             endRun( RunEnd::WRITE_ERROR, "cannot write the picture [" + M_svg_path + "]: " + error );
         }

@@ -167,7 +167,7 @@ private:
     std::size_t M_named_count = 0;
     EpisodeSummary M_summary;
     EpisodeProgress M_progress;
-    std::vector< EpisodePoint > M_points;
+    EpisodePicture M_picture;      //!< what the picture draws (only when one is asked for)
     std::vector< std::size_t > M_outcome_index; //!< summary index of each outcome test
     std::size_t M_time_out_index = 0;
     Clock::time_point M_run_start;
