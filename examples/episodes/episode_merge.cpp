@@ -6,6 +6,7 @@
   summary of all of them and, if asked, their picture.
 */
 
+#include <vesk/episode/breakdown.h>
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/results_writer.h>
@@ -22,7 +23,7 @@ namespace {
 
 const char * const USAGE =
     "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT]\n"
-    "                     [--trajectories FILE]... INPUT...\n"
+    "                     [--trajectories FILE]... [--by NAME]... [--bins N] INPUT...\n"
     "Merges results files (CSV or JSON Lines, as the episode trainers write\n"
     "them) into one, adding a run column (the input's number, from 1), and\n"
     "prints the summary of every record, its outcomes in the drill's order\n"
@@ -31,6 +32,9 @@ const char * const USAGE =
     "--trajectories names the trajectories file of each input, one per input in\n"
     "their order (--trajectories of the runs): the picture then draws each ball's\n"
     "path and its players, else a straight line from its start.\n"
+    "--by NAME prints the outcomes' counts and shares per bin of a drawn value (or\n"
+    "a number of every record, such as cycles): N equal bins (--bins, default 5)\n"
+    "from its smallest to its largest value, each [from, to), the last [from, to].\n"
     "Exit status: 0 when every input was read in full and every output\n"
     "written, 1 otherwise.\n";
 
@@ -45,6 +49,8 @@ main( int argc, char ** argv )
     std::string title;
     std::vector< std::string > inputs;
     std::vector< std::string > trajectory_paths;
+    std::vector< std::string > by;
+    int bins = 5;
 
     for ( int i = 1; i < argc; ++i )
     {
@@ -60,6 +66,18 @@ main( int argc, char ** argv )
         else if ( arg == "--svg" && has_value ) svg_path = argv[++i];
         else if ( arg == "--title" && has_value ) title = argv[++i];
         else if ( arg == "--trajectories" && has_value ) trajectory_paths.push_back( argv[++i] );
+        else if ( arg == "--by" && has_value ) by.push_back( argv[++i] );
+        else if ( arg == "--bins" && has_value )
+        {
+            const std::string text = argv[++i];
+            if ( text.empty() || text.size() > 6 || text.find_first_not_of( "0123456789" ) != std::string::npos
+                 || std::stoi( text ) < 1 )
+            {
+                std::cerr << "episode_merge: ***ERROR*** --bins must be a number from 1, not [" << text << "]" << std::endl;
+                return 1;
+            }
+            bins = std::stoi( text );
+        }
         else if ( ! arg.empty() && arg[0] == '-' )
         {
             std::cerr << "episode_merge: ***ERROR*** unknown option or missing value [" << arg << "]\n" << USAGE;
@@ -175,6 +193,22 @@ main( int argc, char ** argv )
     // writes the same file): no time or rate
     std::cout << "episode: " << title << ", " << inputs.size() << ( inputs.size() == 1 ? " run\n" : " runs\n" );
     summary.print( std::cout, false );
+    for ( const std::string & name : by )
+    {
+        std::vector< std::string > order;
+        for ( const vesk::EpisodeSummary::Outcome & o : summary.outcomes() ) order.push_back( o.label );
+        vesk::Breakdown breakdown;
+        std::string error;
+        if ( vesk::breakDown( records, name, bins, order, &breakdown, &error ) )
+        {
+            breakdown.print( std::cout );
+        }
+        else
+        {
+            std::cerr << "episode_merge: ***ERROR*** --by " << name << ": " << error << std::endl;
+            ok = false;
+        }
+    }
     if ( written )
     {
         std::cout << "episode: results " << output << '\n';

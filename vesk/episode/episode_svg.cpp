@@ -394,7 +394,27 @@ writeEpisodeSvg( std::ostream & os,
 {
     const View v = make_view( picture );
     const double width = v.width;
-    const double height = HEAD + v.field_h + FOOT;
+    const std::vector< EpisodeSummary::Outcome > & outcomes = summary.outcomes();
+
+    // the legend's items, in rows as wide as the picture
+    std::vector< std::pair< double, double > > legend;
+    {
+        double lx = 8.0;
+        double ly = 0.0;
+        for ( const EpisodeSummary::Outcome & o : outcomes )
+        {
+            const double item_w = 14.0 + 9.0 * static_cast< double >( o.label.size() + 14 );
+            if ( lx + item_w > width && lx > 8.0 )
+            {
+                lx = 8.0;
+                ly += 20.0;
+            }
+            legend.emplace_back( lx, ly );
+            lx += item_w;
+        }
+    }
+    const double legend_h = ( legend.empty() ? 0.0 : legend.back().second );
+    const double height = HEAD + v.field_h + FOOT + legend_h;
     char buf[320];
 
     std::snprintf( buf, sizeof( buf ),
@@ -423,7 +443,6 @@ writeEpisodeSvg( std::ostream & os,
 
     field( os, v );
 
-    const std::vector< EpisodeSummary::Outcome > & outcomes = summary.outcomes();
     const auto colour = [&]( const std::size_t i ) {
         return outcomeColour( i, i < outcomes.size() ? outcomes[i].label : std::string() );
     };
@@ -516,18 +535,13 @@ writeEpisodeSvg( std::ostream & os,
                    bar_y, width - 1.0, bar_h );
     os << buf;
 
-    double lx = 8.0;
-    double ly = bar_y + bar_h + 26.0;
+    const double legend_y = bar_y + bar_h + 26.0;
     for ( std::size_t i = 0; i < outcomes.size(); ++i )
     {
         const double share = ( total > 0 ? 100.0 * static_cast< double >( outcomes[i].count )
                                / static_cast< double >( total ) : 0.0 );
-        const double item_w = 14.0 + 9.0 * static_cast< double >( outcomes[i].label.size() + 14 );
-        if ( lx + item_w > width && lx > 8.0 )
-        {
-            lx = 8.0;
-            ly += 20.0;
-        }
+        const double lx = legend[i].first;
+        const double ly = legend_y + legend[i].second;
         std::snprintf( buf, sizeof( buf ), "<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"12\" fill=\"%s\"/>\n",
                        lx, ly - 11.0, colour( i ) );
         os << buf;
@@ -536,10 +550,9 @@ writeEpisodeSvg( std::ostream & os,
         escape( os, outcomes[i].label );
         std::snprintf( buf, sizeof( buf ), " %.1f%% (%ld)</text>\n", share, outcomes[i].count );
         os << buf;
-        lx += item_w;
     }
     // what the marks are
-    ly += 22.0;
+    const double ly = legend_y + legend_h + 22.0;
     std::snprintf( buf, sizeof( buf ),
                    "<g font-size=\"12\" fill=\"#333333\">"
                    "<circle cx=\"12\" cy=\"%.1f\" r=\"3\" fill=\"none\" stroke=\"#333333\"/>"
