@@ -7,6 +7,7 @@
 */
 
 #include <vesk/episode/breakdown.h>
+#include <vesk/episode/episode_page.h>
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/results_writer.h>
@@ -22,7 +23,7 @@
 namespace {
 
 const char * const USAGE =
-    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT]\n"
+    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--html FILE] [--title TEXT]\n"
     "                     [--trajectories FILE]... [--by NAME]... [--bins N] INPUT...\n"
     "Merges results files (CSV or JSON Lines, as the episode trainers write\n"
     "them) into one, adding a run column (the input's number, from 1), and\n"
@@ -31,7 +32,10 @@ const char * const USAGE =
     "output's name (.jsonl: JSON Lines, else CSV) unless --format is given.\n"
     "--trajectories names the trajectories file of each input, one per input in\n"
     "their order (--trajectories of the runs): the picture then draws each ball's\n"
-    "path and its players, else a straight line from its start.\n"
+    "path and its players, else a straight line from its start.  --html writes the\n"
+    "replay page of the merge: one HTML file that needs nothing else, with the summary,\n"
+    "the picture, the episodes by outcome, their replays (from the trajectories) and\n"
+    "the outcome shares per bin of a value.\n"
     "--by NAME prints the outcomes' counts and shares per bin of a drawn value (or\n"
     "a number of every record, such as cycles): N equal bins (--bins, default 5)\n"
     "from its smallest to its largest value, each [from, to), the last [from, to].\n"
@@ -46,6 +50,7 @@ main( int argc, char ** argv )
     std::string output;
     std::string format_name;
     std::string svg_path;
+    std::string html_path;
     std::string title;
     std::vector< std::string > inputs;
     std::vector< std::string > trajectory_paths;
@@ -64,6 +69,7 @@ main( int argc, char ** argv )
         else if ( ( arg == "--output" || arg == "-o" ) && has_value ) output = argv[++i];
         else if ( arg == "--format" && has_value ) format_name = argv[++i];
         else if ( arg == "--svg" && has_value ) svg_path = argv[++i];
+        else if ( arg == "--html" && has_value ) html_path = argv[++i];
         else if ( arg == "--title" && has_value ) title = argv[++i];
         else if ( arg == "--trajectories" && has_value ) trajectory_paths.push_back( argv[++i] );
         else if ( arg == "--by" && has_value ) by.push_back( argv[++i] );
@@ -220,6 +226,27 @@ main( int argc, char ** argv )
         if ( vesk::writeEpisodeSvgFile( svg_path, picture, summary, title, &error ) )
         {
             std::cout << "episode: svg " << svg_path << '\n';
+        }
+        else
+        {
+            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
+            ok = false;
+        }
+    }
+
+    if ( ! html_path.empty() )
+    {
+        vesk::EpisodePageContent page;
+        page.title = title;
+        page.summary = &summary;
+        page.records = &records;
+        page.trajectories = &trajectories;
+        page.picture = &picture;
+        page.runs = static_cast< int >( inputs.size() );
+        std::string error;
+        if ( vesk::writeEpisodePageFile( html_path, page, &error ) )
+        {
+            std::cout << "episode: html " << html_path << '\n';
         }
         else
         {

@@ -335,6 +335,7 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
       M_svg_path(),
       M_trajectories_path(),
       M_trajectory_cycles( 300 ),
+      M_html_path(),
       M_progress_mode( "auto" ),
       M_quiet( false ),
       M_setup_wait( 5 ),
@@ -359,6 +360,9 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
         ( "trajectory_cycles", "", &M_trajectory_cycles,
           "observed cycles kept per episode at most, 2 or more; a longer episode is thinned to every 2nd, 4th ... "
           "cycle, its last one kept." )
+        ( "html", "", &M_html_path,
+          "replay page of the run, one self-contained HTML file: summary, picture, episodes by outcome, "
+          "the replay of each, outcome shares per bin of a value (empty: none)." )
         ( "progress", "", &M_progress_mode, "auto, line, plain or off (auto: line on a terminal)." )
         ( "quiet", "", &M_quiet, "no command log, reply log or progress; only the summary." )
         ( "setup_wait", "", &M_setup_wait, "cycles to wait for the replies to a setup before sending it again." )
@@ -551,6 +555,7 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         { M_results_path, "cannot open the results file" },
         { M_svg_path, "cannot write the picture" },
         { M_trajectories_path, "cannot open the trajectories file" },
+        { M_html_path, "cannot write the replay page" },
     };
     for ( const auto & out : outputs )
     {
@@ -592,10 +597,16 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         M_outcome_index.push_back( M_summary.declare( t->label() ) );
     }
     M_time_out_index = M_summary.declare( Drill::TIME_OUT );
-    M_picture.reserve( M_svg_path.empty() ? 0 : static_cast< std::size_t >( M_episodes > 0 ? M_episodes : 1024 ) );
+    const bool picture = ! M_svg_path.empty() || ! M_html_path.empty();
+    M_picture.reserve( picture ? static_cast< std::size_t >( M_episodes > 0 ? M_episodes : 1024 ) : 0 );
+    if ( ! M_html_path.empty() )
+    {
+        M_page_records.reserve( std::min< std::size_t >( M_episodes > 0 ? M_episodes : 1024,
+                                                         EpisodePageContent::MAX_RECORDS ) );
+    }
 
-    // what is seen per cycle is kept only for a file or picture that needs it
-    M_recording = ! M_trajectories_path.empty() || ! M_svg_path.empty();
+    // what is seen per cycle is kept only for a file, picture or page that needs it
+    M_recording = ! M_trajectories_path.empty() || picture;
     M_trajectory.reserve( M_recording ? static_cast< std::size_t >( M_trajectory_cycles ) : 0 );
 
     M_initialised = true;
@@ -1367,9 +1378,19 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     M_summary.add( r );
     M_summary.setSeconds( std::chrono::duration< double >( M_last_end - M_run_start ).count() );
 
-    if ( ! M_svg_path.empty() )
+    if ( ! M_svg_path.empty() || ! M_html_path.empty() )
     {
         M_picture.add( r, outcome, M_recording ? &M_trajectory.data() : nullptr );
+    }
+    if ( ! M_html_path.empty() && M_page_records.size() < EpisodePageContent::MAX_RECORDS )
+    {
+        M_page_records.push_back( r );
+        if ( M_page_trajectories.size() < EpisodePageContent::MAX_REPLAYS )
+        {
+            M_page_trajectories.push_back( M_trajectory.data() );
+            TrajectoryData & kept = M_page_trajectories.back();
+            kept.positions.resize( kept.players.size() );
+        }
     }
 
     M_progress.update( M_summary, M_last_end );
@@ -1490,6 +1511,25 @@ EpisodeTrainer::finishRun()
         else if ( M_summary_out )
         {
             *M_summary_out << "episode: svg " << M_svg_path << '\n';
+        }
+    }
+
+    if ( ! M_html_path.empty() )
+    {
+        EpisodePageContent page;
+        page.title = M_drill.name();
+        page.summary = &M_summary;
+        page.records = &M_page_records;
+        page.trajectories = &M_page_trajectories;
+        page.picture = &M_picture;
+        std::string error;
+        if ( ! writeEpisodePageFile( M_html_path, page, &error ) )
+        {
+            endRun( RunEnd::WRITE_ERROR, "cannot write the replay page [" + M_html_path + "]: " + error );
+        }
+        else if ( M_summary_out )
+        {
+            *M_summary_out << "episode: html " << M_html_path << '\n';
         }
     }
 

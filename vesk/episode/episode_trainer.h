@@ -12,6 +12,7 @@
 
 #include <vesk/episode/drill.h>
 #include <vesk/episode/episode_progress.h>
+#include <vesk/episode/episode_page.h>
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/outcome_test.h>
@@ -145,6 +146,7 @@ private:
     std::string M_svg_path;
     std::string M_trajectories_path;
     int M_trajectory_cycles;
+    std::string M_html_path;
     std::string M_progress_mode;
     bool M_quiet;
     int M_setup_wait;
@@ -168,6 +170,8 @@ private:
     EpisodeSummary M_summary;
     EpisodeProgress M_progress;
     EpisodePicture M_picture;      //!< what the picture draws (only when one is asked for)
+    std::vector< EpisodeRecord > M_page_records;       //!< the page's records (only when one is asked for)
+    std::vector< TrajectoryData > M_page_trajectories; //!< and its replays
     std::vector< std::size_t > M_outcome_index; //!< summary index of each outcome test
     std::size_t M_time_out_index = 0;
     Clock::time_point M_run_start;

@@ -102,6 +102,20 @@ append_string( std::string & out,
 
 } // namespace
 
+void
+appendJsonString( std::string & out,
+                  const std::string & text )
+{
+    append_string( out, text );
+}
+
+void
+appendJsonNumber( std::string & out,
+                  const double value )
+{
+    append_number( out, value );
+}
+
 TrajectoryData::TrajectoryData()
     : ball_out( NaN, NaN )
 {

@@ -136,6 +136,16 @@ private:
 };
 
 /*!
+  \brief appends text as a JSON string: quotes, backslashes and control
+  characters escaped, and <, > and & as \u003c ... too, so that the text
+  is safe inside an HTML page's script
+*/
+void appendJsonString( std::string & out, const std::string & text );
+
+//! appends a number in its shortest exact form, or null when it is not finite
+void appendJsonNumber( std::string & out, double value );
+
+/*!
   \brief appends the trajectory as one JSON object, without a line end:
   {"run":N (only when not 0), "index", "start_cycle", "end_cycle",
   "outcome", "every", "cycles":[...], "ball":[[x,y],...],
