@@ -66,9 +66,13 @@ namespace vesk {
   (use_ear on by default).  The results file is opened, and any old
   content replaced, only once the server has taken the trainer.
 
-  Each record is written to the results file as soon as its episode ends;
-  a write error ends the run.  At the end: the summary on the standard
-  output, the picture if asked for.  Progress goes to the standard error
+  Each record is written to the results file as soon as its episode ends,
+  and its trajectory (what the world model showed of the ball and the
+  players the setup named, at every observed cycle; EpisodeTrajectory) to
+  the trajectories file; a write error ends the run.  Nothing is recorded
+  per cycle unless a trajectories file, a picture or a page is asked for,
+  and nothing is allocated per cycle when it is.  At the end: the summary
+  on the standard output, the picture and the replay page if asked for.  Progress goes to the standard error
   stream.  A run that ends before the episodes asked for says why in one
   line and runStatus() tells it apart.
 */
