@@ -169,4 +169,11 @@ grep -q '^episode: svg' "$work/bad_merge.out" && fail "merge: a picture reported
 grep -q '^episode: results' "$work/bad_merge.out" || fail "merge: the results not reported"
 [ -f "$work/again.svg" ] || fail "merge: the picture not written beside a failed output"
 grep -q 'episodes/s' "$work/bad_merge.out" && fail "merge: a rate without a time"
+# trajectories name one file per input, in their order
+if "$bin/episode_merge" -o "$work/t.csv" --trajectories "$work/merged.runs/run_1.trajectories.jsonl" \
+       "$work/merged.runs/run_1.csv" "$work/merged.runs/run_2.csv" >/dev/null 2>"$work/bad_merge.err"; then
+    fail "merge with one trajectories file for two inputs: exit status 0"
+fi
+grep -q '^episode_merge: \*\*\*ERROR\*\*\* 1 trajectories files for 2 inputs' "$work/bad_merge.err" \
+    || fail "merge with one trajectories file for two inputs: $(cat "$work/bad_merge.err")"
 echo "episode_merge errors: ok"
