@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -227,6 +229,31 @@ TEST( EpisodeTrajectory, JsonLineReadBackExactly )
     EXPECT_EQ( 3, back[1].run );
     EXPECT_TRUE( std::isnan( back[0].ball[1].x ) );
     EXPECT_EQ( "wide \"<out>\"", back[0].outcome );
+}
+
+TEST( EpisodeTrajectory, NumbersInTheirShortestExactForm )
+{
+    // as std::to_chars writes them, also where the writer does not ask it:
+    // the see_globals' few decimals, and every other kind of number
+    std::mt19937 engine( 7 );
+    std::uniform_real_distribution< double > field( -70.0, 70.0 );
+    std::vector< double > values = { 0.0, -0.0, 0.01, -0.01, 0.05, 0.009999, 9999.5, 10000.0, 1e-7, 52.585,
+                                     6.837929862475441, 0.1, 0.3, 1.0 / 3.0, 123456789.0, 1e300, -2.5e-7 };
+    for ( int i = 0; i < 20000; ++i )
+    {
+        const double v = field( engine );
+        values.push_back( v );                                      // any double
+        values.push_back( std::round( v * 1e4 ) / 1e4 );            // 4 decimals, as the stand-in prints
+        values.push_back( std::stod( std::to_string( v ).substr( 0, 7 ) ) ); // 6 significant digits, as rcssserver
+    }
+    for ( const double v : values )
+    {
+        char buf[32];
+        const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), v );
+        std::string ours;
+        appendJsonNumber( ours, v );
+        ASSERT_EQ( std::string( buf, r.ptr ), ours ) << v;
+    }
 }
 
 TEST( EpisodeTrajectory, BadLinesAreReportedAndSkipped )

@@ -40,6 +40,17 @@ append_long( std::string & out,
     out.append( buf, r.ptr );
 }
 
+/*!
+  the shortest text that reads back as value, as std::to_chars writes it.
+  The numbers of a see_global have a few decimals: for them the fewest
+  decimals that read back are found directly, where std::to_chars
+  searches far longer.  Below 10^4 in magnitude at most one m reads back
+  as m / 10^6 (the steps of 10^-6 are far wider than the doubles'), so
+  when one does, the fewest decimals are its own without the trailing
+  zeros (m / 10^p is the same quotient, rounded the same); from 0.01 to
+  10^4 fixed notation is the shorter one.  Anything else goes to
+  std::to_chars.
+*/
 void
 append_number( std::string & out,
                const double value )
@@ -50,6 +61,39 @@ append_number( std::string & out,
         return;
     }
     char buf[32];
+    const double magnitude = std::fabs( value );
+    if ( magnitude >= 0.01 && magnitude < 1.0e4 )
+    {
+        const double scaled = value * 1.0e6;
+        const long long m = static_cast< long long >( scaled + ( scaled < 0.0 ? -0.5 : 0.5 ) );
+        if ( static_cast< double >( m ) / 1.0e6 == value )
+        {
+            unsigned long long u = static_cast< unsigned long long >( m < 0 ? -m : m );
+            unsigned long long frac = u % 1000000ULL;
+            int p = 6;
+            while ( p > 0 && frac % 10 == 0 )
+            {
+                frac /= 10;
+                --p;
+            }
+            if ( m < 0 ) out += '-';
+            const std::to_chars_result whole = std::to_chars( buf, buf + sizeof( buf ), u / 1000000ULL );
+            out.append( buf, whole.ptr );
+            if ( p > 0 )
+            {
+                // the decimals with their leading zeros
+                out += '.';
+                char digits[8];
+                for ( int d = p - 1; d >= 0; --d )
+                {
+                    digits[d] = static_cast< char >( '0' + frac % 10 );
+                    frac /= 10;
+                }
+                out.append( digits, static_cast< std::size_t >( p ) );
+            }
+            return;
+        }
+    }
     const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
     out.append( buf, r.ptr );
 }
