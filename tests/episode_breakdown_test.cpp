@@ -160,18 +160,34 @@ TEST( EpisodeBreakdown, MergeByADrawnValueMatchesAHandCount )
     // with the defender's distance from the ball
     const std::string results = vesk_test::temp_path( "two_on_one.csv" );
     const std::string merged = vesk_test::temp_path( "merged.csv" );
+    const std::string own_svg = vesk_test::temp_path( "own.svg" );
+    const std::string merged_svg = vesk_test::temp_path( "merged.svg" );
     {
         vesk_test::StandInProcess server( STANDIN_SERVER_BIN, { "--sync", "--players", "kick", "--shot-spread", "5",
                                                                 "--game-length", "100000", "--seed", "4" } );
         ASSERT_GT( server.portNumber(), 0 );
         const vesk_test::ProcessResult r = vesk_test::run_process(
             { TWO_ON_ONE_DRILL_BIN, "--port", server.port, "--episodes", "120", "--seed", "3", "--quiet", "on",
-              "--results", results }, 60.0 );
+              "--results", results, "--svg", own_svg }, 60.0 );
         ASSERT_EQ( 0, r.status ) << r.err;
     }
     const vesk_test::ProcessResult m = vesk_test::run_process(
-        { EPISODE_MERGE_BIN, "-o", merged, "--by", "defender_gap", "--bins", "4", results }, 30.0 );
+        { EPISODE_MERGE_BIN, "-o", merged, "--svg", merged_svg, "--by", "defender_gap", "--bins", "4", results }, 30.0 );
     ASSERT_EQ( 0, m.status ) << m.err;
+
+    // the merged picture colours the outcomes as the drill's own: its legend, in the drill's order
+    const auto legend = []( const std::string & svg ) {
+        std::vector< std::string > colours;
+        const std::string key = "width=\"12\" height=\"12\" fill=\"";
+        for ( std::size_t p = svg.find( key ); p != std::string::npos; p = svg.find( key, p + 1 ) )
+        {
+            colours.push_back( svg.substr( p + key.size(), 7 ) );
+        }
+        return colours;
+    };
+    const std::vector< std::string > own = legend( vesk_test::read_file( own_svg ) );
+    EXPECT_EQ( 6u, own.size() );  // goal, saved, out, intercepted, pushed_back, time_out
+    EXPECT_EQ( own, legend( vesk_test::read_file( merged_svg ) ) );
 
     // by hand: the column, its range, four equal bins, the last closed
     std::istringstream in( vesk_test::read_file( results ) );
@@ -251,6 +267,5 @@ TEST( EpisodeBreakdown, MergeByADrawnValueMatchesAHandCount )
         }
         EXPECT_EQ( b == 3 ? ']' : ')', printed[b][printed[b].find_first_of( ")]" )] );
     }
-    std::remove( results.c_str() );
-    std::remove( merged.c_str() );
+    for ( const std::string & p : { results, merged, own_svg, merged_svg } ) std::remove( p.c_str() );
 }
