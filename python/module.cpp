@@ -20,4 +20,5 @@ PYBIND11_MODULE( vesk, m )
     vesk_python::bindValues( m );
     vesk_python::bindStandin( m );
     vesk_python::bindDrill( m );
+    vesk_python::bindViews( m );
 }
