@@ -1,11 +1,12 @@
 // The episode layer's cost, each figure beside its floor in the same run.
 //
 //   the penalty drill against the stand-in in synchronous mode:
-//     episodes and cycles per second, heap allocations per cycle
+//     episodes and cycles per second, heap allocations per cycle; the same
+//     with trajectories written, and with the picture and the page kept too
 //   vs the stand-in's own cycle rate with no trainer logic (a bare loop
 //     that answers every "(think)" with "(done)")
 //   one observed cycle of a running episode (see_global dispatch, world
-//     model, kickable players, outcome tests)
+//     model, kickable players, outcome tests), and with its trajectory recorded
 //   vs the same see_global through a trainer without episodes
 
 #include "bench_support.h"
@@ -148,8 +149,10 @@ public:
 const std::vector< std::string > PENALTY_SERVER = { "--left-size", "1", "--right-size", "1",
                                                     "--players", "kick", "--shot-spread", "7" };
 
+//! the penalty drill against the synchronous stand-in, with the episode options given
 void
-BM_PenaltyEpisodesSync( benchmark::State & state )
+penalty_episodes( benchmark::State & state,
+                  const std::vector< std::string > & extra )
 {
     for ( auto _ : state )
     {
@@ -165,10 +168,13 @@ BM_PenaltyEpisodesSync( benchmark::State & state )
         BasicClient client;
         const std::string port = std::to_string( server.port );
         const std::string episodes = std::to_string( EPISODES );
-        const char * argv[] = { "bench", "--port", port.c_str(), "--episodes", episodes.c_str(),
-                                "--quiet", "on", "--seed", "1" };
+        std::vector< std::string > args = { "bench", "--port", port, "--episodes", episodes, "--quiet", "on",
+                                            "--seed", "1" };
+        args.insert( args.end(), extra.begin(), extra.end() );
+        std::vector< const char * > argv;
+        for ( const std::string & a : args ) argv.push_back( a.c_str() );
         vesk_bench::QuietOutput quiet;
-        trainer.init( &client, 9, argv );
+        trainer.init( &client, static_cast< int >( argv.size() ), argv.data() );
         client.run( &trainer );
         const auto end = std::chrono::steady_clock::now();
 
@@ -184,7 +190,43 @@ BM_PenaltyEpisodesSync( benchmark::State & state )
             / static_cast< double >( cycles_timed );
     }
 }
+
+//! a scratch file beside the benchmark's other files, removed at the end
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile( const char * name )
+        : path( "/tmp/vesk_bench_" + std::to_string( ::getpid() ) + "_" + name )
+      { }
+    ~ScratchFile() { ::unlink( path.c_str() ); }
+};
+
+void
+BM_PenaltyEpisodesSync( benchmark::State & state )
+{
+    penalty_episodes( state, {} );
+}
 BENCHMARK( BM_PenaltyEpisodesSync )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kMillisecond );
+
+//! the same with each episode's trajectory recorded and written to a file as it ends
+void
+BM_PenaltyEpisodesSyncTrajectories( benchmark::State & state )
+{
+    ScratchFile file( "trajectories.jsonl" );
+    penalty_episodes( state, { "--trajectories", file.path } );
+}
+BENCHMARK( BM_PenaltyEpisodesSyncTrajectories )->Iterations( 1 )->UseManualTime()->Unit( benchmark::kMillisecond );
+
+//! and with everything that keeps the run's episodes for the end: the picture and the replay page
+void
+BM_PenaltyEpisodesSyncTrajectoriesPicturePage( benchmark::State & state )
+{
+    ScratchFile file( "trajectories.jsonl" );
+    ScratchFile svg( "picture.svg" );
+    ScratchFile html( "page.html" );
+    penalty_episodes( state, { "--trajectories", file.path, "--svg", svg.path, "--html", html.path } );
+}
+BENCHMARK( BM_PenaltyEpisodesSyncTrajectoriesPicturePage )->Iterations( 1 )->UseManualTime()
+    ->Unit( benchmark::kMillisecond );
 
 constexpr long SOAK_EPISODES = 10000;
 
@@ -358,8 +400,10 @@ penalty_scene()
     return see;
 }
 
+//! one observed cycle, with the episode options given
 void
-BM_EpisodeCycle( benchmark::State & state )
+episode_cycle( benchmark::State & state,
+               const std::vector< std::string > & extra )
 {
     vesk_bench::QuietOutput quiet;
     penalty::PenaltyDrill drill;
@@ -367,8 +411,11 @@ BM_EpisodeCycle( benchmark::State & state )
     trainer.setSummaryStream( nullptr );
     trainer.setCommandLog( nullptr );
     BasicClient client; // not connected: commands go nowhere, and no replies are awaited
-    const char * argv[] = { "bench", "--quiet", "on", "--episodes", "0", "--cycle_limit", "1000000000" };
-    trainer.init( &client, 7, argv );
+    std::vector< std::string > args = { "bench", "--quiet", "on", "--episodes", "0", "--cycle_limit", "1000000000" };
+    args.insert( args.end(), extra.begin(), extra.end() );
+    std::vector< const char * > argv;
+    for ( const std::string & a : args ) argv.push_back( a.c_str() );
+    trainer.init( &client, static_cast< int >( argv.size() ), argv.data() );
 
     // before the kick-off every see_global opens a new time: the first
     // asks for the names, the second sets up, the third starts the episode
@@ -384,7 +431,23 @@ BM_EpisodeCycle( benchmark::State & state )
         / static_cast< double >( state.iterations() );
     state.counters["episodes"] = static_cast< double >( trainer.episodesDone() );
 }
+
+void
+BM_EpisodeCycle( benchmark::State & state )
+{
+    episode_cycle( state, {} );
+}
 BENCHMARK( BM_EpisodeCycle );
+
+//! the same cycle with the trajectory recorded: the ball and the two named players (an
+//! episode that never ends, so thinned again and again)
+void
+BM_EpisodeCycleTrajectory( benchmark::State & state )
+{
+    ScratchFile file( "cycle.jsonl" );
+    episode_cycle( state, { "--trajectories", file.path } );
+}
+BENCHMARK( BM_EpisodeCycleTrajectory );
 
 void
 BM_PlainTrainerCycleFloor( benchmark::State & state )

@@ -540,7 +540,8 @@ def_view( Class & cls )
 const char * const RUN_OPTIONS[] = {
     "host", "port", "standin", "episodes", "cycle_limit", "seed", "results", "results_format", "svg",
     "progress", "log", "print_summary", "team_name", "version", "server_wait_seconds", "use_eye",
-    "use_ear", "setup_wait", "wait_players", "wait_seconds", "game_log",
+    "use_ear", "setup_wait", "wait_players", "wait_seconds", "game_log", "trajectories", "trajectory_cycles",
+    "html",
 };
 
 bool
@@ -678,6 +679,9 @@ private:
     std::string M_wait_players = "0";
     double M_wait_seconds = 60.0;
     std::string M_game_log;
+    std::string M_trajectories;
+    long M_trajectory_cycles = 300;
+    std::string M_html;
 
     // what happened
     std::shared_ptr< RunState > M_state;
@@ -692,6 +696,8 @@ private:
     std::string M_end_reason;
     std::string M_end_message;
     bool M_complete = false;
+    bool M_trajectories_read = false;
+    std::vector< vesk::TrajectoryData > M_trajectory_cache;
     std::string M_server;
 
 public:
@@ -789,6 +795,9 @@ public:
                   }
               }
               else if ( key == "game_log" ) M_game_log = v.is_none() ? std::string() : toPath( v, "game_log" );
+              else if ( key == "trajectories" ) M_trajectories = v.is_none() ? std::string() : toPath( v, "trajectories" );
+              else if ( key == "trajectory_cycles" ) M_trajectory_cycles = toInt( v, "trajectory_cycles", 2, INT_MAX );
+              else if ( key == "html" ) M_html = v.is_none() ? std::string() : toPath( v, "html" );
               else if ( key == "wait_seconds" )
               {
                   M_wait_seconds = toDouble( v, "wait_seconds" );
@@ -869,6 +878,8 @@ public:
 
           checkWritable( M_results, "results" );
           checkWritable( M_svg, "svg" );
+          checkWritable( M_trajectories, "trajectories" );
+          checkWritable( M_html, "html" );
 
           M_started = true;
 
@@ -918,6 +929,9 @@ public:
           if ( ! M_results_format.empty() ) args.insert( args.end(), { "--results_format", M_results_format } );
           if ( ! M_svg.empty() ) args.insert( args.end(), { "--svg", M_svg } );
           if ( ! M_game_log.empty() ) args.insert( args.end(), { "--game_log", M_game_log } );
+          if ( ! M_trajectories.empty() ) args.insert( args.end(), { "--trajectories", M_trajectories } );
+          if ( ! M_html.empty() ) args.insert( args.end(), { "--html", M_html } );
+          args.insert( args.end(), { "--trajectory_cycles", std::to_string( M_trajectory_cycles ) } );
           std::vector< const char * > argv;
           for ( const std::string & a : args ) argv.push_back( a.c_str() );
 
@@ -1055,6 +1069,70 @@ public:
       }
 
     py::object drill() const { return M_drill_obj; }
+
+    //! the run's trajectories, read from its file once
+    const std::vector< vesk::TrajectoryData > & trajectories( const char * what )
+      {
+          if ( M_trajectories.empty() )
+          {
+              throw py::value_error( std::string( what ) + ": the run wrote no trajectories; run it with "
+                                     "trajectories=PATH" );
+          }
+          if ( ! M_finished )
+          {
+              raise_runtime( std::string( what ) + ": the run has not run yet" );
+          }
+          if ( ! M_trajectories_read )
+          {
+              M_trajectory_cache = readTrajectoryFile( M_trajectories );
+              M_trajectories_read = true;
+          }
+          return M_trajectory_cache;
+      }
+
+    py::object trajectory( py::object index )
+      {
+          const long i = toInt( index, "index", 1, LONG_MAX );
+          for ( const vesk::TrajectoryData & t : trajectories( "trajectory()" ) )
+          {
+              if ( t.index == i ) return trajectoryObject( t );
+          }
+          throw py::index_error( "trajectory(): the run has no episode " + std::to_string( i ) );
+      }
+
+    std::vector< vesk::EpisodeRecord > recordList() const
+      {
+          std::vector< vesk::EpisodeRecord > out;
+          for ( py::handle r : M_records ) out.push_back( r.cast< const vesk::EpisodeRecord & >() );
+          return out;
+      }
+
+    std::vector< std::string > outcomeOrder() const
+      {
+          std::vector< std::string > order;
+          for ( const vesk::EpisodeSummary::Outcome & o : M_summary.outcomes() ) order.push_back( o.label );
+          return order;
+      }
+
+    py::object breakdown( py::object name, py::object bins )
+      {
+          if ( ! M_finished ) raise_runtime( "breakdown(): the run has not run yet" );
+          return breakdownObject( recordList(), toString( name, "name" ), toInt( bins, "bins", 1, INT_MAX ),
+                                  outcomeOrder() );
+      }
+
+    void writeHtml( py::object path, py::object title )
+      {
+          if ( ! M_finished ) raise_runtime( "write_html(): the run has not run yet" );
+          const std::string out = toPath( path, "path" );
+          vesk::ResultsInfo info;
+          info.drill = M_drill->name();
+          info.outcomes = outcomeOrder();
+          static const std::vector< vesk::TrajectoryData > s_none;
+          const std::vector< vesk::TrajectoryData > & seen = ( M_trajectories.empty() ? s_none
+                                                               : trajectories( "write_html()" ) );
+          writePage( out, title.is_none() ? std::string() : toString( title, "title" ), info, recordList(), seen );
+      }
     py::list records() const
       {
           if ( M_state && M_state->trainer )
@@ -1381,6 +1459,11 @@ bindDrill( py::module_ & m )
                   const std::string n = toValueName( name );
                   return p.setup().draw( n, toDouble( lo, "lo" ), toDouble( hi, "hi" ) );
               }, "name"_a, "lo"_a, "hi"_a, "A value from [lo, hi) of the run's engine, recorded under the name." )
+        .def( "track", []( const SetupProxy & p, py::object side, py::object unum ) {
+                  p.setup().track( toSide( side, "side" ), static_cast< int >( toInt( unum, "unum", 1, 11 ) ) );
+              }, "side"_a, "unum"_a,
+              "Names a player whose positions the episode's trajectory keeps (and the picture shows); "
+              "an episode that names none keeps every player." )
         .def( "record", []( const SetupProxy & p, py::object name, py::object value ) {
                   const std::string n = toValueName( name );
                   p.setup().record( n, toDouble( value, "value" ) );
@@ -1475,7 +1558,9 @@ bindDrill( py::module_ & m )
         "svg, progress ('auto', 'line', 'plain', 'off'), log (False: the command and reply logs),\n"
         "print_summary (False), team_name ('MORVEL'), version (9.4), server_wait_seconds (5),\n"
         "use_eye, use_ear (True), setup_wait (5), wait_players (0), wait_seconds (60), game_log\n"
-        "(the server's game log of the run, named in the results file).\n\n"
+        "(the server's game log of the run, named in the results file), trajectories (a file of\n"
+        "each episode's ball and players at every cycle), trajectory_cycles (300), html (the\n"
+        "run's replay page).\n\n"
         "Ctrl-C stops the run and raises KeyboardInterrupt; an exception in a callback stops it\n"
         "and is raised again.  Either way the results file holds every finished episode, and so\n"
         "do records." )
@@ -1508,6 +1593,15 @@ bindDrill( py::module_ & m )
                                 "wall-clock time of those calls, taking and giving back the GIL included" )
         .def_property_readonly( "python_profile", &Run::pythonProfile,
                                 "(calls, seconds) of each kind of call: setup, on_cycle, outcome, on_episode_end" )
+        .def( "trajectory", &Run::trajectory, "index"_a,
+              "The trajectory of episode index (its record's index) as a vesk.Trajectory: cycles, ball "
+              "(n x 2) and players (n x k x 2) as numpy arrays.  Needs trajectories=PATH." )
+        .def( "breakdown", &Run::breakdown, "name"_a, "bins"_a = 5,
+              "The outcomes' counts and shares per bin of a drawn value (or a number every record has): "
+              "equal bins from its smallest to its largest value, each [lo, hi), the last [lo, hi]; "
+              "a vesk.Breakdown." )
+        .def( "write_html", &Run::writeHtml, "path"_a, "title"_a = py::none(),
+              "Writes the run's replay page (with replays when the run wrote trajectories=PATH)." )
         .def_property_readonly( "results", &Run::results )
         .def_property_readonly( "server", &Run::server, "host:port of the server it ran against" )
         .def( "__repr__", &Run::repr );

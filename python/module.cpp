@@ -22,6 +22,7 @@ PYBIND11_MODULE( vesk, m )
     vesk_python::bindValues( m );
     vesk_python::bindStandin( m );
     vesk_python::bindDrill( m );
+    vesk_python::bindViews( m );
     vesk_python::bindEnv( m );
 
     // vesk.env, the environments' Python classes, and their names in vesk

@@ -188,6 +188,11 @@ record_dict( const vesk::EpisodeRecord & r )
     d["ball_end_x"] = r.ball_end.x;
     d["ball_end_y"] = r.ball_end.y;
     d["unobserved"] = r.unobserved;
+    // None where the ball did not leave the field, as null in JSON Lines
+    for ( const auto & c : { std::make_pair( "ball_out_x", r.ball_out.x ), std::make_pair( "ball_out_y", r.ball_out.y ) } )
+    {
+        d[c.first] = ( std::isfinite( c.second ) ? py::object( py::float_( c.second ) ) : py::object( py::none() ) );
+    }
     py::dict values;
     for ( const vesk::EpisodeValue & v : r.values )
     {
@@ -681,6 +686,11 @@ bindValues( py::module_ & m )
         .def_readonly( "unum", &vesk::EpisodeRecord::unum, "the player's uniform number; 0: none" )
         .def_readonly( "ball_start", &vesk::EpisodeRecord::ball_start )
         .def_readonly( "ball_end", &vesk::EpisodeRecord::ball_end )
+        .def_property_readonly( "ball_out", []( const vesk::EpisodeRecord & r ) -> py::object {
+                                    if ( ! r.ballLeft() ) return py::none();
+                                    return py::cast( r.ball_out );
+                                }, "where the ball first left the field (over a line, or into a goal), not where "
+                                "the referee put it back; None when it did not leave" )
         .def_readonly( "unobserved", &vesk::EpisodeRecord::unobserved,
                        "cycles of the episode that no see_global showed (lost datagrams); 0: every one was seen" )
         .def_property_readonly( "values", []( const vesk::EpisodeRecord & r ) {

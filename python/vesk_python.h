@@ -13,6 +13,8 @@
 #include <vesk/common/types.h>
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/outcome_test.h>
+#include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 #include <vesk/geometry/vector_2d.h>
 #include <vesk/world/game_mode.h>
 #include <vesk/world/global_object.h>
@@ -21,9 +23,8 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 namespace vesk { class Drill; class EpisodeTrainer; }
 
@@ -159,6 +160,30 @@ void bindValues( py::module_ & m );
 void bindDrill( py::module_ & m );
 void bindStandin( py::module_ & m );
 void bindEnv( py::module_ & m );
+void bindViews( py::module_ & m );
+
+//
+// what views.cpp gives the run
+//
+
+//! the trajectories of a file: OSError when it cannot be read, a RuntimeWarning for bad lines
+std::vector< vesk::TrajectoryData > readTrajectoryFile( const std::string & path );
+
+//! a vesk.Trajectory
+py::object trajectoryObject( const vesk::TrajectoryData & t );
+
+//! a vesk.Breakdown; ValueError when there is none (no such value, bins below 1)
+py::object breakdownObject( const std::vector< vesk::EpisodeRecord > & records,
+                            const std::string & name,
+                            long bins,
+                            const std::vector< std::string > & outcomes );
+
+//! writes the replay page; OSError when it cannot be written
+void writePage( const std::string & path,
+                const std::string & title,
+                const vesk::ResultsInfo & info,
+                const std::vector< vesk::EpisodeRecord > & records,
+                const std::vector< vesk::TrajectoryData > & trajectories );
 
 } // namespace vesk_python
 

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -413,6 +414,51 @@ TEST( OutcomeChecker, RcssserverExcerpt )
     expect_verdicts( log, table, rows );
 }
 
+TEST( OutcomeChecker, WhereTheBallLeftTheField )
+{
+    // the first step of the episode that took the ball over a line (a
+    // ball's size beyond the painted one), seen there or put back
+    using vesk::Vector2D;
+    const double nan = std::numeric_limits< double >::quiet_NaN();
+    const auto left = []( vesk::EpisodeRecord r, const Vector2D & out ) { r.ball_out = out; return r; };
+    const struct {
+        const char * what;
+        const char * log;
+        vesk::EpisodeRecord record;
+        bool holds;
+        const char * explanation;
+    } rows[] = {
+        // seen in the goal at cycle 2, from (50.5, 3) the step before
+        { "a goal", "standin_excerpt.log", left( record( 0, 2, "goal", Vector2D( 52.85, 3 ) ), Vector2D( 52.585, 3 ) ),
+          true, "" },
+        { "a goal somewhere else", "standin_excerpt.log",
+          left( record( 0, 2, "goal", Vector2D( 52.85, 3 ) ), Vector2D( 52.585, 3.5 ) ), false,
+          "the ball left the field at cycle 2 at (52.585, 3), not at ball_out (52.585, 3.5)" },
+        { "a goal without the point", "standin_excerpt.log", record( 0, 2, "goal", Vector2D( 52.85, 3 ) ), false,
+          "at (52.585, 3) but ball_out is (nan, nan)" },
+        // dropped on the touch line in the step after the trainer's move
+        { "put back at once", "standin_excerpt.log", left( record( 9, 10, "out", Vector2D( 0, 34 ) ), Vector2D( 0, 34.085 ) ),
+          true, "" },
+        { "a save does not leave", "standin_excerpt.log",
+          left( record( 3, 6, "saved", Vector2D( 48.3883, 0 ) ), Vector2D( 52.585, 0 ) ), false,
+          "but the ball did not leave the field in the episode" },
+        { "nor a pass", "standin_excerpt.log", record( 6, 9, "reached", Vector2D( 19.8236, 0 ) ), true, "" },
+        // rcssserver: the goal seen in it, and the goal kick's placement
+        { "a goal against rcssserver", "rcssserver19_excerpt.rcg",
+          left( record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ), Vector2D( 52.585, 4.8285 ) ), true, "" },
+        { "a goal kick", "rcssserver19_excerpt.rcg", left( record( 29, 34, "out", Vector2D( 47, 9.16 ) ), Vector2D( nan, nan ) ),
+          false, "the ball left the field at cycle 34 at" },
+    };
+    for ( const auto & r : rows )
+    {
+        SCOPED_TRACE( r.what );
+        const GameLog log = read_fixture( r.log );
+        const vesk_test::OutcomeVerdict v = vesk_test::checkBallOut( log, r.record );
+        EXPECT_EQ( r.holds, v.holds ) << v.explanation;
+        EXPECT_NE( std::string::npos, v.explanation.find( r.explanation ) ) << v.explanation;
+    }
+}
+
 TEST( OutcomeChecker, ExactnessFindsEpisodesThatEndedLate )
 {
     using vesk::Vector2D;
@@ -454,6 +500,11 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
             ASSERT_TRUE( file.isOpen() );
             std::vector< vesk::EpisodeRecord > records = {
                 record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ),
+                record( 52, 53, "reached", Vector2D( 51, 0 ) ),
+                record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
+            records[0].ball_out = Vector2D( 52.585, 4.8285 );
+            records = {
+                records[0],
                 record( 52, 53, "reached", Vector2D( 51, 0 ) ),
                 record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
             for ( std::size_t i = 0; i < records.size(); ++i )
@@ -625,6 +676,7 @@ struct DrillRun {
     std::vector< vesk::EpisodeRecord > records;
     OutcomeTable table;
     std::string counts;  //!< "reached 20, out 10", for the messages
+    std::vector< std::string > trajectories;  //!< the trajectories' contradictions with the log and the records
 };
 
 std::vector< vesk::EpisodeRecord >
@@ -666,9 +718,10 @@ run_against_standin( const DrillCase & c, const std::vector< std::string > & ser
     args.insert( args.end(), server_args.begin(), server_args.end() );
     vesk_test::StandInProcess server( STANDIN_SERVER_BIN, args );
     ASSERT_GT( server.portNumber(), 0 );
+    const std::string trajectories = temp_path( std::string( c.name ) + ".jsonl" );
     run.drill = run_bounded( { c.binary, "--port", server.port, "--episodes", std::to_string( episodes ),
                                "--results", results, "--seed", "1", "--quiet", "on", "--progress", "off",
-                               "--server_wait_seconds", "2" },
+                               "--server_wait_seconds", "2", "--trajectories", trajectories },
                              seconds );
     const vesk_test::ProcessResult s = server.stop();
     EXPECT_NE( s.out.find( "standin: exit 1 (signal)" ), std::string::npos ) << tail( s.out ) << tail( s.err );
@@ -680,8 +733,8 @@ run_against_standin( const DrillCase & c, const std::vector< std::string > & ser
     run.table = c.table( ours );
     run.records = read_records( results );
     run.counts = outcome_counts( run.records );
-    std::remove( log_path.c_str() );
-    std::remove( results.c_str() );
+    run.trajectories = vesk_test::checkTrajectoriesFile( run.log, run.records, trajectories );
+    for ( const std::string & p : { log_path, results, trajectories } ) std::remove( p.c_str() );
 }
 
 /*!
@@ -705,6 +758,7 @@ observed_contradictions( const DrillRun & run, std::size_t * unobserved )
 
 TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
 {
+    int left = 0;
     for ( const DrillCase & c : drill_cases() )
     {
         SCOPED_TRACE( c.name );
@@ -714,10 +768,21 @@ TEST( EpisodeLogCheck, DrillsAgainstTheSynchronousStandinRecordWhatHappened )
         ASSERT_EQ( run.records.size(), 30u ) << tail( run.drill.err );
         const std::vector< std::string > wrong = vesk_test::checkRecords( run.log, run.records, run.table );
         EXPECT_TRUE( wrong.empty() ) << run.counts << '\n' << joined( wrong );
+        // each episode's trajectory: every observed step, as the log has it
+        EXPECT_TRUE( run.trajectories.empty() ) << joined( run.trajectories );
         // nothing was lost: every episode ended at the first cycle its outcome held
         const std::vector< std::string > late = vesk_test::checkExactness( run.log, run.records, run.table );
         EXPECT_TRUE( late.empty() ) << run.counts << '\n' << joined( late );
+        // every goal and every ball out says where it left the field (checked above against the log)
+        for ( const vesk::EpisodeRecord & r : run.records )
+        {
+            const vesk_test::OutcomeKind kind = run.table.at( r.outcome ).kind;
+            const bool leaves = ( kind == vesk_test::OutcomeKind::GOAL || kind == vesk_test::OutcomeKind::OUT );
+            EXPECT_EQ( leaves, r.ballLeft() ) << r.index << ' ' << r.outcome;
+            left += r.ballLeft() ? 1 : 0;
+        }
     }
+    EXPECT_GT( left, 0 );
 }
 
 namespace {
@@ -764,6 +829,8 @@ TEST_P( LossyStandinTest, EveryDrillRecordsWhatHappened )
         std::size_t unobserved = 0;
         const std::vector< std::string > wrong = observed_contradictions( run, &unobserved );
         EXPECT_TRUE( wrong.empty() ) << run.counts << ", " << unobserved << " unobserved\n" << joined( wrong );
+        // what was observed was so, also when steps went unseen
+        EXPECT_TRUE( run.trajectories.empty() ) << joined( run.trajectories );
         if ( std::string( lc.fault ) == "duplicate" )
         {
             // nothing is lost: every cycle is seen (a picture that comes

@@ -6,6 +6,7 @@
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/outcome_test.h>
 #include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/world/global_visual_sensor.h>
 
@@ -59,7 +60,7 @@ public:
           testing::internal::GetCapturedStderr();
           EpisodeViewBuilder( view, world, kickable )
               .index( 1 ).startTime( GameTime( 4, 0 ) ).time( GameTime( 10, 0 ) ).steps( 6 )
-              .prevBall( prev_pos, prev_vel ).startBall( Vector2D( 0.0, 0.0 ) )
+              .prevBall( prev_pos, prev_vel ).prevTime( GameTime( 9, 0 ) ).startBall( Vector2D( 0.0, 0.0 ) )
               .ourSide( LEFT ).refereeSpoke( referee != nullptr );
       }
 
@@ -133,6 +134,72 @@ TEST( EpisodeOutcomes, GoalsAndBallsOutOfTheField )
     ASSERT_TRUE( s.holds( goal, &who ) );
     EXPECT_EQ( LEFT, who.side );
     EXPECT_EQ( 9, who.unum );
+}
+
+TEST( EpisodeOutcomes, WhereTheBallLeftTheField )
+{
+    // the referee's lines: a ball's size (0.085) beyond the painted ones
+    const double nan = std::numeric_limits< double >::quiet_NaN();
+    const struct {
+        const char * what;
+        const char * ball;
+        Vector2D prev;
+        Vector2D prev_vel;
+        const char * referee;
+        long referee_cycle;
+        bool left;
+        Vector2D where;  //!< NaN: left, but where is not known
+    } cases[] = {
+        // seen outside: the straight path from the last position inside
+        { "into the goal", "((b) 53.5 2 0 0)", Vector2D( 51.0, 1.0 ), Vector2D( 2.5, 1.0 ), nullptr, 0, true,
+          Vector2D( 52.585, 1.634 ) },
+        { "through the goal in one step", "((b) 55.3 0.5 2.8 0)", Vector2D( 52.4, 0.5 ), ZERO, nullptr, 0, true,
+          Vector2D( 52.585, 0.5 ) },
+        { "over the touch line", "((b) 10 34.5 0 0.5)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, 0, true,
+          Vector2D( 10.0, 34.085 ) },
+        { "over the far goal line", "((b) -54 -3 0 0)", Vector2D( -52.0, -1.0 ), ZERO, nullptr, 0, true,
+          Vector2D( -52.585, -1.585 ) },
+        // put back at once: along the last velocity, not the placement spot
+        { "put back for a kick-in", "((b) 10 34 0 0)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, 0, true,
+          Vector2D( 10.0, 34.085 ) },
+        { "put back for a goal kick", "((b) 47 9.16 0 0)", Vector2D( 51.5, 12.0 ), Vector2D( 2.0, 0.0 ), nullptr, 0, true,
+          Vector2D( 52.585, 12.0 ) },
+        // announced: the velocity fell short of the line by the ball's noise
+        { "a corner kick announced", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ), "corner_kick_l", 10,
+          true, Vector2D( 52.36375, 34.085 ) },
+        { "a kick-in announced after a kick", "((b) 0 34 0 0)", Vector2D( 0.0, 30.0 ), Vector2D( 0.0, 0.5 ), "kick_in_r", 10,
+          true, Vector2D( nan, nan ) },
+        { "announced before the last observation", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ),
+          "corner_kick_l", 8, false, ZERO },
+        { "a free kick is no placement", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ), "free_kick_l", 10,
+          false, ZERO },
+        { "already over the line", "((b) 53.8 0 0.1 0)", Vector2D( 53.6, 0.0 ), ZERO, nullptr, 0, false, ZERO },
+        { "on the line, not over it", "((b) 10 34.08 0 0)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, 0, false, ZERO },
+        { "turned back by a kick before the line", "((b) 10 33.2 0 -1)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ),
+          nullptr, 0, false, ZERO },
+        { "still rolling in the field", "((b) 10 20 0 1)", Vector2D( 10.0, 19.0 ), Vector2D( 0.0, 1.0 ), nullptr, 0, false,
+          ZERO },
+    };
+    for ( const auto & c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        Scene s( c.ball, "", c.prev, c.prev_vel, c.referee, c.referee_cycle );
+        Vector2D where( -1.0, -1.0 );
+        ASSERT_EQ( c.left, s.view.ballExit( &where ) );
+        if ( ! c.left )
+        {
+            EXPECT_EQ( Vector2D( -1.0, -1.0 ), where );
+        }
+        else if ( std::isnan( c.where.x ) )
+        {
+            EXPECT_TRUE( std::isnan( where.x ) && std::isnan( where.y ) ) << where.x << ", " << where.y;
+        }
+        else
+        {
+            EXPECT_NEAR( c.where.x, where.x, 1e-9 );
+            EXPECT_NEAR( c.where.y, where.y, 1e-9 );
+        }
+    }
 }
 
 TEST( EpisodeOutcomes, GoalieCatches )
@@ -239,6 +306,7 @@ sample_records()
     a.index = 1; a.start_cycle = 0; a.end_cycle = 7; a.cycles = 7;
     a.outcome = "goal"; a.side = LEFT; a.unum = 9;
     a.ball_start = Vector2D( 41.5, 0.0 ); a.ball_end = Vector2D( 53.4224, -0.1 );
+    a.ball_out = Vector2D( 52.585, -0.0875 );
     a.values = { { "aim_y", 3.746660799253732 }, { "speed", 0.1 } };
 
     EpisodeRecord & b = records[1];
@@ -269,7 +337,8 @@ expect_same( const EpisodeRecord & a,
     EXPECT_EQ( a.side, b.side );
     EXPECT_EQ( a.unum, b.unum );
     for ( const auto & xy : { std::make_pair( a.ball_start.x, b.ball_start.x ), std::make_pair( a.ball_start.y, b.ball_start.y ),
-                              std::make_pair( a.ball_end.x, b.ball_end.x ), std::make_pair( a.ball_end.y, b.ball_end.y ) } )
+                              std::make_pair( a.ball_end.x, b.ball_end.x ), std::make_pair( a.ball_end.y, b.ball_end.y ),
+                              std::make_pair( a.ball_out.x, b.ball_out.x ), std::make_pair( a.ball_out.y, b.ball_out.y ) } )
     {
         if ( std::isnan( xy.first ) ) EXPECT_TRUE( std::isnan( xy.second ) );
         else EXPECT_EQ( xy.first, xy.second );
@@ -315,11 +384,12 @@ TEST( EpisodeResults, WrittenLineByLineAndReadBack )
         const std::string text = vesk_test::read_file( path );
         if ( format == ResultsFormat::CSV )
         {
+            // where the ball left: empty when it did not
             EXPECT_EQ( "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,"
-                       "ball_end_x,ball_end_y,unobserved,aim_y,speed\n"
-                       "1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,0,3.746660799253732,0.1\n"
-                       "2,7,37,30,\"time, \"\"out\"\"\",,,41.5,0,41.5,0,0,nan,-2.5e-07\n"
-                       "3,37,41,4,saved,r,1,-1,2,49.6,0.25,2,,3\n",
+                       "ball_end_x,ball_end_y,unobserved,ball_out_x,ball_out_y,aim_y,speed\n"
+                       "1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,0,52.585,-0.0875,3.746660799253732,0.1\n"
+                       "2,7,37,30,\"time, \"\"out\"\"\",,,41.5,0,41.5,0,0,,,nan,-2.5e-07\n"
+                       "3,37,41,4,saved,r,1,-1,2,49.6,0.25,2,,,,3\n",
                        text );
         }
         else
@@ -327,11 +397,13 @@ TEST( EpisodeResults, WrittenLineByLineAndReadBack )
             EXPECT_EQ( "{\"index\":1,\"start_cycle\":0,\"end_cycle\":7,\"cycles\":7,\"outcome\":\"goal\","
                        "\"side\":\"l\",\"unum\":9,\"ball_start_x\":41.5,\"ball_start_y\":0,"
                        "\"ball_end_x\":53.4224,\"ball_end_y\":-0.1,\"unobserved\":0,"
+                       "\"ball_out_x\":52.585,\"ball_out_y\":-0.0875,"
                        "\"values\":{\"aim_y\":3.746660799253732,\"speed\":0.1}}",
                        text.substr( 0, text.find( '\n' ) ) );
             EXPECT_NE( std::string::npos, text.find( "\"outcome\":\"time, \\\"out\\\"\",\"side\":null,\"unum\":null" ) );
             EXPECT_NE( std::string::npos, text.find( "\"aim_y\":null" ) );
-            EXPECT_NE( std::string::npos, text.find( "\"ball_end_y\":0.25,\"unobserved\":2,\"values\":{\"speed\":3}}\n" ) );
+            EXPECT_NE( std::string::npos, text.find( "\"ball_end_y\":0.25,\"unobserved\":2,\"ball_out_x\":null,\"ball_out_y\":null,"
+                                                    "\"values\":{\"speed\":3}}\n" ) );
         }
 
         std::ifstream in( path );
@@ -434,8 +506,9 @@ TEST( EpisodeResults, MergeMarksTheRunsAndUnitesTheColumns )
 
     const std::string text = vesk_test::read_file( out );
     EXPECT_EQ( 0u, text.find( "run,index,start_cycle,end_cycle,cycles,outcome,side,unum,"
-                              "ball_start_x,ball_start_y,ball_end_x,ball_end_y,unobserved,aim_y,speed,extra\n" ) );
-    EXPECT_NE( std::string::npos, text.find( "\n3,3,37,41,4,saved,r,1,-1,2,49.6,0.25,2,,3,7\n" ) );
+                              "ball_start_x,ball_start_y,ball_end_x,ball_end_y,unobserved,ball_out_x,ball_out_y,"
+                              "aim_y,speed,extra\n" ) );
+    EXPECT_NE( std::string::npos, text.find( "\n3,3,37,41,4,saved,r,1,-1,2,49.6,0.25,2,,,,3,7\n" ) );
 
     for ( const std::string & p : { a, b, out } ) std::remove( p.c_str() );
 }
@@ -634,7 +707,7 @@ TEST( EpisodePicture, PointsBarAndLegend )
     EXPECT_EQ( 0u, svg.find( "<?xml" ) );
     EXPECT_EQ( svg.size() - 7, svg.rfind( "</svg>\n" ) );
     EXPECT_NE( std::string::npos, svg.find( "penalty &lt;A&amp;B&gt; \xe2\x80\x94 3 episodes (the first 2 drawn)" ) );
-    // two drawn episodes: two rings and two dots, the far end clamped to the edge
+    // two drawn episodes: two rings and two dots, each a straight line
     const auto count = [&]( const std::string & part ) {
         std::size_t n = 0;
         for ( std::size_t p = svg.find( part ); p != std::string::npos; p = svg.find( part, p + 1 ) ) ++n;
@@ -642,8 +715,117 @@ TEST( EpisodePicture, PointsBarAndLegend )
     };
     EXPECT_EQ( 2u, count( "fill=\"none\" stroke=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"" ) );
     EXPECT_EQ( 2u, count( "r=\"3\" fill=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"" ) );
-    EXPECT_NE( std::string::npos, svg.find( "cx=\"920.0\" cy=\"34.0\"" ) );
+    EXPECT_EQ( 2u, count( "<polyline " ) );
+    // the far end is clamped to the drawing, 5 m beyond the lines: the
+    // view reaches from 3 m before the start to there
+    EXPECT_NE( std::string::npos, svg.find( "x 34 to 58 m, y -39 to 4 m" ) ) << svg.substr( 0, 600 );
     EXPECT_NE( std::string::npos, svg.find( "goal 66.7% (2)</text>" ) );
     EXPECT_NE( std::string::npos, svg.find( "time_out 33.3% (1)</text>" ) );
     EXPECT_STREQ( "#a9a9a9", outcomeColour( 0, "time_out" ) );
+}
+
+namespace {
+
+//! the polylines of a picture, each as its points in pixels
+std::vector< std::vector< std::pair< double, double > > >
+polylines( const std::string & svg )
+{
+    std::vector< std::vector< std::pair< double, double > > > all;
+    const std::string key = "<polyline points=\"";
+    for ( std::size_t p = svg.find( key ); p != std::string::npos; p = svg.find( key, p + 1 ) )
+    {
+        std::istringstream in( svg.substr( p + key.size(), svg.find( '"', p + key.size() ) - p - key.size() ) );
+        std::vector< std::pair< double, double > > line;
+        double x = 0.0, y = 0.0;
+        char comma = 0;
+        while ( in >> x >> comma >> y ) line.emplace_back( x, y );
+        all.push_back( line );
+    }
+    return all;
+}
+
+} // namespace
+
+TEST( EpisodePicture, RealPathsPlayersAndWhereTheBallLeftZoomedToThePlay )
+{
+    EpisodeSummary s;
+    for ( const char * label : { "goal", "wide", "time_out" } ) s.declare( label );
+
+    // a cross from the right wing, then a shot into the goal: the path
+    // bends once; the ball left the field at (52.585, 1)
+    EpisodeRecord cross;
+    cross.outcome = "goal";
+    cross.ball_start = Vector2D( 40.0, 20.0 );
+    cross.ball_end = Vector2D( 53.2, 1.1 );
+    cross.ball_out = Vector2D( 52.585, 1.0 );
+    TrajectoryData t;
+    t.players = { { LEFT, 9, false }, { RIGHT, 1, true } };
+    t.positions.resize( 2 );
+    for ( int i = 1; i <= 20; ++i )
+    {
+        // ten steps along the wing's cross, ten to the goal
+        t.cycles.push_back( i );
+        t.ball.push_back( i <= 10 ? Vector2D( 40.0 + 0.5 * i, 20.0 - 1.8 * i )
+                                  : Vector2D( 45.0 + 0.75 * ( i - 10 ), 2.0 - 0.1 * ( i - 10 ) ) );
+        t.positions[0].push_back( Vector2D( 44.0, 0.0 ) );
+        t.positions[1].push_back( Vector2D( 51.0, 0.0 ) );
+    }
+    t.ball.back() = cross.ball_end;  // seen in the net
+    t.out_cycle = 20;
+    t.ball_out = cross.ball_out;
+
+    // a shot wide, put back at the corner of the goal area: drawn to where it left
+    EpisodeRecord wide;
+    wide.outcome = "wide";
+    wide.ball_start = Vector2D( 41.5, 0.0 );
+    wide.ball_end = Vector2D( 47.0, -9.16 );
+    wide.ball_out = Vector2D( 52.585, -7.5 );
+
+    EpisodePicture picture;
+    picture.add( cross, s.indexOf( "goal" ), &t );
+    picture.add( wide, s.indexOf( "wide" ) );
+    s.add( "goal", 20 );
+    s.add( "wide", 5 );
+    ASSERT_EQ( 2u, picture.episodes().size() );
+    // the cross: its start, its bend and where it left; the rest is on those lines
+    EXPECT_EQ( 3u, picture.episodes()[0].path_size );
+    EXPECT_EQ( Vector2D( 45.0, 2.0 ), picture.pathPoints()[1] );
+    EXPECT_EQ( Vector2D( 52.585, 1.0 ), picture.pathPoints()[2] );
+    EXPECT_EQ( 2u, picture.episodes()[0].players_size );
+
+    std::ostringstream os;
+    writeEpisodeSvg( os, picture, s, "two" );
+    const std::string svg = os.str();
+    const auto lines = polylines( svg );
+    ASSERT_EQ( 2u, lines.size() );
+    EXPECT_EQ( 3u, lines[0].size() );
+    EXPECT_EQ( 2u, lines[1].size() );
+    // in the colours of the drill's order
+    EXPECT_NE( std::string::npos, svg.find( "stroke=\"" + std::string( outcomeColour( 0, "goal" ) ) + "\"/>" ) );
+    EXPECT_NE( std::string::npos, svg.find( "stroke=\"" + std::string( outcomeColour( 1, "wide" ) ) + "\"/>" ) );
+    // the players where they began: the taker a diamond, the goalie a square
+    EXPECT_NE( std::string::npos, svg.find( "l3.5 3.5l-3.5 3.5l-3.5 -3.5z\" fill=\"#2f6df0\"" ) );
+    EXPECT_NE( std::string::npos, svg.find( "width=\"6\" height=\"6\" fill=\"#111111\"" ) );
+
+    // zoomed to what is drawn and 3 m around it: x 37 to 55.585, widened to
+    // 24 m within 5 m beyond the goal line (33.5 to 57.5); y -10.5 to 23;
+    // where the wide shot left, not where it was put back
+    EXPECT_NE( std::string::npos, svg.find( "x 34 to 58 m, y -10 to 23 m" ) ) << svg.substr( 0, 700 );
+    const double x0 = 33.5, y0 = -10.5;
+    const double scale = std::min( 24.0, std::min( 880.0 / 24.0, 560.0 / 33.5 ) );
+    const double ox = ( 640.0 - 24.0 * scale ) / 2.0;
+    char out_dot[64];
+    std::snprintf( out_dot, sizeof( out_dot ), "cx=\"%.1f\" cy=\"%.1f\"", ox + ( 52.585 - x0 ) * scale,
+                   34.0 + ( -7.5 - y0 ) * scale );
+    EXPECT_NE( std::string::npos, svg.find( out_dot ) ) << out_dot;
+    std::snprintf( out_dot, sizeof( out_dot ), "cx=\"%.1f\" cy=\"%.1f\"", ox + ( 47.0 - x0 ) * scale,
+                   34.0 + ( -9.16 - y0 ) * scale );
+    EXPECT_EQ( std::string::npos, svg.find( out_dot ) ) << out_dot;
+
+    // beyond its bound a picture counts episodes without keeping them
+    EpisodePicture small( 1 );
+    small.add( wide, 1 );
+    small.add( wide, 1 );
+    EXPECT_EQ( 1u, small.episodes().size() );
+    EXPECT_EQ( 2u, small.offered() );
 }

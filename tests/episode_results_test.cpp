@@ -272,7 +272,7 @@ TEST( EpisodeResultsFailures, AFullDiskKeepsWhatWasWrittenBefore )
         p.outcome = summary.indexOf( r.outcome );
         points.push_back( p );
     }
-    ASSERT_TRUE( writeEpisodeSvgFile( picture, {}, EpisodeSummary(), "old", nullptr ) );
+    ASSERT_TRUE( writeEpisodeSvgFile( picture, std::vector< EpisodePoint >(), EpisodeSummary(), "old", nullptr ) );
     const std::string old_merged = vesk_test::read_file( merged );
     const std::string old_picture = vesk_test::read_file( picture );
 
@@ -448,8 +448,10 @@ TEST( EpisodeResultsColumns, RecordColumnsAreKnownByName )
     std::istringstream header( os.str().substr( 0, os.str().find( '\n' ) ) );
     std::vector< std::string > columns;
     for ( std::string c; std::getline( header, c, ',' ); ) columns.push_back( c );
-    ASSERT_EQ( 14u, columns.size() );
+    ASSERT_EQ( 16u, columns.size() );
     EXPECT_EQ( "unobserved", columns[12] );
+    EXPECT_EQ( "ball_out_x", columns[13] );
+    EXPECT_EQ( "ball_out_y", columns[14] );
     for ( std::size_t i = 0; i + 1 < columns.size(); ++i )
     {
         EXPECT_TRUE( isRecordColumn( columns[i] ) ) << columns[i];
@@ -462,7 +464,8 @@ TEST( EpisodeResultsColumns, RecordColumnsAreKnownByName )
 
 TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
 {
-    // files written before the unobserved column read as fully observed
+    // files written before the unobserved column read as fully observed,
+    // and those before the ball_out columns as not saying where the ball left
     for ( const char * text : {
               "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,"
               "ball_end_x,ball_end_y,aim_y\n1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,0.5\n",
@@ -477,6 +480,7 @@ TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
         EXPECT_TRUE( readResults( in, "old", records, errors ) );
         ASSERT_EQ( 1u, records.size() );
         EXPECT_EQ( 0, records[0].unobserved );
+        EXPECT_FALSE( records[0].ballLeft() );
         EXPECT_EQ( 7, records[0].cycles );
         ASSERT_EQ( 1u, records[0].values.size() );
         EXPECT_EQ( 0.5, records[0].values[0].value );
@@ -487,6 +491,7 @@ TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
     records[0].ball_end = Vector2D( NaN, 1.5 );
     records[0].values[0].value = NaN;
     records[1].ball_start = Vector2D( 3.0, NaN );
+    records[1].ball_out = Vector2D( -52.585, 30.25 );
     records[1].unobserved = 4;
     for ( const ResultsFormat first : { ResultsFormat::CSV, ResultsFormat::JSON_LINES } )
     {
@@ -515,8 +520,12 @@ TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
         EXPECT_TRUE( std::isnan( b[0].values[0].value ) );
         EXPECT_TRUE( std::isnan( b[1].ball_start.y ) );
         EXPECT_EQ( 4, b[1].unobserved );
+        EXPECT_FALSE( b[0].ballLeft() );
+        EXPECT_EQ( Vector2D( -52.585, 30.25 ), b[1].ball_out );
     }
-    EXPECT_NE( std::string::npos, csv_line( records[0] ).find( ",41.5,0,nan,1.5,0,nan\n" ) );
+    // a ball that did not leave leaves its columns empty
+    EXPECT_NE( std::string::npos, csv_line( records[0] ).find( ",41.5,0,nan,1.5,0,,,nan\n" ) );
+    EXPECT_NE( std::string::npos, csv_line( records[1] ).find( ",4,-52.585,30.25," ) );
 }
 
 TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )

@@ -87,8 +87,12 @@ TEST( EpisodeRunTest, WriteErrorsEndTheRunAndAreNeverReportedAsWritten )
         { { "--results", "/dev/full" }, 4, "episode: ***ERROR*** results file: cannot write [/dev/full]: No space left on device; the run ends" },
         // the picture at the end does not fit
         { { "--svg", "/dev/full" }, 4, "cannot write the picture [/dev/full]" },
+        // the trajectories' head line does not fit
+        { { "--trajectories", "/dev/full" }, 4,
+          "episode: ***ERROR*** trajectories: cannot write [/dev/full]: No space left on device" },
         // known before anything is sent
         { { "--results", dir }, 1, "cannot open the results file [" + dir + "]: it is a directory" },
+        { { "--trajectories", dir }, 1, "cannot open the trajectories file [" + dir + "]: it is a directory" },
         { { "--svg", dir + "/no/such/dir/x.svg" }, 1, "cannot write the picture [" },
     };
     for ( const auto & c : cases )
@@ -101,6 +105,7 @@ TEST( EpisodeRunTest, WriteErrorsEndTheRunAndAreNeverReportedAsWritten )
         EXPECT_EQ( c.status, r.status ) << r.err;
         EXPECT_NE( std::string::npos, r.err.find( c.line ) ) << r.err;
         EXPECT_EQ( std::string::npos, r.out.find( "episode: svg" ) ) << r.out;
+        EXPECT_EQ( std::string::npos, r.out.find( "episode: trajectories" ) ) << r.out;
         if ( c.status == 4 )
         {
             // the trainer left the server at once, and only once

@@ -846,17 +846,28 @@ public:
 TEST( EpisodeScriptedGames, SameSeedSameResultsInSynchronousMode )
 {
     std::vector< std::string > files;
+    std::vector< std::string > trajectories;
     for ( const char * seed : { "11", "11", "12" } )
     {
         StandIn server( { "--sync", "--seed", "5" } );
         ASSERT_NE( 0, server.port );
         const std::string path = temp_path( std::string( "seed_" ) + seed + "_" + std::to_string( files.size() ) + ".csv" );
+        const std::string seen = path + ".jsonl";
         OwnDrillTrainer< LaunchDrill > trainer;
-        run_trainer( trainer, server.port, { "--episodes", "25", "--seed", seed, "--results", path } );
+        run_trainer( trainer, server.port, { "--episodes", "25", "--seed", seed, "--results", path,
+                                             "--trajectories", seen, "--trajectory_cycles", "16" } );
         EXPECT_EQ( 25, trainer.summary().episodes() );
         files.push_back( vesk_test::read_file( path ) );
+        trajectories.push_back( vesk_test::read_file( seen ) );
         std::remove( path.c_str() );
+        std::remove( seen.c_str() );
     }
+    // the trajectories too: a head line and one line per episode, the same for the same seed
+    EXPECT_EQ( 0u, trajectories[0].find( "{\"drill\":\"launch\",\"trajectory_format\":1,\"max_cycles\":16}\n"
+                                         "{\"index\":1," ) ) << trajectories[0].substr( 0, 200 );
+    EXPECT_EQ( 26, std::count( trajectories[0].begin(), trajectories[0].end(), '\n' ) );
+    EXPECT_EQ( trajectories[0], trajectories[1] );
+    EXPECT_NE( trajectories[0], trajectories[2] );
     // the drill and its outcomes, the header, the records
     EXPECT_EQ( 0u, files[0].find( "#drill,launch\n#outcomes,reached,intercepted,out,time_out\nindex," ) ) << files[0];
     EXPECT_EQ( 28, std::count( files[0].begin(), files[0].end(), '\n' ) );

@@ -20,11 +20,14 @@ Options:
   -d DIR               folder of the pairs' files (default: OUTPUT's name + .runs)
   -s SEED              pair i runs with seed SEED + i (default 1)
   --svg FILE           picture of the merged results
+  --html FILE          replay page of the merged results (with --trajectories:
+                       every episode can be replayed)
   --merge PATH         the episode_merge program (default: the one beside this one)
 and those of zuno_pair, passed to every pair: --standin PATH, --rcssserver
 PATH, --server-args ARGS, --port-base P, --left CMD, --right CMD,
---left-name NAME, --right-name NAME, --game-log, --start-wait S
-(zuno_pair --help tells them).
+--left-name NAME, --right-name NAME, --game-log, --trajectories,
+--start-wait S (zuno_pair --help tells them).  With --trajectories the
+merge draws each ball's path and the page replays each episode.
 
 GNU parallel's own options go in the PARALLEL variable (for example
 PARALLEL="--sshlogin 8/host1,8/host2 --workdir ." to spread the pairs over
@@ -40,6 +43,7 @@ jobs=
 output=merged.csv
 dir=
 svg=
+html=
 merge=
 pair_args=()
 export ZUNO_SEED_BASE=1
@@ -62,6 +66,7 @@ while [ $# -gt 0 ]; do
         -d) need_value "$@"; dir=$2; shift 2 ;;
         -s) need_value "$@"; ZUNO_SEED_BASE=$2; shift 2 ;;
         --svg) need_value "$@"; svg=$2; shift 2 ;;
+        --html) need_value "$@"; html=$2; shift 2 ;;
         --merge) need_value "$@"; merge=$2; shift 2 ;;
         # zuno_pair's options reach every pair through its environment,
         # so that no text of theirs meets parallel's replacement strings
@@ -74,6 +79,7 @@ while [ $# -gt 0 ]; do
         --left-name) need_value "$@"; export ZUNO_LEFT_NAME=$2; shift 2 ;;
         --right-name) need_value "$@"; export ZUNO_RIGHT_NAME=$2; shift 2 ;;
         --game-log) export ZUNO_GAME_LOG=1; shift ;;
+        --trajectories) export ZUNO_TRAJECTORIES=1; shift ;;
         --start-wait) need_value "$@"; export ZUNO_START_WAIT=$2; shift 2 ;;
         --) shift; break ;;
         *) die "unknown option [$1] (zuno_many --help lists the options)" ;;
@@ -96,12 +102,13 @@ mkdir -p "$dir" || die "cannot make the folder [$dir]"
 export ZUNO_RUN_DIR
 ZUNO_RUN_DIR=$(cd "$dir" && pwd)
 for i in $(seq 1 "$pairs"); do
-    rm -f "$ZUNO_RUN_DIR/run_$i.$ZUNO_FORMAT" "$ZUNO_RUN_DIR/pair_$i/status"
+    rm -f "$ZUNO_RUN_DIR/run_$i.$ZUNO_FORMAT" "$ZUNO_RUN_DIR/run_$i.trajectories.jsonl" "$ZUNO_RUN_DIR/pair_$i/status"
 done
 
 envs=()
 for v in ZUNO_RUN_DIR ZUNO_SEED_BASE ZUNO_FORMAT ZUNO_STANDIN ZUNO_RCSSSERVER ZUNO_SERVER_ARGS \
-         ZUNO_PORT_BASE ZUNO_LEFT ZUNO_RIGHT ZUNO_LEFT_NAME ZUNO_RIGHT_NAME ZUNO_GAME_LOG ZUNO_START_WAIT; do
+         ZUNO_PORT_BASE ZUNO_LEFT ZUNO_RIGHT ZUNO_LEFT_NAME ZUNO_RIGHT_NAME ZUNO_GAME_LOG ZUNO_TRAJECTORIES \
+         ZUNO_START_WAIT; do
     [ -n "${!v+x}" ] && envs+=(--env "$v")
 done
 
@@ -115,6 +122,7 @@ elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - 
 status=0
 failed=()
 inputs=()
+traj_args=()
 for i in $(seq 1 "$pairs"); do
     line=$(cut -d ' ' -f 2- "$ZUNO_RUN_DIR/pair_$i/status" 2>/dev/null)
     pair_status=$(cut -d ' ' -f 1 "$ZUNO_RUN_DIR/pair_$i/status" 2>/dev/null)
@@ -123,14 +131,23 @@ for i in $(seq 1 "$pairs"); do
     elif [ "$pair_status" != 0 ]; then
         failed+=("$line")
     fi
-    [ -f "$ZUNO_RUN_DIR/run_$i.$ZUNO_FORMAT" ] && inputs+=("$ZUNO_RUN_DIR/run_$i.$ZUNO_FORMAT")
+    if [ -f "$ZUNO_RUN_DIR/run_$i.$ZUNO_FORMAT" ]; then
+        inputs+=("$ZUNO_RUN_DIR/run_$i.$ZUNO_FORMAT")
+        # each input's trajectories beside it (an empty file for a pair that wrote none)
+        if [ -n "${ZUNO_TRAJECTORIES:-}" ]; then
+            t=$ZUNO_RUN_DIR/run_$i.trajectories.jsonl
+            [ -f "$t" ] || : >"$t"
+            traj_args+=(--trajectories "$t")
+        fi
+    fi
 done
 [ "$parallel_status" -eq 0 ] || [ ${#failed[@]} -gt 0 ] || failed+=("GNU parallel ended with status $parallel_status")
 
 if [ ${#inputs[@]} -gt 0 ]; then
     merge_args=(-o "$output")
     [ -n "$svg" ] && merge_args+=(--svg "$svg")
-    "$merge" "${merge_args[@]}" "${inputs[@]}" || status=1
+    [ -n "$html" ] && merge_args+=(--html "$html")
+    "$merge" "${merge_args[@]}" "${traj_args[@]}" "${inputs[@]}" || status=1
 else
     echo "zuno_many: no results to merge" >&2
     status=1

@@ -12,8 +12,9 @@ Usage: zuno_pair [options] INDEX -- DRILL [drill options...]
 
 Runs pair INDEX (1, 2, ...) of a run: a server, the teams and the drill,
 each in a process group of its own.  Writes DIR/run_INDEX.csv (the
-drill's results) and DIR/pair_INDEX/ (server.log, left.log, right.log,
-trainer.log, status, the server's game log with --game-log).
+drill's results), DIR/run_INDEX.trajectories.jsonl with --trajectories,
+and DIR/pair_INDEX/ (server.log, left.log, right.log, trainer.log,
+status, the server's game log with --game-log).
 
 Options (each also from the environment variable named after it):
   -d DIR               folder of the run (ZUNO_RUN_DIR; default: runs)
@@ -35,6 +36,8 @@ Options (each also from the environment variable named after it):
                        left team's first player is on the field
   --left-name NAME     the left team's name (ZUNO_LEFT_NAME; default MORVEL)
   --right-name NAME    the right team's name (ZUNO_RIGHT_NAME; default RIVALS)
+  --trajectories       the drill writes each episode's trajectory to
+                       DIR/run_INDEX.trajectories.jsonl (ZUNO_TRAJECTORIES=1)
   --game-log           keep the server's game log (ZUNO_GAME_LOG=1):
                        pair_INDEX/game.rcg (rcssserver), game.log (stand-in);
                        the results file names it
@@ -47,7 +50,8 @@ side (l or r), the team's name, INDEX and the pair's seed; for example
   --left "zuno_team --host {host} --port {port} --team {team} --players 11"
 
 DRILL is a path, or a program beside this one or on the PATH; it gets
---host, --port, --seed, --results, --quiet on (and --game_log) before
+--host, --port, --seed, --results, --quiet on (and --game_log,
+--trajectories) before
 the drill options.  Exit status: 0 when the pair did what was asked;
 the drill's own status when it failed (2: never taken by the server,
 3: ended short, 4: a file could not be written); 10: the server did not
@@ -70,6 +74,7 @@ right_cmd=${ZUNO_RIGHT:-}
 left_name=${ZUNO_LEFT_NAME:-MORVEL}
 right_name=${ZUNO_RIGHT_NAME:-RIVALS}
 game_log=${ZUNO_GAME_LOG:-}
+trajectories=${ZUNO_TRAJECTORIES:-}
 start_wait=${ZUNO_START_WAIT:-30}
 host=127.0.0.1
 
@@ -97,6 +102,7 @@ while [ $# -gt 0 ]; do
         --left-name) need_value "$@"; left_name=$2; shift 2 ;;
         --right-name) need_value "$@"; right_name=$2; shift 2 ;;
         --game-log) game_log=1; shift ;;
+        --trajectories) trajectories=1; shift ;;
         --start-wait) need_value "$@"; start_wait=$2; shift 2 ;;
         --) shift; break ;;
         -*) die "unknown option [$1] (zuno_pair --help lists the options)" ;;
@@ -153,10 +159,11 @@ run_dir=$(cd "$run_dir" && pwd)
 pair_dir=$run_dir/pair_$index
 mkdir -p "$pair_dir" || die "cannot make the folder [$pair_dir]"
 results=$run_dir/run_$index.$format
+trajectories_file=$run_dir/run_$index.trajectories.jsonl
 server_log=$pair_dir/server.log
 trainer_log=$pair_dir/trainer.log
 status_file=$pair_dir/status
-rm -f "$status_file" "$results" "$pair_dir"/game.rcg "$pair_dir"/game.log
+rm -f "$status_file" "$results" "$trajectories_file" "$pair_dir"/game.rcg "$pair_dir"/game.log
 
 # the pair's processes, each the leader of a process group of its own
 server_pid=
@@ -354,6 +361,7 @@ fi
 # the drill
 drill_args=(--host "$host" --port "$trainer_port" --seed "$seed" --results "$results" --quiet on)
 [ -n "$game_log" ] && drill_args+=(--game_log "$game_log")
+[ -n "$trajectories" ] && drill_args+=(--trajectories "$trajectories_file")
 "$drill" "${drill_args[@]}" "$@" >"$trainer_log" 2>&1 </dev/null &
 drill_pid=$!
 status=0

@@ -35,6 +35,12 @@ check() {
     grep -q "^episodes: $episodes in " "$log" || fail "$name: no summary"
     grep -q '^cycles: mean ' "$log" || fail "$name: no lengths in the summary"
     grep -q '<svg' "$dir/picture.svg" || fail "$name: no picture"
+    # a trajectory per episode after the head line; the picture draws their paths
+    local trajectories=$dir/run_1.trajectories.jsonl
+    head -n 1 "$trajectories" | grep -q "^{\"drill\":\"$name_drill\",\"trajectory_format\":1," \
+        || fail "$name: trajectories head $(head -c 200 "$trajectories")"
+    [ "$(grep -c '^{"index":' "$trajectories")" -eq "$episodes" ] || fail "$name: $(wc -l <"$trajectories") trajectory lines"
+    grep -q '<polyline points="[0-9.]*,[0-9.]* [0-9.]*,[0-9.]*' "$dir/picture.svg" || fail "$name: no paths in the picture"
     echo "$name: ok"
     sed -n '/^episodes:/,/^cycles:/p' "$log"
 }
@@ -45,7 +51,7 @@ pair() {
     shift 4
     mkdir -p "$work/$name"
     "$tools/zuno_pair" -d "$work/$name" --standin "$standin" --server-args "--sync --game-length 100000 $server_args" \
-        1 -- "$bin/$drill" --episodes "$episodes" --svg "$work/$name/picture.svg" "$@" || fail "$name: status $?"
+        --trajectories 1 -- "$bin/$drill" --episodes "$episodes" --svg "$work/$name/picture.svg" "$@" || fail "$name: status $?"
     check "$name" "$episodes" "${drill%_drill}"
 }
 
@@ -163,4 +169,11 @@ grep -q '^episode: svg' "$work/bad_merge.out" && fail "merge: a picture reported
 grep -q '^episode: results' "$work/bad_merge.out" || fail "merge: the results not reported"
 [ -f "$work/again.svg" ] || fail "merge: the picture not written beside a failed output"
 grep -q 'episodes/s' "$work/bad_merge.out" && fail "merge: a rate without a time"
+# trajectories name one file per input, in their order
+if "$bin/episode_merge" -o "$work/t.csv" --trajectories "$work/merged.runs/run_1.trajectories.jsonl" \
+       "$work/merged.runs/run_1.csv" "$work/merged.runs/run_2.csv" >/dev/null 2>"$work/bad_merge.err"; then
+    fail "merge with one trajectories file for two inputs: exit status 0"
+fi
+grep -q '^episode_merge: \*\*\*ERROR\*\*\* 1 trajectories files for 2 inputs' "$work/bad_merge.err" \
+    || fail "merge with one trajectories file for two inputs: $(cat "$work/bad_merge.err")"
 echo "episode_merge errors: ok"

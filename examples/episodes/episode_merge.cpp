@@ -6,24 +6,39 @@
   summary of all of them and, if asked, their picture.
 */
 
+#include <vesk/episode/breakdown.h>
+#include <vesk/episode/episode_page.h>
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const char * const USAGE =
-    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--title TEXT] INPUT...\n"
+    "Usage: episode_merge --output FILE [--format csv|jsonl] [--svg FILE] [--html FILE] [--title TEXT]\n"
+    "                     [--trajectories FILE]... [--by NAME]... [--bins N] INPUT...\n"
     "Merges results files (CSV or JSON Lines, as the episode trainers write\n"
     "them) into one, adding a run column (the input's number, from 1), and\n"
     "prints the summary of every record, its outcomes in the drill's order\n"
     "as the files give it, titled with the drill's name (unless --title).  The output format follows the\n"
     "output's name (.jsonl: JSON Lines, else CSV) unless --format is given.\n"
+    "--trajectories names the trajectories file of each input, one per input in\n"
+    "their order (--trajectories of the runs): the picture then draws each ball's\n"
+    "path and its players, else a straight line from its start.  --html writes the\n"
+    "replay page of the merge: one HTML file that needs nothing else, with the summary,\n"
+    "the picture, the episodes by outcome, their replays (from the trajectories) and\n"
+    "the outcome shares per bin of a value.\n"
+    "--by NAME prints the outcomes' counts and shares per bin of a drawn value (or\n"
+    "a number of every record, such as cycles): N equal bins (--bins, default 5)\n"
+    "from its smallest to its largest value, each [from, to), the last [from, to].\n"
     "Exit status: 0 when every input was read in full and every output\n"
     "written, 1 otherwise.\n";
 
@@ -35,8 +50,12 @@ main( int argc, char ** argv )
     std::string output;
     std::string format_name;
     std::string svg_path;
+    std::string html_path;
     std::string title;
     std::vector< std::string > inputs;
+    std::vector< std::string > trajectory_paths;
+    std::vector< std::string > by;
+    int bins = 5;
 
     for ( int i = 1; i < argc; ++i )
     {
@@ -50,7 +69,21 @@ main( int argc, char ** argv )
         else if ( ( arg == "--output" || arg == "-o" ) && has_value ) output = argv[++i];
         else if ( arg == "--format" && has_value ) format_name = argv[++i];
         else if ( arg == "--svg" && has_value ) svg_path = argv[++i];
+        else if ( arg == "--html" && has_value ) html_path = argv[++i];
         else if ( arg == "--title" && has_value ) title = argv[++i];
+        else if ( arg == "--trajectories" && has_value ) trajectory_paths.push_back( argv[++i] );
+        else if ( arg == "--by" && has_value ) by.push_back( argv[++i] );
+        else if ( arg == "--bins" && has_value )
+        {
+            const std::string text = argv[++i];
+            if ( text.empty() || text.size() > 6 || text.find_first_not_of( "0123456789" ) != std::string::npos
+                 || std::stoi( text ) < 1 )
+            {
+                std::cerr << "episode_merge: ***ERROR*** --bins must be a number from 1, not [" << text << "]" << std::endl;
+                return 1;
+            }
+            bins = std::stoi( text );
+        }
         else if ( ! arg.empty() && arg[0] == '-' )
         {
             std::cerr << "episode_merge: ***ERROR*** unknown option or missing value [" << arg << "]\n" << USAGE;
@@ -62,6 +95,13 @@ main( int argc, char ** argv )
     if ( output.empty() || inputs.empty() )
     {
         std::cerr << USAGE;
+        return 1;
+    }
+
+    if ( ! trajectory_paths.empty() && trajectory_paths.size() != inputs.size() )
+    {
+        std::cerr << "episode_merge: ***ERROR*** " << trajectory_paths.size() << " trajectories files for "
+                  << inputs.size() << " inputs: give one per input, in their order" << std::endl;
         return 1;
     }
 
@@ -118,22 +158,63 @@ main( int argc, char ** argv )
     {
         title = ( info.drill.empty() ? "merged runs" : info.drill );
     }
-    std::vector< vesk::EpisodePoint > points;
-    points.reserve( records.size() );
+    // each input's trajectories, found by run and index
+    std::vector< vesk::TrajectoryData > trajectories;
+    for ( std::size_t i = 0; i < trajectory_paths.size(); ++i )
+    {
+        std::ifstream in;
+        std::string error;
+        if ( ! vesk::openResultsInput( trajectory_paths[i], in, &error ) )
+        {
+            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
+            ok = false;
+            continue;
+        }
+        const std::size_t before = trajectories.size();
+        if ( ! vesk::readTrajectories( in, trajectory_paths[i], trajectories, std::cerr ) )
+        {
+            ok = false;
+        }
+        for ( std::size_t k = before; k < trajectories.size(); ++k )
+        {
+            trajectories[k].run = static_cast< int >( i + 1 );
+        }
+    }
+    std::map< std::pair< int, long >, const vesk::TrajectoryData * > by_episode;
+    for ( const vesk::TrajectoryData & t : trajectories )
+    {
+        by_episode[std::make_pair( t.run, t.index )] = &t;
+    }
+
+    vesk::EpisodePicture picture;
+    picture.reserve( records.size() );
     for ( const vesk::EpisodeRecord & r : records )
     {
         summary.add( r );
-        vesk::EpisodePoint p;
-        p.start = r.ball_start;
-        p.end = r.ball_end;
-        p.outcome = summary.indexOf( r.outcome );
-        points.push_back( p );
+        const auto t = by_episode.find( std::make_pair( r.run, r.index ) );
+        picture.add( r, summary.indexOf( r.outcome ), t == by_episode.end() ? nullptr : t->second );
     }
 
     // the files do not tell how long the runs took (a run that repeats
     // writes the same file): no time or rate
     std::cout << "episode: " << title << ", " << inputs.size() << ( inputs.size() == 1 ? " run\n" : " runs\n" );
     summary.print( std::cout, false );
+    for ( const std::string & name : by )
+    {
+        std::vector< std::string > order;
+        for ( const vesk::EpisodeSummary::Outcome & o : summary.outcomes() ) order.push_back( o.label );
+        vesk::Breakdown breakdown;
+        std::string error;
+        if ( vesk::breakDown( records, name, bins, order, &breakdown, &error ) )
+        {
+            breakdown.print( std::cout );
+        }
+        else
+        {
+            std::cerr << "episode_merge: ***ERROR*** --by " << name << ": " << error << std::endl;
+            ok = false;
+        }
+    }
     if ( written )
     {
         std::cout << "episode: results " << output << '\n';
@@ -142,9 +223,30 @@ main( int argc, char ** argv )
     if ( ! svg_path.empty() )
     {
         std::string error;
-        if ( vesk::writeEpisodeSvgFile( svg_path, points, summary, title, &error ) )
+        if ( vesk::writeEpisodeSvgFile( svg_path, picture, summary, title, &error ) )
         {
             std::cout << "episode: svg " << svg_path << '\n';
+        }
+        else
+        {
+            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
+            ok = false;
+        }
+    }
+
+    if ( ! html_path.empty() )
+    {
+        vesk::EpisodePageContent page;
+        page.title = title;
+        page.summary = &summary;
+        page.records = &records;
+        page.trajectories = &trajectories;
+        page.picture = &picture;
+        page.runs = static_cast< int >( inputs.size() );
+        std::string error;
+        if ( vesk::writeEpisodePageFile( html_path, page, &error ) )
+        {
+            std::cout << "episode: html " << html_path << '\n';
         }
         else
         {

@@ -114,6 +114,9 @@ public:
           }
           s.moveBall( spot, vel );
           s.changeMode( vesk::PM_PlayOn );
+          // the trajectories and the picture follow these two
+          s.track( us, M_taker );
+          s.track( them, keeper );
       }
 
 private:

@@ -88,6 +88,11 @@ public:
                         AngleDeg( dir > 0.0 ? 180.0 : 0.0 ) );
           s.moveBall( ball );
           s.changeMode( vesk::PM_PlayOn );
+          // the trajectories and the picture follow the four in play
+          s.track( us, ATTACKER_1 );
+          s.track( us, ATTACKER_2 );
+          s.track( them, DEFENDER );
+          s.track( them, keeper ? keeper->unum() : 1 );
       }
 };
 

@@ -81,6 +81,9 @@ class PenaltyDrill(vesk.Drill):
             vel = vesk.Vector2D.from_polar(speed, (aim - spot).direction())
         s.move_ball(spot, vel)
         s.change_mode("play_on")
+        # the trajectories and the picture follow these two
+        s.track(us, self.taker)
+        s.track(them, keeper)
 
 
 def main(argv=None):
@@ -94,6 +97,8 @@ def main(argv=None):
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--results", help="results file (.csv or .jsonl)")
     parser.add_argument("--svg", help="picture of the run")
+    parser.add_argument("--trajectories", help="each episode's ball and players at every cycle (JSON Lines)")
+    parser.add_argument("--html", help="the run's replay page")
     parser.add_argument("--team_name", default="MORVEL")
     parser.add_argument("--taker", type=int, default=1, help="uniform number of the penalty taker (our team)")
     parser.add_argument("--keeper", type=int, default=1,
@@ -106,7 +111,8 @@ def main(argv=None):
     where = ({"standin": shlex.split(args.standin)} if args.standin is not None
              else {"host": args.host, "port": args.port})
     run = vesk.run(drill, episodes=args.episodes, seed=args.seed, results=args.results, svg=args.svg,
-                   team_name=args.team_name, print_summary=True, **where)
+                   trajectories=args.trajectories, html=args.html, team_name=args.team_name, print_summary=True,
+                   **where)
     return 0 if run.episodes > 0 else 1
 
 

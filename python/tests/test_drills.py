@@ -70,6 +70,12 @@ def test_known_outcomes_in_python_without_entering_python_per_cycle(tmp_path):
         assert r.end_cycle - r.start_cycle == r.cycles >= 1, name
         assert (r.side, r.unum) == (who if who else (vesk.Side.NEUTRAL, 0)), name
         assert r.ball_start == ball, name
+        # where it left the field, a ball's size beyond the line: not where the referee put it back
+        assert (r.ball_out is not None) == (outcome in ("goal", "out")), name
+        if name == "goal":
+            assert tuple(r.ball_out) == (52.585, 0.0)
+        if name == "out":
+            assert r.ball_out.y == 34.085 and r.ball_out.x == 0.0 and r.ball_end != r.ball_out
         if i >= len(SCENARIOS):
             # the same situation plays out the same way every time
             assert r.cycles == run.records[i - len(SCENARIOS)].cycles, name
@@ -79,8 +85,8 @@ def test_known_outcomes_in_python_without_entering_python_per_cycle(tmp_path):
     assert run.python_calls == run.episodes
 
     lines = csv_lines(results)
-    assert lines[0].startswith("index,start_cycle,end_cycle,cycles,outcome,side,unum,"
-                               "ball_start_x,ball_start_y,ball_end_x,ball_end_y,unobserved")
+    assert lines[0] == ("index,start_cycle,end_cycle,cycles,outcome,side,unum,"
+                        "ball_start_x,ball_start_y,ball_end_x,ball_end_y,unobserved,ball_out_x,ball_out_y")
     assert len(lines) == 1 + run.episodes
     # a synchronous server on the loopback loses no see_global
     assert [r.unobserved for r in run.records] == [0] * run.episodes
@@ -399,13 +405,19 @@ def test_results_files_of_older_and_other_writers(tmp_path):
     nan = read["nan.jsonl"][0]
     assert math.isnan(nan.ball_end.x) and nan.ball_end.y == -0.1 and math.isnan(nan.values["aim_y"])
 
-    # written again: the new column, the same file, and NaN as the format writes it
+    # none says where the ball left the field
+    assert [r.ball_out for name in files for r in read[name]] == [None] * 3
+    assert read["nan.jsonl"][0].as_dict()["ball_out_x"] is None
+
+    # written again: the newer columns (empty, null: not given), and NaN as the format writes it
     vesk.write_results(read["new.csv"], tmp_path / "again.csv")
-    assert (tmp_path / "again.csv").read_text() == files["new.csv"]
+    assert (tmp_path / "again.csv").read_text() == (
+        head + ",unobserved,ball_out_x,ball_out_y,aim_y\n1,0,7,7,goal,l,9,41.5,0,53.5,-0.1,3,,,0.5\n")
     vesk.write_results(read["nan.jsonl"], tmp_path / "again.jsonl")
-    assert (tmp_path / "again.jsonl").read_text() == files["nan.jsonl"]
+    assert (tmp_path / "again.jsonl").read_text() == files["nan.jsonl"].replace(
+        '"unobserved":1,', '"unobserved":1,"ball_out_x":null,"ball_out_y":null,')
     vesk.write_results(read["nan.jsonl"], tmp_path / "nan.csv")
-    assert csv_lines(tmp_path / "nan.csv")[1] == "1,0,7,7,goal,l,9,41.5,0,nan,-0.1,1,nan"
+    assert csv_lines(tmp_path / "nan.csv")[1] == "1,0,7,7,goal,l,9,41.5,0,nan,-0.1,1,,,nan"
 
     # columns that cannot be told apart: the file is refused with a warning
     (tmp_path / "twice.csv").write_text("index,outcome,aim_y,aim_y\n1,goal,1,2\n")

@@ -357,7 +357,7 @@ class Named(vesk.Drill):
         s.move_ball((0, 0))
 
 
-@pytest.mark.parametrize("name", ["cycles", "unum", "index", "outcome", "unobserved", ""])
+@pytest.mark.parametrize("name", ["cycles", "unum", "index", "outcome", "unobserved", "ball_out_x", ""])
 def test_values_cannot_take_the_name_of_a_column(standin, name):
     with pytest.raises(ValueError, match="name"):
         vesk.run(Named(name), standin=standin("--sync"), episodes=1, progress="off")

@@ -16,20 +16,25 @@ from conftest import EXAMPLES_DIR, PENALTY_SERVER, SOURCE_DIR, csv_lines
 @pytest.mark.parametrize("shot", ["player", "trainer"])
 def test_the_python_penalty_drill_gives_the_records_of_the_cpp_one(standin, tmp_path, shot):
     cpp, python = tmp_path / "cpp.csv", tmp_path / "python.csv"
+    cpp_seen, python_seen = tmp_path / "cpp.jsonl", tmp_path / "python.jsonl"
 
     server = standin(*PENALTY_SERVER)
     subprocess.run([os.environ["VESK_TEST_PENALTY_DRILL"], "--port", str(server.port), "--episodes", "300",
-                    "--seed", "3", "--shot", shot, "--quiet", "on", "--results", str(cpp)],
+                    "--seed", "3", "--shot", shot, "--quiet", "on", "--results", str(cpp),
+                    "--trajectories", str(cpp_seen)],
                    check=True, capture_output=True, timeout=60)
 
     out = subprocess.run([sys.executable, os.path.join(EXAMPLES_DIR, "penalty_drill.py"),
                           "--standin", " ".join(PENALTY_SERVER), "--episodes", "300", "--seed", "3",
-                          "--shot", shot, "--results", str(python)],
+                          "--shot", shot, "--results", str(python), "--trajectories", str(python_seen)],
                          check=True, capture_output=True, text=True, timeout=60).stdout
 
     lines = csv_lines(cpp)
     assert len(lines) == 301
     assert python.read_bytes() == cpp.read_bytes()
+    # and what they saw of each episode, the taker and the goalie followed
+    assert python_seen.read_bytes() == cpp_seen.read_bytes()
+    assert [t.player_ids for t in vesk.read_trajectories(cpp_seen)[:1]] == [[(vesk.Side.LEFT, 1), (vesk.Side.RIGHT, 1)]]
     # both outcomes happen, and the summary says so
     assert "episodes: 300 in " in out
     outcomes = {line.split(",")[4] for line in lines[1:]}

@@ -281,6 +281,118 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
     }
 }
 
+//! where the ball first left the field in an episode, as the log shows it
+struct LogExit {
+    bool left = false;      //!< it left in one of the episode's steps
+    bool known = false;     //!< and where is known
+    bool certain = true;    //!< false: the log cannot tell (a step it lacks the state before)
+    vesk::Vector2D at;
+    vesk::Vector2D dir;     //!< the path it left along, for the tolerance
+    long cycle = -1;
+};
+
+bool
+is_placement( const std::string & text )
+{
+    return starts_with( text, "kick_in_" ) || starts_with( text, "corner_kick_" )
+        || starts_with( text, "goal_kick_" ) || starts_with( text, "goal_" );
+}
+
+/*!
+  p + t d with the smallest t >= 0 on the referee's lines (each a ball
+  size beyond the painted one), or false
+*/
+bool
+line_crossing( const GameLog & log, const vesk::Vector2D & p, const vesk::Vector2D & d,
+               double * t, vesk::Vector2D * at )
+{
+    const double lx = HALF_LENGTH + log.ballSize();
+    const double ly = HALF_WIDTH + log.ballSize();
+    double best = -1.0;
+    for ( const double line : { lx, -lx } )
+    {
+        if ( d.x == 0.0 ) break;
+        const double tt = ( line - p.x ) / d.x;
+        if ( tt >= 0.0 && std::fabs( p.y + tt * d.y ) <= ly && ( best < 0.0 || tt < best ) )
+        {
+            best = tt;
+            at->assign( line, p.y + tt * d.y );
+        }
+    }
+    for ( const double line : { ly, -ly } )
+    {
+        if ( d.y == 0.0 ) break;
+        const double tt = ( line - p.y ) / d.y;
+        if ( tt >= 0.0 && std::fabs( p.x + tt * d.x ) <= lx && ( best < 0.0 || tt < best ) )
+        {
+            best = tt;
+            at->assign( p.x + tt * d.x, line );
+        }
+    }
+    *t = best;
+    return best >= 0.0;
+}
+
+/*!
+  the first step of the episode in which the ball left the field: seen
+  beyond a line from within them, or put back at rest by the referee
+  after heading out (not into a goal), or with a placement announced
+  before the step; then where its path from the state before the step
+  crossed a line (the straight path to where it was seen, or its last
+  velocity as far as it could roll since, and a quarter of a cycle)
+*/
+LogExit
+first_exit( const Episode & ep )
+{
+    const GameLog & log = ep.log;
+    LogExit x;
+    for ( std::size_t e = ep.first; e < ep.end_end && e < log.states().size(); ++e )
+    {
+        const LogState & s = log.states()[e];
+        vesk::Vector2D prev_pos;
+        vesk::Vector2D prev_vel;
+        if ( ! ep.previousBall( e, &prev_pos, &prev_vel ) || beyond_lines( log, prev_pos ) ) continue;
+        const vesk::Vector2D predicted = prev_pos + prev_vel;
+        const bool seen = beyond_lines( log, s.ball_pos );
+        const bool put_back = beyond_lines( log, predicted ) && crossed_goal( log, prev_pos, predicted ) == 0
+            && s.ball_vel.x == 0.0 && s.ball_vel.y == 0.0 && predicted != s.ball_pos;
+        bool placed = false;
+        for ( const LogAnnouncement & a : log.announcements() )
+        {
+            if ( a.next == e && a.next >= ep.first && a.cycle >= ep.record.start_cycle && is_placement( a.text ) )
+            {
+                placed = true;
+            }
+        }
+        if ( ! seen && ! put_back && ! placed ) continue;
+
+        x.left = true;
+        x.cycle = s.cycle;
+        // rcssserver's log has no trainer commands: the state before the
+        // episode's first step is not the one the setup left
+        x.certain = ! ( e == ep.first && log.commands().empty() );
+        double t = 0.0;
+        vesk::Vector2D at;
+        if ( seen )
+        {
+            x.dir = s.ball_pos - prev_pos;
+            x.known = line_crossing( log, prev_pos, x.dir, &t, &at ) && t <= 1.0;
+        }
+        else
+        {
+            const long prev_cycle = ( e > 0 ? log.states()[e - 1].cycle : s.cycle - 1 );
+            const long since = std::max( 1L, s.cycle - prev_cycle );
+            double reach = 0.0;
+            for ( long i = 0; i < since; ++i ) reach += std::pow( 0.94, static_cast< double >( i ) );
+            x.dir = prev_vel;
+            x.known = line_crossing( log, prev_pos, prev_vel, &t, &at ) && t <= reach + 0.25;
+        }
+        x.at = at;
+        return x;
+    }
+    return x;
+}
+
 std::string
 episode_name( const vesk::EpisodeRecord & r )
 {
@@ -431,6 +543,45 @@ checkOutcome( const GameLog & log,
     return v;
 }
 
+OutcomeVerdict
+checkBallOut( const GameLog & log,
+              const vesk::EpisodeRecord & record )
+{
+    OutcomeVerdict v;
+    const Episode ep( log, record );
+    const LogExit x = first_exit( ep );
+    const bool recorded = std::isfinite( record.ball_out.x ) && std::isfinite( record.ball_out.y );
+    if ( ! x.certain || ( x.left && ! x.known && ! recorded ) || ( ! x.left && ! recorded ) )
+    {
+        v.holds = true;
+        return v;
+    }
+    if ( ! x.left )
+    {
+        v.explanation = "ball_out " + point( record.ball_out ) + " but the ball did not leave the field in the episode";
+        return v;
+    }
+    if ( ! x.known || ! recorded )
+    {
+        v.explanation = "the ball left the field at cycle " + std::to_string( x.cycle ) + ( x.known ? " at " + point( x.at ) : std::string( ", where is not known," ) )
+            + " but ball_out is " + point( record.ball_out );
+        return v;
+    }
+    // the log rounds its numbers: a path nearly along the line moves the crossing far
+    const bool goal_line = std::fabs( std::fabs( x.at.x ) - ( HALF_LENGTH + log.ballSize() ) ) < 1.0e-9;
+    const double along = std::fabs( goal_line ? x.dir.y : x.dir.x );
+    const double across = std::max( 1.0e-9, std::fabs( goal_line ? x.dir.x : x.dir.y ) );
+    const double tol = 10.0 * log.tolerance() * ( 1.0 + along / across );
+    if ( x.at.distance( record.ball_out ) > tol )
+    {
+        v.explanation = "the ball left the field at cycle " + std::to_string( x.cycle ) + " at " + point( x.at )
+            + ", not at ball_out " + point( record.ball_out );
+        return v;
+    }
+    v.holds = true;
+    return v;
+}
+
 std::vector< std::string >
 checkRecords( const GameLog & log,
               const std::vector< vesk::EpisodeRecord > & records,
@@ -441,6 +592,8 @@ checkRecords( const GameLog & log,
     {
         const OutcomeVerdict v = checkOutcome( log, r, table );
         if ( ! v.holds ) out.push_back( episode_name( r ) + ": " + v.explanation );
+        const OutcomeVerdict b = checkBallOut( log, r );
+        if ( ! b.holds ) out.push_back( episode_name( r ) + ": " + b.explanation );
     }
     return out;
 }
@@ -468,6 +621,104 @@ checkResultsFile( const GameLog & log,
     }
     const std::vector< std::string > more = checkRecords( log, records, table );
     out.insert( out.end(), more.begin(), more.end() );
+    return out;
+}
+
+std::vector< std::string >
+checkTrajectory( const GameLog & log,
+                 const vesk::EpisodeRecord & record,
+                 const vesk::TrajectoryData & t )
+{
+    std::vector< std::string > out;
+    const std::string name = episode_name( record ) + ": trajectory: ";
+    const double tol = log.tolerance();
+    const auto near = [tol]( const vesk::Vector2D & a, const vesk::Vector2D & b ) {
+        if ( std::isnan( a.x ) || std::isnan( b.x ) ) return std::isnan( a.x ) && std::isnan( b.x );
+        return std::fabs( a.x - b.x ) <= tol && std::fabs( a.y - b.y ) <= tol;
+    };
+    if ( t.index != record.index || t.start_cycle != record.start_cycle || t.end_cycle != record.end_cycle
+         || t.outcome != record.outcome )
+    {
+        out.push_back( name + "episode " + std::to_string( t.index ) + " (" + t.outcome + ", cycles "
+                       + std::to_string( t.start_cycle ) + ".." + std::to_string( t.end_cycle ) + ") is another" );
+        return out;
+    }
+    if ( t.size() == 0 || t.cycles.back() != record.end_cycle || ! near( t.ball.back(), record.ball_end ) )
+    {
+        out.push_back( name + "does not end at cycle " + std::to_string( record.end_cycle ) + " with the ball at "
+                       + point( record.ball_end ) );
+        return out;
+    }
+    if ( ! near( t.ball_out, record.ball_out ) )
+    {
+        out.push_back( name + "the ball left at " + point( t.ball_out ) + ", the record says " + point( record.ball_out ) );
+    }
+    const Episode ep( log, record );
+    for ( std::size_t i = 0; i < t.size(); ++i )
+    {
+        if ( t.cycles[i] <= record.start_cycle || ( i > 0 && t.cycles[i] < t.cycles[i - 1] ) )
+        {
+            out.push_back( name + "cycle " + std::to_string( t.cycles[i] ) + " out of order" );
+            continue;
+        }
+        // one step of that cycle shows the ball and every followed player as kept
+        bool found = false;
+        for ( std::size_t e = log.firstAtOrAfter( t.cycles[i] ); ! found && e < log.states().size()
+                  && log.states()[e].cycle == t.cycles[i]; ++e )
+        {
+            const LogState & s = log.states()[e];
+            bool all = near( s.ball_pos, t.ball[i] );
+            for ( std::size_t k = 0; all && k < t.players.size(); ++k )
+            {
+                const char side = ( t.players[k].side == vesk::LEFT ? 'l' : 'r' );
+                const LogPlayer * p = s.player( side, t.players[k].unum );
+                all = ( p ? near( p->pos, t.positions[k][i] )
+                          : std::isnan( t.positions[k][i].x ) ) && ( ! p || p->goalie == t.players[k].goalie );
+            }
+            found = all;
+        }
+        if ( ! found )
+        {
+            out.push_back( name + "at cycle " + std::to_string( t.cycles[i] ) + " no step of the log has the ball at "
+                           + point( t.ball[i] ) + " and the players where the trajectory has them" );
+        }
+    }
+    // every step after the start cycle up to one of the end cycle's (steps
+    // of the start cycle after the setup's, when its clock stood, too)
+    const long least = static_cast< long >( ep.end_begin ) - static_cast< long >( log.firstAtOrAfter( record.start_cycle + 1 ) ) + 1;
+    const long most = static_cast< long >( ep.end_end ) - static_cast< long >( ep.first );
+    const long n = static_cast< long >( t.size() );
+    if ( t.every == 1 && record.unobserved == 0 && t.unobserved.empty() && ( n < least || n > most ) )
+    {
+        out.push_back( name + std::to_string( n ) + " observations of " + std::to_string( least ) + " to "
+                       + std::to_string( most ) + " steps" );
+    }
+    return out;
+}
+
+std::vector< std::string >
+checkTrajectoriesFile( const GameLog & log,
+                       const std::vector< vesk::EpisodeRecord > & records,
+                       const std::string & path )
+{
+    std::vector< std::string > out;
+    std::ifstream in( path );
+    std::vector< vesk::TrajectoryData > trajectories;
+    std::ostringstream errors;
+    if ( ! in || ! vesk::readTrajectories( in, path, trajectories, errors ) )
+    {
+        out.push_back( path + ": cannot be read in full: " + errors.str() );
+    }
+    if ( trajectories.size() != records.size() )
+    {
+        out.push_back( path + ": " + std::to_string( trajectories.size() ) + " trajectories for "
+                       + std::to_string( records.size() ) + " records" );
+    }
+    for ( std::size_t i = 0; i < trajectories.size() && i < records.size(); ++i )
+    {
+        const std::vector< std::string > more = checkTrajectory( log, records[i], trajectories[i] );
+        out.insert( out.end(), more.begin(), more.end() );
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "game_log.h"
 
 #include <vesk/episode/episode_record.h>
+#include <vesk/episode/trajectory.h>
 
 #include <map>
 #include <string>
@@ -92,7 +93,25 @@ OutcomeVerdict checkOutcome( const GameLog & log,
                              const OutcomeTable & table );
 
 /*!
-  \brief every record checked; one line per contradiction, naming the
+  \brief whether a record's ball_out is where the ball first left the
+  field in the episode, as the log shows it: the first step whose state
+  before (the previous step, or a trainer command after it) has the ball
+  within the referee's lines (a ball size beyond the painted ones) and
+  that shows it beyond them, or at rest where its last velocity would not
+  have taken it after heading out (not into a goal), or that follows a
+  placement's announcement (kick-in, corner kick, goal kick, goal).  The
+  crossing: of the straight path to where it is seen, else of its last
+  velocity as far as it could roll since (decay 0.94) and a quarter of a
+  cycle; none there, and ball_out must be NaN.  No exit: ball_out must be
+  NaN.  Within ten times the log's tolerance, more for a path nearly
+  along the line.  Holds when the log cannot tell (rcssserver's log at
+  the episode's first step, which has no state of the setup).
+*/
+OutcomeVerdict checkBallOut( const GameLog & log, const vesk::EpisodeRecord & record );
+
+/*!
+  \brief every record checked, its outcome (checkOutcome()) and where
+  the ball left (checkBallOut()); one line per contradiction, naming the
   episode ("episode 7 (reached, cycles 120..131): ..."); empty when all
   hold
 */
@@ -108,6 +127,28 @@ std::vector< std::string > checkRecords( const GameLog & log,
 std::vector< std::string > checkResultsFile( const GameLog & log,
                                              const std::string & results_path,
                                              const OutcomeTable & table );
+
+/*!
+  \brief whether a trajectory shows what the log shows: it is the
+  record's (index, cycles, outcome, where the ball left), it ends at the
+  record's end with the ball at ball_end, each observation's ball and
+  followed players are where one step of the log at that cycle has them
+  (a player the trajectory does not know there is not in that step), and,
+  unthinned and without unobserved cycles, it has one observation per
+  step of the episode.  One line per contradiction.
+*/
+std::vector< std::string > checkTrajectory( const GameLog & log,
+                                            const vesk::EpisodeRecord & record,
+                                            const vesk::TrajectoryData & trajectory );
+
+/*!
+  \brief a trajectories file against the records and the log: one
+  trajectory per record, in order, each checked by checkTrajectory(); a
+  file that cannot be read, or has bad lines, is a contradiction too
+*/
+std::vector< std::string > checkTrajectoriesFile( const GameLog & log,
+                                                  const std::vector< vesk::EpisodeRecord > & records,
+                                                  const std::string & path );
 
 /*!
   \brief exactness: the earliest cycle of the episode before end_cycle at

@@ -123,6 +123,14 @@ public:
     //! records a value of the setup under the name (a later one of the same name replaces it)
     void record( std::string_view name, double value );
 
+    /*!
+      \brief names a player whose positions the episode's trajectory keeps
+      (--trajectories, and the picture's players); an episode whose setup
+      names none keeps every player on the field.  At most 22; a player
+      named twice counts once.
+    */
+    void track( SideID side, int unum );
+
     //! the run's engine, for draws of other kinds (not recorded by themselves)
     std::mt19937 & engine();
 };

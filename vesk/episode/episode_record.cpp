@@ -63,6 +63,12 @@ EpisodeRecord::find( const std::string_view name ) const
     return nullptr;
 }
 
+bool
+EpisodeRecord::ballLeft() const
+{
+    return std::isfinite( ball_out.x ) && std::isfinite( ball_out.y );
+}
+
 std::size_t
 EpisodeSummary::declare( const std::string_view label )
 {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,10 @@ struct EpisodeValue {
   outcome was decided; cycles = end_cycle - start_cycle.  unobserved counts
   the cycles of the episode that no see_global showed (datagrams lost on
   the way): a record with unobserved > 0 was judged on fewer see_globals
-  than it lasted.
+  than it lasted.  ball_out is where the ball first left the field in the
+  episode (EpisodeView::ballExit(): over a line or into a goal, where its
+  centre crossed the referee's lines), not the spot where the referee put
+  it back; NaN when it did not leave, or where is not known.
 */
 struct EpisodeRecord {
     int run = 0;             //!< the run a merged record came from (from 1); 0 in a single run
@@ -47,11 +51,17 @@ struct EpisodeRecord {
     int unum = 0;            //!< the player's uniform number; 0: none or unknown
     Vector2D ball_start;     //!< the ball where the episode began
     Vector2D ball_end;       //!< the ball where it ended
+    //! where the ball first left the field; NaN: it did not (or where is not known)
+    Vector2D ball_out = Vector2D( std::numeric_limits< double >::quiet_NaN(),
+                                  std::numeric_limits< double >::quiet_NaN() );
     long unobserved = 0;     //!< cycles that no see_global showed; 0: every cycle was seen
     std::vector< EpisodeValue > values; //!< the drawn setup values, in drawing order
 
     //! the value of that name, or nullptr
     const EpisodeValue * find( std::string_view name ) const;
+
+    //! whether ball_out gives a point
+    bool ballLeft() const;
 };
 
 /*!

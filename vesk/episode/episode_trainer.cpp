@@ -22,6 +22,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 namespace vesk {
@@ -285,6 +286,13 @@ EpisodeSetup::record( const std::string_view name,
     M_trainer.recordValue( name, value );
 }
 
+void
+EpisodeSetup::track( const SideID side,
+                     const int unum )
+{
+    M_trainer.trackPlayer( side, unum );
+}
+
 std::mt19937 &
 EpisodeSetup::engine()
 {
@@ -325,6 +333,9 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
       M_game_log(),
       M_seed( "-1" ),
       M_svg_path(),
+      M_trajectories_path(),
+      M_trajectory_cycles( 300 ),
+      M_html_path(),
       M_progress_mode( "auto" ),
       M_quiet( false ),
       M_setup_wait( 5 ),
@@ -343,6 +354,15 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
           "in it by its cycles (the server writes it, not the trainer)." )
         ( "seed", "", &M_seed, "seed of the drill's random draws, 0 to 4294967295; -1: from the clock." )
         ( "svg", "", &M_svg_path, "picture of the run (empty: none)." )
+        ( "trajectories", "", &M_trajectories_path,
+          "file for each episode's ball and players at every observed cycle, one JSON line per episode, "
+          "written as it ends (empty: none)." )
+        ( "trajectory_cycles", "", &M_trajectory_cycles,
+          "observed cycles kept per episode at most, 2 or more; a longer episode is thinned to every 2nd, 4th ... "
+          "cycle, its last one kept." )
+        ( "html", "", &M_html_path,
+          "replay page of the run, one self-contained HTML file: summary, picture, episodes by outcome, "
+          "the replay of each, outcome shares per bin of a value (empty: none)." )
         ( "progress", "", &M_progress_mode, "auto, line, plain or off (auto: line on a terminal)." )
         ( "quiet", "", &M_quiet, "no command log, reply log or progress; only the summary." )
         ( "setup_wait", "", &M_setup_wait, "cycles to wait for the replies to a setup before sending it again." )
@@ -490,6 +510,10 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     {
         return refuse( "use_eye must be on: the episodes are watched through the server's see_globals" );
     }
+    if ( M_trajectory_cycles < 2 )
+    {
+        return refuse( "trajectory_cycles must be 2 or more, not " + std::to_string( M_trajectory_cycles ) );
+    }
     if ( M_setup_rounds < 1 )
     {
         return refuse( "setup_rounds must be 1 or more, not " + std::to_string( M_setup_rounds ) );
@@ -530,6 +554,8 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
     } outputs[] = {
         { M_results_path, "cannot open the results file" },
         { M_svg_path, "cannot write the picture" },
+        { M_trajectories_path, "cannot open the trajectories file" },
+        { M_html_path, "cannot write the replay page" },
     };
     for ( const auto & out : outputs )
     {
@@ -571,9 +597,38 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         M_outcome_index.push_back( M_summary.declare( t->label() ) );
     }
     M_time_out_index = M_summary.declare( Drill::TIME_OUT );
-    M_points.reserve( static_cast< std::size_t >( std::min( M_episodes > 0 ? M_episodes : 1024, 20000 ) ) );
+    const bool picture = ! M_svg_path.empty() || ! M_html_path.empty();
+    M_picture.reserve( picture ? static_cast< std::size_t >( M_episodes > 0 ? M_episodes : 1024 ) : 0 );
+    if ( ! M_html_path.empty() )
+    {
+        M_page_records.reserve( std::min< std::size_t >( M_episodes > 0 ? M_episodes : 1024,
+                                                         EpisodePageContent::MAX_RECORDS ) );
+    }
+
+    // what is seen per cycle is kept only for a file, picture or page that needs it
+    M_recording = ! M_trajectories_path.empty() || picture;
+    M_trajectory.reserve( M_recording ? static_cast< std::size_t >( M_trajectory_cycles ) : 0 );
 
     M_initialised = true;
+    return true;
+}
+
+bool
+EpisodeTrainer::openTrajectories()
+{
+    if ( M_trajectories_path.empty() || M_trajectories )
+    {
+        return true;
+    }
+    M_trajectories.reset( new TrajectoryFile( M_trajectories_path, M_drill.name(),
+                                              static_cast< std::size_t >( M_trajectory_cycles ) ) );
+    if ( ! M_trajectories->isOpen() )
+    {
+        const std::string why = M_trajectories->error();
+        M_trajectories.reset();
+        endRun( RunEnd::WRITE_ERROR, "trajectories: " + why );
+        return false;
+    }
     return true;
 }
 
@@ -582,7 +637,7 @@ EpisodeTrainer::openResults()
 {
     if ( M_results_path.empty() || M_results )
     {
-        return true;
+        return openTrajectories();
     }
     M_results.reset( new ResultsFile( M_results_path, M_format ) );
     if ( ! M_results->isOpen() )
@@ -601,7 +656,7 @@ EpisodeTrainer::openResults()
         info.outcomes.push_back( o.label );
     }
     M_results->writer().setInfo( info );
-    return true;
+    return openTrajectories();
 }
 
 void
@@ -622,6 +677,29 @@ double
 EpisodeTrainer::draw()
 {
     return static_cast< double >( M_engine() ) / 4294967296.0;
+}
+
+void
+EpisodeTrainer::trackPlayer( const SideID side,
+                             const int unum )
+{
+    if ( ( side != LEFT && side != RIGHT ) || unum < 1 || unum > 11 )
+    {
+        std::cerr << "episode: ***WARNING*** episode " << M_index << ": no player " << unum << " on the "
+                  << side_name( side ) << " side to track" << std::endl;
+        return;
+    }
+    for ( std::size_t i = 0; i < M_named_count; ++i )
+    {
+        if ( M_named[i].side == side && M_named[i].unum == unum ) return;
+    }
+    if ( M_named_count < EpisodeTrajectory::MAX_PLAYERS )
+    {
+        M_named[M_named_count].side = side;
+        M_named[M_named_count].unum = unum;
+        M_named[M_named_count].goalie = false;
+        ++M_named_count;
+    }
 }
 
 void
@@ -1089,6 +1167,7 @@ EpisodeTrainer::beginSetup()
     openRound( 1 );
     M_setup_value_count = 0;
     M_setup_command_count = 0;
+    M_named_count = 0;
     M_setup_ball_moved = false;
     M_setup_ball_pos = world().ballPos();
     M_setup_ball_vel = world().ballVel();
@@ -1118,7 +1197,14 @@ EpisodeTrainer::startEpisode()
     M_view.M_steps = 0;
     M_view.M_prev_ball_pos = M_setup_ball_pos;
     M_view.M_prev_ball_vel = M_setup_ball_vel;
+    M_view.M_prev_time = M_start_time;
     M_view.M_start_ball_pos = M_setup_ball_pos;
+    M_exit_seen = false;
+    M_exit_cycle = -1;
+    if ( M_recording )
+    {
+        M_trajectory.begin( M_index, M_start_time.cycle(), M_named, M_named_count );
+    }
     M_view.M_our_side = M_our_side;
     M_view.M_referee_spoke = false;
     M_view.M_last_kicker = EpisodePlayer();
@@ -1168,10 +1254,22 @@ EpisodeTrainer::observe()
     if ( cycle > M_last_seen_cycle + 1 )
     {
         M_unobserved += cycle - M_last_seen_cycle - 1;
+        if ( M_recording ) M_trajectory.addUnobserved( M_last_seen_cycle + 1, cycle - 1 );
+    }
+    if ( M_recording )
+    {
+        M_trajectory.add( cycle, w );
     }
     if ( cycle > M_last_seen_cycle )
     {
         M_last_seen_cycle = cycle;
+    }
+
+    if ( ! M_exit_seen && M_view.ballExit( &M_exit ) )
+    {
+        // the first time the ball left the field in this episode
+        M_exit_seen = true;
+        M_exit_cycle = cycle;
     }
 
     if ( w.kickablePlayers( M_kickable ) > 0 )
@@ -1225,6 +1323,7 @@ EpisodeTrainer::observe()
 
     M_view.M_prev_ball_pos = w.ballPos();
     M_view.M_prev_ball_vel = w.ballVel();
+    M_view.M_prev_time = M_view.M_time;
 }
 
 void
@@ -1250,6 +1349,8 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     r.unum = ( who.side != NEUTRAL ? who.unum : 0 );
     r.ball_start = M_view.startBallPos();
     r.ball_end = w.ballPos();
+    const double nan = std::numeric_limits< double >::quiet_NaN();
+    r.ball_out = ( M_exit_seen ? M_exit : Vector2D( nan, nan ) );
     r.unobserved = M_unobserved;
     if ( r.values.size() != M_setup_value_count )
     {
@@ -1272,15 +1373,37 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
         return;
     }
 
+    if ( M_recording )
+    {
+        M_trajectory.finish( r.end_cycle, r.outcome, M_exit, M_exit_seen ? M_exit_cycle : -1 );
+        if ( M_trajectories && ! M_trajectories->write( M_trajectory.data() ) )
+        {
+            // the record is in the results file, its trajectory not: the run ends here
+            endRun( RunEnd::WRITE_ERROR, "trajectories: " + M_trajectories->error() + "; the run ends" );
+            M_dropped = 0;
+            M_trajectories.reset();
+            return;
+        }
+    }
+
     M_last_end = Clock::now();
     M_summary.add( r );
     M_summary.setSeconds( std::chrono::duration< double >( M_last_end - M_run_start ).count() );
 
-    EpisodePoint point;
-    point.start = r.ball_start;
-    point.end = r.ball_end;
-    point.outcome = outcome;
-    M_points.push_back( point );
+    if ( ! M_svg_path.empty() || ! M_html_path.empty() )
+    {
+        M_picture.add( r, outcome, M_recording ? &M_trajectory.data() : nullptr );
+    }
+    if ( ! M_html_path.empty() && M_page_records.size() < EpisodePageContent::MAX_RECORDS )
+    {
+        M_page_records.push_back( r );
+        if ( M_page_trajectories.size() < EpisodePageContent::MAX_REPLAYS )
+        {
+            M_page_trajectories.push_back( M_trajectory.data() );
+            TrajectoryData & kept = M_page_trajectories.back();
+            kept.positions.resize( kept.players.size() );
+        }
+    }
 
     M_progress.update( M_summary, M_last_end );
     M_drill.onEpisodeEnd( r );
@@ -1348,6 +1471,10 @@ EpisodeTrainer::finishRun()
     {
         endRun( RunEnd::WRITE_ERROR, "results file: " + M_results->error() );
     }
+    if ( M_trajectories && ! M_trajectories->close() )
+    {
+        endRun( RunEnd::WRITE_ERROR, "trajectories: " + M_trajectories->error() );
+    }
 
     if ( M_summary_out )
     {
@@ -1380,18 +1507,41 @@ EpisodeTrainer::finishRun()
         {
             os << "episode: results " << M_results->path() << '\n';
         }
+        if ( M_trajectories && M_trajectories->error().empty() )
+        {
+            os << "episode: trajectories " << M_trajectories->path() << '\n';
+        }
     }
 
     if ( ! M_svg_path.empty() )
     {
         std::string error;
-        if ( ! writeEpisodeSvgFile( M_svg_path, M_points, M_summary, M_drill.name(), &error ) )
+        if ( ! writeEpisodeSvgFile( M_svg_path, M_picture, M_summary, M_drill.name(), &error ) )
         {
             endRun( RunEnd::WRITE_ERROR, "cannot write the picture [" + M_svg_path + "]: " + error );
         }
         else if ( M_summary_out )
         {
             *M_summary_out << "episode: svg " << M_svg_path << '\n';
+        }
+    }
+
+    if ( ! M_html_path.empty() )
+    {
+        EpisodePageContent page;
+        page.title = M_drill.name();
+        page.summary = &M_summary;
+        page.records = &M_page_records;
+        page.trajectories = &M_page_trajectories;
+        page.picture = &M_picture;
+        std::string error;
+        if ( ! writeEpisodePageFile( M_html_path, page, &error ) )
+        {
+            endRun( RunEnd::WRITE_ERROR, "cannot write the replay page [" + M_html_path + "]: " + error );
+        }
+        else if ( M_summary_out )
+        {
+            *M_summary_out << "episode: html " << M_html_path << '\n';
         }
     }
 

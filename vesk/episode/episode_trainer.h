@@ -12,10 +12,12 @@
 
 #include <vesk/episode/drill.h>
 #include <vesk/episode/episode_progress.h>
+#include <vesk/episode/episode_page.h>
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/episode_svg.h>
 #include <vesk/episode/outcome_test.h>
 #include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
 #include <vesk/param/param_map.h>
 #include <vesk/trainer/trainer_agent.h>
 
@@ -64,9 +66,13 @@ namespace vesk {
   (use_ear on by default).  The results file is opened, and any old
   content replaced, only once the server has taken the trainer.
 
-  Each record is written to the results file as soon as its episode ends;
-  a write error ends the run.  At the end: the summary on the standard
-  output, the picture if asked for.  Progress goes to the standard error
+  Each record is written to the results file as soon as its episode ends,
+  and its trajectory (what the world model showed of the ball and the
+  players the setup named, at every observed cycle; EpisodeTrajectory) to
+  the trajectories file; a write error ends the run.  Nothing is recorded
+  per cycle unless a trajectories file, a picture or a page is asked for,
+  and nothing is allocated per cycle when it is.  At the end: the summary
+  on the standard output, the picture and the replay page if asked for.  Progress goes to the standard error
   stream.  A run that ends before the episodes asked for says why in one
   line and runStatus() tells it apart.
 */
@@ -142,6 +148,9 @@ private:
     std::string M_game_log;
     std::string M_seed;
     std::string M_svg_path;
+    std::string M_trajectories_path;
+    int M_trajectory_cycles;
+    std::string M_html_path;
     std::string M_progress_mode;
     bool M_quiet;
     int M_setup_wait;
@@ -157,9 +166,16 @@ private:
     std::uint32_t M_seed_used = 0;
     ResultsFormat M_format = ResultsFormat::CSV;
     std::unique_ptr< ResultsFile > M_results;
+    std::unique_ptr< TrajectoryFile > M_trajectories;
+    bool M_recording = false;      //!< trajectories are recorded (for their file or the picture)
+    EpisodeTrajectory M_trajectory;
+    TrajectoryPlayer M_named[EpisodeTrajectory::MAX_PLAYERS]; //!< the players the setup named
+    std::size_t M_named_count = 0;
     EpisodeSummary M_summary;
     EpisodeProgress M_progress;
-    std::vector< EpisodePoint > M_points;
+    EpisodePicture M_picture;      //!< what the picture draws (only when one is asked for)
+    std::vector< EpisodeRecord > M_page_records;       //!< the page's records (only when one is asked for)
+    std::vector< TrajectoryData > M_page_trajectories; //!< and its replays
     std::vector< std::size_t > M_outcome_index; //!< summary index of each outcome test
     std::size_t M_time_out_index = 0;
     Clock::time_point M_run_start;
@@ -186,6 +202,9 @@ private:
     GameMode M_mode_at_start;      //!< the play mode when the setup took effect
     long M_last_seen_cycle = 0;    //!< the cycle of the episode's last see_global
     long M_unobserved = 0;         //!< cycles of the episode no see_global showed
+    bool M_exit_seen = false;      //!< the ball has left the field in this episode
+    Vector2D M_exit;               //!< where it first left (NaN: not known)
+    long M_exit_cycle = -1;        //!< the cycle of the observation that showed it
     bool M_setup_ball_moved = false;
     Vector2D M_setup_ball_pos;
     Vector2D M_setup_ball_vel;
@@ -297,8 +316,9 @@ private:
     void askNames();
     void resolveSides();
     void beginSetup();
-    //! opens the results file once the server has taken the trainer; false ends the run
+    //! opens the results and trajectories files once the server has taken the trainer; false ends the run
     bool openResults();
+    bool openTrajectories();
     /*!
       \brief whether the field shows the players asked for (--wait_players)
       \param shortage what is missing, when it does not
@@ -326,6 +346,7 @@ private:
     bool sendDrillCommand( const SetupCommand & command, bool keep );
     bool sendNow( const SetupCommand & command );
     void recordValue( std::string_view name, double value );
+    void trackPlayer( SideID side, int unum );
     double draw();
 };
 

@@ -11,6 +11,7 @@
 #include <vesk/simparam/server_param.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace vesk {
@@ -82,6 +83,49 @@ beyond_lines( const Vector2D & p )
         || std::fabs( p.y ) > touch_line_y();
 }
 
+/*!
+  where the path from p (within the lines) along d first meets the
+  referee's lines: p + t d with the smallest t >= 0; false when it never
+  does (d is zero, or not a number).  The crossed coordinate is the
+  line's own.
+*/
+bool
+first_crossing( const Vector2D & p,
+                const Vector2D & d,
+                double * t,
+                Vector2D * at )
+{
+    const double lx = goal_line_x();
+    const double ly = touch_line_y();
+    const double inf = std::numeric_limits< double >::infinity();
+    const double tx = ( d.x > 0.0 ? ( lx - p.x ) / d.x : d.x < 0.0 ? ( -lx - p.x ) / d.x : inf );
+    const double ty = ( d.y > 0.0 ? ( ly - p.y ) / d.y : d.y < 0.0 ? ( -ly - p.y ) / d.y : inf );
+    const double best = std::max( 0.0, std::min( tx, ty ) );
+    if ( ! std::isfinite( best ) )
+    {
+        return false;
+    }
+    *t = best;
+    if ( tx <= ty )
+    {
+        at->assign( d.x > 0.0 ? lx : -lx, p.y + best * d.y );
+    }
+    else
+    {
+        at->assign( p.x + best * d.x, d.y > 0.0 ? ly : -ly );
+    }
+    return true;
+}
+
+//! a before b
+bool
+earlier( const GameTime & a,
+         const GameTime & b )
+{
+    return a.cycle() < b.cycle()
+        || ( a.cycle() == b.cycle() && a.stopped() < b.stopped() );
+}
+
 //! the side that scores in the goal at that side
 SideID
 scorer_of( const SideID goal )
@@ -149,6 +193,64 @@ EpisodeView::ballLeftField() const
         && crossed_goal( M_prev_ball_pos, predicted ) == NEUTRAL
         && ballVel().x == 0.0 && ballVel().y == 0.0
         && ball != predicted;
+}
+
+bool
+EpisodeView::ballExit( Vector2D * where ) const
+{
+    const Vector2D & prev = M_prev_ball_pos;
+    const Vector2D & ball = ballPos();
+    if ( beyond_lines( prev ) || ! std::isfinite( prev.x ) || ! std::isfinite( prev.y ) )
+    {
+        // it was outside already (or nowhere known): it cannot leave now
+        return false;
+    }
+    double t = 0.0;
+    if ( beyond_lines( ball ) )
+    {
+        // seen outside: where the straight path between the two crossed
+        if ( ! first_crossing( prev, ball - prev, &t, where ) ) *where = ball;
+        return true;
+    }
+
+    // put back in the same step: by its path, or by the referee's word
+    const Vector2D predicted = prev + M_prev_ball_vel;
+    const bool put_back = beyond_lines( predicted )
+        && crossed_goal( prev, predicted ) == NEUTRAL
+        && ballVel().x == 0.0 && ballVel().y == 0.0
+        && ball != predicted;
+    const GameMode::Type type = gameMode().type();
+    const bool placed = M_referee_spoke
+        && ( type == GameMode::KICK_IN || type == GameMode::CORNER_KICK
+             || type == GameMode::GOAL_KICK || type == GameMode::GOAL )
+        && earlier( M_prev_time, gameMode().time() );
+    if ( ! put_back && ! placed )
+    {
+        return false;
+    }
+
+    // along the last velocity, as far as the ball could have rolled since
+    // (the velocity decays each cycle), with a quarter of a cycle for noise
+    const long since = std::max( 1L, std::min( 1000L, M_time.cycle() - M_prev_time.cycle() ) );
+    const double decay = ServerParam::instance().ballDecay();
+    double reach = 0.0;
+    double step = 1.0;
+    for ( long i = 0; i < since; ++i )
+    {
+        reach += step;
+        step *= decay;
+    }
+    Vector2D at;
+    if ( first_crossing( prev, M_prev_ball_vel, &t, &at ) && t <= reach + 0.25 )
+    {
+        *where = at;
+    }
+    else
+    {
+        const double nan = std::numeric_limits< double >::quiet_NaN();
+        where->assign( nan, nan );
+    }
+    return true;
 }
 
 //

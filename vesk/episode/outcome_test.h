@@ -115,6 +115,27 @@ public:
     */
     bool ballLeftField() const;
 
+    /*!
+      \brief whether the ball left the field since the previous
+      observation, over any line, into a goal too, and where: the point
+      where its centre crossed the referee's lines (a goal line or a touch
+      line, each a ball's size beyond the painted one).
+
+      Seen beyond a line (a goal, or a ball the referee has not put back
+      yet): the crossing of the straight path from the last position
+      inside to the first outside.  Put back by the referee in the same
+      step (a kick-in, corner kick, goal kick or drop ball: the see_global
+      shows the ball at the placement, never outside; known from its path
+      as ballLeftField() tells, or from the referee's announcement since
+      the previous observation): the crossing of the path from the last
+      position along the last velocity, if it comes within the cycles
+      since then (and a quarter of a cycle for the ball's noise).  When it
+      does not (the ball was kicked in that step) where is NaN.
+      \param where receives the point; untouched when the ball did not leave
+      \return true when the ball left the field in this step
+    */
+    bool ballExit( Vector2D * where ) const;
+
 private:
     friend class EpisodeTrainer;
     friend class EpisodeViewBuilder;
@@ -127,6 +148,7 @@ private:
     long M_steps = 0;
     Vector2D M_prev_ball_pos;
     Vector2D M_prev_ball_vel;
+    GameTime M_prev_time;     //!< the time of the previous observation (the start at the first)
     Vector2D M_start_ball_pos;
     SideID M_our_side = LEFT;
     bool M_referee_spoke = false;
@@ -158,6 +180,7 @@ public:
     EpisodeViewBuilder & steps( const long n ) { M_view.M_steps = n; return *this; }
     EpisodeViewBuilder & prevBall( const Vector2D & pos, const Vector2D & vel )
       { M_view.M_prev_ball_pos = pos; M_view.M_prev_ball_vel = vel; return *this; }
+    EpisodeViewBuilder & prevTime( const GameTime & t ) { M_view.M_prev_time = t; return *this; }
     EpisodeViewBuilder & startBall( const Vector2D & pos ) { M_view.M_start_ball_pos = pos; return *this; }
     EpisodeViewBuilder & ourSide( const SideID s ) { M_view.M_our_side = s; return *this; }
     EpisodeViewBuilder & refereeSpoke( const bool b ) { M_view.M_referee_spoke = b; return *this; }

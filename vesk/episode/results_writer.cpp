@@ -28,7 +28,7 @@ namespace {
 //! the columns of every record, in their order (run only in merged files)
 const char * const FIXED_COLUMNS[] = {
     "index", "start_cycle", "end_cycle", "cycles", "outcome", "side", "unum",
-    "ball_start_x", "ball_start_y", "ball_end_x", "ball_end_y", "unobserved",
+    "ball_start_x", "ball_start_y", "ball_end_x", "ball_end_y", "unobserved", "ball_out_x", "ball_out_y",
 };
 
 //! the field's bit: 1 for run, the next ones for the fixed columns; 0 for a drawn value
@@ -443,6 +443,12 @@ ResultsWriter::formatCsv( const EpisodeRecord & r )
     }
     M_line += ',';
     append_long( M_line, r.unobserved );
+    for ( const double v : { r.ball_out.x, r.ball_out.y } )
+    {
+        // empty when the ball did not leave the field
+        M_line += ',';
+        if ( std::isfinite( v ) ) append_double( M_line, v );
+    }
 
     for ( const std::string & name : M_columns )
     {
@@ -510,6 +516,10 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
     append_json_double( M_line, r.ball_end.y );
     M_line += ",\"unobserved\":";
     append_long( M_line, r.unobserved );
+    M_line += ",\"ball_out_x\":";
+    append_json_double( M_line, r.ball_out.x );
+    M_line += ",\"ball_out_y\":";
+    append_json_double( M_line, r.ball_out.y );
     M_line += ",\"values\":{";
     bool comma = false;
     for ( const EpisodeValue & v : r.values )
@@ -710,6 +720,8 @@ assign_field( EpisodeRecord & r,
     else if ( name == "ball_start_y" ) r.ball_start.y = d;
     else if ( name == "ball_end_x" ) r.ball_end.x = d;
     else if ( name == "ball_end_y" ) r.ball_end.y = d;
+    else if ( name == "ball_out_x" ) r.ball_out.x = d;
+    else if ( name == "ball_out_y" ) r.ball_out.y = d;
     else
     {
         if ( r.find( name ) )

@@ -34,8 +34,9 @@ ResultsFormat resultsFormatForPath( std::string_view path );
 /*!
   \brief true for the name of a field every record has: run, index,
   start_cycle, end_cycle, cycles, outcome, side, unum, ball_start_x,
-  ball_start_y, ball_end_x, ball_end_y, unobserved.  A drawn value of
-  such a name would clash with the field in a results file.
+  ball_start_y, ball_end_x, ball_end_y, unobserved, ball_out_x,
+  ball_out_y.  A drawn value of such a name would clash with the field
+  in a results file.
 */
 bool isRecordColumn( std::string_view name );
 
@@ -90,7 +91,8 @@ struct ResultsInfo {
   CSV: a header line, then one line per record with the columns run (only
   when asked for), index, start_cycle, end_cycle, cycles, outcome, side
   ("l", "r" or empty), unum (empty for none), ball_start_x, ball_start_y,
-  ball_end_x, ball_end_y, unobserved and one column per drawn value.  The value
+  ball_end_x, ball_end_y, unobserved, ball_out_x, ball_out_y (empty when
+  the ball did not leave the field) and one column per drawn value.  The value
   columns are those of the first record unless set beforehand; a record
   without one of them leaves it empty, and a value without a column is
   left out (reported once).
@@ -239,7 +241,8 @@ bool openResultsInput( const std::string & path,
   are kept.  A CSV header that names a column twice, or a JSON line whose
   "values" use the name of a record field or repeat a name, cannot be
   told apart and is reported as bad (the whole file for the header).
-  Absent fields (older files have no unobserved) keep their defaults; a
+  Absent fields (older files have no unobserved, no ball_out_x and
+  ball_out_y) keep their defaults (0, NaN: not given); a
   null number in JSON Lines (not finite when written) reads as NaN.
   \param name how the input is named in the reports
   \param info receives what the file says of its run, if not null (empty

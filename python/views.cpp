@@ -1,0 +1,325 @@
+// -*-c++-*-
+
+/*!
+  \file views.cpp
+  \brief What a run saw, for Python: trajectories as numpy arrays, the
+  outcomes per bin of a value, and the replay page.
+*/
+
+#include "vesk_python.h"
+
+#include <vesk/episode/breakdown.h>
+#include <vesk/episode/episode_page.h>
+#include <vesk/episode/results_writer.h>
+#include <vesk/episode/trajectory.h>
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace vesk_python {
+
+using namespace pybind11::literals;
+
+namespace {
+
+[[noreturn]] void
+raise_os_error( const int error_number,
+                const std::string & path )
+{
+    errno = ( error_number != 0 ? error_number : EIO );
+    PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
+    throw py::error_already_set();
+}
+
+//! what went to the stream as one RuntimeWarning (the lines that could not be read)
+void
+warn_lines( const std::ostringstream & errors )
+{
+    std::string text = errors.str();
+    while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
+    if ( ! text.empty() )
+    {
+        PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), 2 );
+    }
+}
+
+py::object
+point_or_none( const vesk::Vector2D & p )
+{
+    if ( ! std::isfinite( p.x ) || ! std::isfinite( p.y ) ) return py::none();
+    return py::cast( p );
+}
+
+py::array_t< double >
+ball_array( const vesk::TrajectoryData & t )
+{
+    py::array_t< double > a( { static_cast< py::ssize_t >( t.size() ), static_cast< py::ssize_t >( 2 ) } );
+    auto m = a.mutable_unchecked< 2 >();
+    for ( std::size_t i = 0; i < t.size(); ++i )
+    {
+        m( i, 0 ) = t.ball[i].x;
+        m( i, 1 ) = t.ball[i].y;
+    }
+    return a;
+}
+
+py::array_t< double >
+players_array( const vesk::TrajectoryData & t )
+{
+    const std::size_t k = t.players.size();
+    py::array_t< double > a( { static_cast< py::ssize_t >( t.size() ), static_cast< py::ssize_t >( k ),
+                               static_cast< py::ssize_t >( 2 ) } );
+    auto m = a.mutable_unchecked< 3 >();
+    for ( std::size_t i = 0; i < t.size(); ++i )
+    {
+        for ( std::size_t p = 0; p < k; ++p )
+        {
+            const vesk::Vector2D & v = ( p < t.positions.size() && i < t.positions[p].size()
+                                         ? t.positions[p][i] : vesk::Vector2D( NAN, NAN ) );
+            m( i, p, 0 ) = v.x;
+            m( i, p, 1 ) = v.y;
+        }
+    }
+    return a;
+}
+
+std::vector< vesk::EpisodeRecord >
+records_of( py::handle records, const char * what )
+{
+    std::vector< vesk::EpisodeRecord > out;
+    std::size_t i = 0;
+    for ( py::handle item : py::iterable( py::reinterpret_borrow< py::object >( records ) ) )
+    {
+        if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
+        {
+            throw py::type_error( std::string( what ) + "[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
+                                  + typeName( item ) );
+        }
+        out.push_back( item.cast< const vesk::EpisodeRecord & >() );
+        ++i;
+    }
+    return out;
+}
+
+std::vector< std::string >
+paths_of( py::handle list, const char * what )
+{
+    if ( list.is_none() ) return {};
+    if ( py::isinstance< py::str >( list ) || ! py::hasattr( list, "__iter__" ) )
+    {
+        throw py::type_error( std::string( what ) + " must be a list of paths, not " + typeName( list ) );
+    }
+    std::vector< std::string > out;
+    for ( py::handle item : py::iterable( py::reinterpret_borrow< py::object >( list ) ) )
+    {
+        out.push_back( toPath( item, what ) );
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector< vesk::TrajectoryData >
+readTrajectoryFile( const std::string & path )
+{
+    std::ifstream in;
+    if ( ! vesk::openResultsInput( path, in, nullptr ) ) raise_os_error( errno, path );
+    std::vector< vesk::TrajectoryData > out;
+    std::ostringstream errors;
+    vesk::readTrajectories( in, path, out, errors );
+    warn_lines( errors );
+    return out;
+}
+
+py::object
+trajectoryObject( const vesk::TrajectoryData & t )
+{
+    return py::cast( t );
+}
+
+py::object
+breakdownObject( const std::vector< vesk::EpisodeRecord > & records,
+                 const std::string & name,
+                 const long bins,
+                 const std::vector< std::string > & outcomes )
+{
+    vesk::Breakdown b;
+    std::string error;
+    if ( ! vesk::breakDown( records, name, static_cast< int >( bins ), outcomes, &b, &error ) )
+    {
+        throw py::value_error( error );
+    }
+    return py::cast( b );
+}
+
+void
+writePage( const std::string & path,
+           const std::string & title,
+           const vesk::ResultsInfo & info,
+           const std::vector< vesk::EpisodeRecord > & records,
+           const std::vector< vesk::TrajectoryData > & trajectories )
+{
+    std::string error;
+    bool written = false;
+    {
+        py::gil_scoped_release release;
+        written = vesk::writeEpisodePageFile( path, title, info, records, trajectories, &error );
+    }
+    if ( ! written )
+    {
+        // "cannot write [path]: reason": the reason is errno's
+        raise_os_error( errno, path );
+    }
+}
+
+void
+bindViews( py::module_ & m )
+{
+    py::class_< vesk::TrajectoryData >( m, "Trajectory",
+        "What the trainer saw of one episode, observation by observation (a --trajectories line):\n"
+        "cycles (n,), ball (n, 2) and players (n, k, 2) as numpy arrays, NaN where not seen;\n"
+        "player_ids and goalies say who the k players are." )
+        .def_readonly( "run", &vesk::TrajectoryData::run, "the run of a merged episode (from 1); 0 in one run" )
+        .def_readonly( "index", &vesk::TrajectoryData::index )
+        .def_readonly( "start_cycle", &vesk::TrajectoryData::start_cycle )
+        .def_readonly( "end_cycle", &vesk::TrajectoryData::end_cycle )
+        .def_readonly( "outcome", &vesk::TrajectoryData::outcome )
+        .def_readonly( "every", &vesk::TrajectoryData::every,
+                       "1 when every observation is kept; 2, 4 ... for an episode thinned to trajectory_cycles" )
+        .def_property_readonly( "cycles", []( const vesk::TrajectoryData & t ) {
+                                    py::array_t< long long > a( static_cast< py::ssize_t >( t.size() ) );
+                                    auto m = a.mutable_unchecked< 1 >();
+                                    for ( std::size_t i = 0; i < t.size(); ++i ) m( i ) = t.cycles[i];
+                                    return a;
+                                }, "the cycle of each observation kept (numpy int64, n)" )
+        .def_property_readonly( "ball", &ball_array, "the ball at each observation (numpy float64, n x 2; NaN: not seen)" )
+        .def_property_readonly( "players", &players_array,
+                                "each player at each observation (numpy float64, n x k x 2; NaN: not seen)" )
+        .def_property_readonly( "player_ids", []( const vesk::TrajectoryData & t ) {
+                                    py::list l;
+                                    for ( const vesk::TrajectoryPlayer & p : t.players ) l.append( py::make_tuple( p.side, p.unum ) );
+                                    return l;
+                                }, "(side, unum) of each of the k players" )
+        .def_property_readonly( "goalies", []( const vesk::TrajectoryData & t ) {
+                                    py::list l;
+                                    for ( const vesk::TrajectoryPlayer & p : t.players ) l.append( p.goalie );
+                                    return l;
+                                }, "whether each of the k players is its team's goalie" )
+        .def_property_readonly( "unobserved", []( const vesk::TrajectoryData & t ) {
+                                    py::list l;
+                                    for ( const auto & u : t.unobserved ) l.append( py::make_tuple( u.first, u.second ) );
+                                    return l;
+                                }, "the cycles no see_global showed, as (first, last) ranges" )
+        .def_property_readonly( "ball_out", []( const vesk::TrajectoryData & t ) { return point_or_none( t.ball_out ); },
+                                "where the ball first left the field, or None" )
+        .def_property_readonly( "out_cycle", []( const vesk::TrajectoryData & t ) -> py::object {
+                                    if ( t.out_cycle < 0 ) return py::none();
+                                    return py::int_( t.out_cycle );
+                                }, "the cycle of the observation that showed it out, or None" )
+        .def( "__len__", &vesk::TrajectoryData::size )
+        .def( "__repr__", []( const vesk::TrajectoryData & t ) {
+                  return "Trajectory(" + std::to_string( t.index ) + ", " + t.outcome + ", " + std::to_string( t.size() )
+                      + " observations, " + std::to_string( t.players.size() ) + " players)";
+              } );
+
+    py::class_< vesk::Breakdown >( m, "Breakdown",
+        "The outcomes per bin of a value: equal-width bins from its smallest to its largest value,\n"
+        "each [lo, hi), the last [lo, hi]; str() is the table episode_merge --by prints." )
+        .def_readonly( "value", &vesk::Breakdown::value )
+        .def_readonly( "outcomes", &vesk::Breakdown::outcomes, "the outcomes in the drill's order" )
+        .def_readonly( "episodes", &vesk::Breakdown::episodes, "the records binned" )
+        .def_readonly( "without", &vesk::Breakdown::without, "the records without the value (or not finite)" )
+        .def_property_readonly( "edges", []( const vesk::Breakdown & b ) {
+                                    py::list l;
+                                    for ( const vesk::BreakdownBin & bin : b.bins ) l.append( bin.lo );
+                                    if ( ! b.bins.empty() ) l.append( b.bins.back().hi );
+                                    return l;
+                                }, "the bins' edges, one more than bins" )
+        .def_property_readonly( "bins", []( const vesk::Breakdown & b ) {
+                                    py::list l;
+                                    for ( std::size_t i = 0; i < b.bins.size(); ++i )
+                                    {
+                                        const vesk::BreakdownBin & bin = b.bins[i];
+                                        py::dict counts;
+                                        py::dict shares;
+                                        for ( std::size_t k = 0; k < b.outcomes.size(); ++k )
+                                        {
+                                            counts[py::str( b.outcomes[k] )] = bin.counts[k];
+                                            shares[py::str( b.outcomes[k] )] = b.share( i, k );
+                                        }
+                                        l.append( py::dict( "lo"_a = bin.lo, "hi"_a = bin.hi, "episodes"_a = bin.episodes,
+                                                            "counts"_a = counts, "shares"_a = shares ) );
+                                    }
+                                    return l;
+                                }, "each bin: {'lo', 'hi', 'episodes', 'counts': {outcome: n}, 'shares': {outcome: 0..1}}" )
+        .def( "__str__", []( const vesk::Breakdown & b ) {
+                  std::ostringstream os;
+                  b.print( os );
+                  return os.str();
+              } )
+        .def( "__repr__", []( const vesk::Breakdown & b ) {
+                  return "<vesk.Breakdown by " + b.value + ": " + std::to_string( b.bins.size() ) + " bins, "
+                      + std::to_string( b.episodes ) + " episodes>";
+              } );
+
+    m.def( "read_trajectories", []( py::object path ) {
+               const std::vector< vesk::TrajectoryData > read = readTrajectoryFile( toPath( path, "path" ) );
+               py::list l;
+               for ( const vesk::TrajectoryData & t : read ) l.append( py::cast( t ) );
+               return l;
+           }, "path"_a,
+           "The trajectories of a --trajectories file, one vesk.Trajectory per episode (numpy arrays). "
+           "Lines that cannot be read are skipped with a RuntimeWarning." );
+
+    m.def( "breakdown", []( py::object records, py::object name, py::object bins, py::object outcomes ) {
+               std::vector< std::string > order;
+               if ( ! outcomes.is_none() )
+               {
+                   for ( py::handle o : py::iterable( outcomes ) ) order.push_back( toString( o, "outcomes" ) );
+               }
+               const std::vector< vesk::EpisodeRecord > rs = records_of( records, "records" );
+               return breakdownObject( rs, toString( name, "name" ), toInt( bins, "bins", 1, INT_MAX ), order );
+           }, "records"_a, "name"_a, "bins"_a = 5, "outcomes"_a = py::none(),
+           "The outcomes per bin of a drawn value (or a number every record has, such as 'cycles'): "
+           "vesk.Breakdown.  outcomes: their order (the drill's); by default as they come." );
+
+    m.def( "write_html", []( py::object results, py::object trajectories, py::object path, py::object title ) {
+               const std::vector< std::string > result_paths = paths_of( results, "results" );
+               const std::vector< std::string > trajectory_paths = paths_of( trajectories, "trajectories" );
+               if ( result_paths.empty() ) throw py::value_error( "results must name at least one results file" );
+               if ( ! trajectory_paths.empty() && trajectory_paths.size() != result_paths.size() )
+               {
+                   throw py::value_error( "trajectories must name one file per results file, in their order ("
+                                          + std::to_string( trajectory_paths.size() ) + " for "
+                                          + std::to_string( result_paths.size() ) + ")" );
+               }
+               for ( const std::vector< std::string > * list : { &result_paths, &trajectory_paths } )
+               {
+                   for ( const std::string & p : *list )
+                   {
+                       std::ifstream in;
+                       if ( ! vesk::openResultsInput( p, in, nullptr ) ) raise_os_error( errno, p );
+                   }
+               }
+               const std::string out = toPath( path, "path" );
+               const std::string t = ( title.is_none() ? std::string() : toString( title, "title" ) );
+               std::vector< vesk::EpisodeRecord > records;
+               std::vector< vesk::TrajectoryData > read;
+               vesk::ResultsInfo info;
+               std::ostringstream errors;
+               vesk::readEpisodeFiles( result_paths, trajectory_paths, records, read, &info, errors );
+               warn_lines( errors );
+               writePage( out, t, info, records, read );
+           }, "results"_a, "trajectories"_a = py::none(), "path"_a, "title"_a = py::none(),
+           "Writes the replay page of results files (and their trajectories files, one per results file, "
+           "in their order): one self-contained HTML file, written whole (an OSError leaves an older one as "
+           "it was).  With several results files each is a run, as in a merge." );
+}
+
+} // namespace vesk_python
