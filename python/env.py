@@ -640,6 +640,14 @@ class ParallelEnv:
         self._observation_spaces = {a: obs for a in self.possible_agents}
         self._action_spaces = {a: act for a in self.possible_agents}
 
+    @property
+    def observation_spaces(self):
+        return dict(self._observation_spaces)
+
+    @property
+    def action_spaces(self):
+        return dict(self._action_spaces)
+
     def observation_space(self, agent):
         return self._observation_spaces[agent]
 
