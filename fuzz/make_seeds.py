@@ -229,6 +229,24 @@ def main():
     write(d, 'finished', struct.pack('<H', len(z)) + z + struct.pack('<H', 3) + b'abc')
 
     player_seeds()
+    view_seeds()
+
+
+def view_seeds():
+    """player_view: first byte = the player's team (even MORVEL, odd RIVALS), then NUL-separated see messages."""
+    d = 'player_view'
+    captures = os.path.join(FIXTURES, 'rcssserver19')
+    sees = []
+    for name in ('player_left.txt', 'player_right_goalie.txt'):
+        with open(os.path.join(captures, name), 'rb') as f:
+            sees += [line.rstrip(b'\n') for line in f if line.startswith(b'(see ')]
+    write(d, 'rcssserver19_left', b'\x00' + b'\0'.join(sees[:3]))
+    write(d, 'rcssserver19_right', b'\x01' + b'\0'.join(sees[-3:]))
+    write(d, 'objects', b'\x00' + b'\0'.join([
+        b'(see 12 ((f c) 10.5 -3) ((b) 12.2 5 0.1 0.3) ((p "MORVEL" 2) 5.5 10 0 0 90 0) '
+        b'((p "RIVALS" 1 goalie) 20 -4) ((p "RIVALS") 30 12) ((p) 50 3) ((l b) 40 -70))',
+        b'(see 3 ((B) 1.2 30) ((P) 0.8 -90))', b'(see 7 ((ball) 3 -1) ((player MORVEL 4) 2 2))',
+        b'(see 9 ((b) 12', b'(see x ((b) 1 2))', b'(see 5 ((p "MORVEL" 99) 3 4) ((b) inf 2))']))
 
 
 def player_seeds():
