@@ -163,3 +163,31 @@ def test_the_sample_team_as_opponents():
         while not (term or trunc):
             obs, _, term, trunc, info = env.step(0)
         assert info["outcome"] is not None and not info["late"]
+
+
+def test_agents_of_both_sides():
+    class Duel(vesk.Drill):
+        def __init__(self):
+            super().__init__("duel", cycle_limit=30)
+            self.add_outcome(vesk.GoalTest("goal", vesk.Team.OURS))
+            self.add_outcome(vesk.GoalieCatchTest("saved", vesk.Team.THEIRS))
+            self.add_outcome(vesk.BallOutTest("out"))
+
+        def setup(self, s):
+            s.move_ball((40.5, 0.0))
+            s.move_player(s.our_side, 1, (40.0, 0.0), body=0)
+            s.move_player(s.their_side, 1, (51.0, 5.0), body=180)
+            s.change_mode("play_on")
+
+    env = vesk.ParallelEnv(Duel(), ["l", "r:goalie"], seed=1, rcssserver=True)
+    try:
+        assert env.possible_agents == ["l1", "r1"]
+        obs, _ = env.reset()
+        assert obs["r1"][SELF + FIELD["goalie"]] == 1.0 and obs["r1"][SELF + FIELD["x"]] == pytest.approx(51.0)
+        kick = vesk.DISCRETE_ACTIONS.index("kick_to_goal")
+        obs, rewards, terms, truncs, infos = env.step({"l1": kick, "r1": 0})
+        while not terms["l1"] and not truncs["l1"]:
+            obs, rewards, terms, truncs, infos = env.step({"l1": 0, "r1": 0})
+        assert infos["l1"]["outcome"] == "goal" and rewards == {"l1": 1.0, "r1": -1.0}
+    finally:
+        env.close()
