@@ -475,7 +475,8 @@ class ParallelEnv:
       outcome_rewards {"goal": 1.0} and the sign turned for right agents.
     think_timeout: how long the server waits for a (done), seconds: 1.25 on
       rcssserver; on a stand-in the environment starts, it sets the
-      stand-in's --think-timeout (default 1.25 as well).
+      stand-in's --think-timeout (default 1.25 as well); for a vesk.StandIn
+      given, that stand-in's --think-timeout (its default: 1 s).
     """
 
     metadata = {"render_modes": [], "name": "vesk_parallel_v0"}
@@ -530,6 +531,14 @@ class ParallelEnv:
         if standin is not None and standin is not False:
             if isinstance(standin, _vesk.StandIn):  # noqa: F821
                 server = standin
+                if think_timeout is None:
+                    # how long that stand-in waits: its --think-timeout, 1000 ms by default
+                    args = list(server.args)
+                    ms = 1000
+                    for k in range(len(args) - 1):
+                        if args[k] == "--think-timeout":
+                            ms = int(args[k + 1])
+                    timeout = ms / 1000.0
             else:
                 args = ["--sync", "--player-port", "0", "--think-timeout", str(int(round(timeout * 1000)))]
                 if standin is True:
