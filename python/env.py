@@ -237,6 +237,15 @@ def _free_udp_ports(count, tries=200):
     raise RuntimeError("no free UDP ports found on 127.0.0.1")
 
 
+def _die_with_parent():
+    """In the child before exec: a SIGTERM when the process that started it ends (Linux)."""
+    try:
+        import ctypes
+        ctypes.CDLL(None, use_errno=True).prctl(1, int(signal.SIGTERM))  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
 def _find_program(name, env_var, beside_standin=True):
     path = os.environ.get(env_var)
     if path:
@@ -261,7 +270,9 @@ class RcssServer:
 
     path: the program (default: $RCSSSERVER, else rcssserver on the PATH);
     params: more "server::name=value" arguments (they win).  .host, .port
-    (player port), .trainer_port, .stop(); a context manager.
+    (player port), .trainer_port, .stop(); a context manager.  It leaves the
+    caller's process group (a Ctrl-C in the terminal stops the learner, not
+    the server) and ends with the process that started it.
     """
 
     def __init__(self, params=(), path=None, game_log=None, timeout=10.0, synch=True):
@@ -293,7 +304,8 @@ class RcssServer:
             env = dict(os.environ, RCSS_CONF_DIR=os.path.join(self._dir, "conf"), HOME=self._dir)
             self._out = open(os.path.join(self._dir, "server.out"), "wb")
             self.proc = subprocess.Popen(args, cwd=self._dir, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=self._out, stderr=subprocess.STDOUT, start_new_session=True)
+                                         stdout=self._out, stderr=subprocess.STDOUT, start_new_session=True,
+                                         preexec_fn=_die_with_parent)
             if self._wait_ready(timeout):
                 return
             last = self.output()
@@ -383,7 +395,8 @@ class _Team:
                                       "--players", str(players), "--goalie", "on" if goalie else "off",
                                       "--seed", str(seed)],
                                      stdin=subprocess.DEVNULL, stdout=self._out,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     preexec_fn=_die_with_parent)
 
     def wait_first(self, timeout=10.0):
         """Waits until the team's first player is on the field (it says so)."""
