@@ -242,10 +242,13 @@ TEST( EpisodeRunTest, BackToBackRunsOnOneSynchronousRealServerAreTaken )
 {
     // The real server has no trainer "(bye)": it frees the place only once
     // it notices the trainer gone, after waiting for its "(done)".  A run
-    // refused meanwhile asks again.
+    // refused meanwhile asks again.  (Between two runs, with no client to
+    // wait for, the server steps as fast as it can: a half long enough
+    // that the game is not over before the tenth.)
     const std::string binary = vesk_test::find_rcssserver();
     if ( binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
-    vesk_test::RealServer server( { "server::synch_mode=true", "server::coach_w_referee=true" } );
+    vesk_test::RealServer server( { "server::synch_mode=true", "server::coach_w_referee=true",
+                                    "server::half_time=100000" } );
     ASSERT_TRUE( server.start( binary ) ) << server.error();
     for ( int run = 1; run <= 10; ++run )
     {
