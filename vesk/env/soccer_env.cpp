@@ -452,6 +452,9 @@ SoccerEnv::waitStep( const double seconds )
         }
         if ( ! M_trainer_client.isServerAlive() && ! allPlayed() )
         {
+            // a drill that stops the run at the end of the watched episode
+            // has said goodbye already: the step ended that episode
+            if ( M_trainer->watched_ended ) return true;
             return trainerGone();
         }
         const double left = seconds - seconds_since( start );
