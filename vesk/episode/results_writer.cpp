@@ -8,6 +8,7 @@
 #include "results_writer.h"
 
 #include "file_replacement.h"
+#include "text_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,14 +54,8 @@ ends_with( const std::string_view s,
         && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
 }
 
-void
-append_long( std::string & out,
-             const long value )
-{
-    char buf[24];
-    const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
-    out.append( buf, r.ptr );
-}
+using episode_text::appendLong;
+using episode_text::appendJsonNumber;
 
 //! the shortest text that reads back as the same double; nan/inf spelt out
 void
@@ -77,21 +72,7 @@ append_double( std::string & out,
         out += ( value > 0.0 ? "inf" : "-inf" );
         return;
     }
-    char buf[32];
-    const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
-    out.append( buf, r.ptr );
-}
-
-void
-append_json_double( std::string & out,
-                    const double value )
-{
-    if ( ! std::isfinite( value ) )
-    {
-        out += "null";
-        return;
-    }
-    append_double( out, value );
+    episode_text::appendShortest( out, value );
 }
 
 void
@@ -125,32 +106,12 @@ append_csv_field( std::string & out,
     out += '"';
 }
 
+//! a JSON string: quotes, backslashes and control characters escaped
 void
 append_json_string( std::string & out,
                     const std::string_view text )
 {
-    static const char HEX[] = "0123456789abcdef";
-    out += '"';
-    for ( const char ch : text )
-    {
-        const unsigned char c = static_cast< unsigned char >( ch );
-        if ( c == '"' || c == '\\' )
-        {
-            out += '\\';
-            out += ch;
-        }
-        else if ( c < 0x20 )
-        {
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 0x0f];
-        }
-        else
-        {
-            out += ch;
-        }
-    }
-    out += '"';
+    episode_text::appendJsonString( out, text, false );
 }
 
 const char *
@@ -295,7 +256,7 @@ ResultsWriter::writeInfo()
         {
             if ( ! M_info.runsNameLogs() ) break;
             M_line += "#run,";
-            append_long( M_line, r.run );
+            appendLong( M_line, r.run );
             M_line += ",game_log,";
             append_csv_field( M_line, r.game_log );
             M_line += '\n';
@@ -324,7 +285,7 @@ ResultsWriter::writeInfo()
             const RunInfo & r = M_info.runs[i];
             if ( i > 0 ) M_line += ',';
             M_line += "{\"run\":";
-            append_long( M_line, r.run );
+            appendLong( M_line, r.run );
             M_line += ",\"game_log\":";
             append_json_string( M_line, r.game_log );
             M_line += '}';
@@ -365,20 +326,9 @@ ResultsWriter::write( const EpisodeRecord & record )
 bool
 ResultsWriter::flushLine()
 {
-    errno = 0;
-    if ( M_os )
-    {
-        M_os.write( M_line.data(), static_cast< std::streamsize >( M_line.size() ) );
-    }
-    if ( M_os )
-    {
-        // a full disk shows here, when the line leaves the stream's buffer
-        M_os.flush();
-    }
-    if ( ! M_os )
+    if ( ! episode_text::writeFlushed( M_os, M_line, &M_error_number ) )
     {
         M_failed = true;
-        M_error_number = errno;
         return false;
     }
     return true;
@@ -420,29 +370,29 @@ ResultsWriter::formatCsv( const EpisodeRecord & r )
 {
     if ( M_with_run )
     {
-        append_long( M_line, r.run );
+        appendLong( M_line, r.run );
         M_line += ',';
     }
-    append_long( M_line, r.index );
+    appendLong( M_line, r.index );
     M_line += ',';
-    append_long( M_line, r.start_cycle );
+    appendLong( M_line, r.start_cycle );
     M_line += ',';
-    append_long( M_line, r.end_cycle );
+    appendLong( M_line, r.end_cycle );
     M_line += ',';
-    append_long( M_line, r.cycles );
+    appendLong( M_line, r.cycles );
     M_line += ',';
     append_csv_field( M_line, r.outcome );
     M_line += ',';
     M_line += side_text( r.side );
     M_line += ',';
-    if ( r.unum != 0 ) append_long( M_line, r.unum );
+    if ( r.unum != 0 ) appendLong( M_line, r.unum );
     for ( const double v : { r.ball_start.x, r.ball_start.y, r.ball_end.x, r.ball_end.y } )
     {
         M_line += ',';
         append_double( M_line, v );
     }
     M_line += ',';
-    append_long( M_line, r.unobserved );
+    appendLong( M_line, r.unobserved );
     for ( const double v : { r.ball_out.x, r.ball_out.y } )
     {
         // empty when the ball did not leave the field
@@ -487,17 +437,17 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
     if ( M_with_run )
     {
         M_line += "\"run\":";
-        append_long( M_line, r.run );
+        appendLong( M_line, r.run );
         M_line += ',';
     }
     M_line += "\"index\":";
-    append_long( M_line, r.index );
+    appendLong( M_line, r.index );
     M_line += ",\"start_cycle\":";
-    append_long( M_line, r.start_cycle );
+    appendLong( M_line, r.start_cycle );
     M_line += ",\"end_cycle\":";
-    append_long( M_line, r.end_cycle );
+    appendLong( M_line, r.end_cycle );
     M_line += ",\"cycles\":";
-    append_long( M_line, r.cycles );
+    appendLong( M_line, r.cycles );
     M_line += ",\"outcome\":";
     append_json_string( M_line, r.outcome );
     M_line += ",\"side\":";
@@ -505,21 +455,21 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
     else append_json_string( M_line, side_text( r.side ) );
     M_line += ",\"unum\":";
     if ( r.unum == 0 ) M_line += "null";
-    else append_long( M_line, r.unum );
+    else appendLong( M_line, r.unum );
     M_line += ",\"ball_start_x\":";
-    append_json_double( M_line, r.ball_start.x );
+    appendJsonNumber( M_line, r.ball_start.x );
     M_line += ",\"ball_start_y\":";
-    append_json_double( M_line, r.ball_start.y );
+    appendJsonNumber( M_line, r.ball_start.y );
     M_line += ",\"ball_end_x\":";
-    append_json_double( M_line, r.ball_end.x );
+    appendJsonNumber( M_line, r.ball_end.x );
     M_line += ",\"ball_end_y\":";
-    append_json_double( M_line, r.ball_end.y );
+    appendJsonNumber( M_line, r.ball_end.y );
     M_line += ",\"unobserved\":";
-    append_long( M_line, r.unobserved );
+    appendLong( M_line, r.unobserved );
     M_line += ",\"ball_out_x\":";
-    append_json_double( M_line, r.ball_out.x );
+    appendJsonNumber( M_line, r.ball_out.x );
     M_line += ",\"ball_out_y\":";
-    append_json_double( M_line, r.ball_out.y );
+    appendJsonNumber( M_line, r.ball_out.y );
     M_line += ",\"values\":{";
     bool comma = false;
     for ( const EpisodeValue & v : r.values )
@@ -527,7 +477,7 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
         if ( comma ) M_line += ',';
         append_json_string( M_line, v.name );
         M_line += ':';
-        append_json_double( M_line, v.value );
+        appendJsonNumber( M_line, v.value );
         comma = true;
     }
     M_line += "}}";
@@ -588,19 +538,10 @@ ResultsFile::close()
     if ( ! M_closed && M_file.is_open() )
     {
         M_closed = true;
-        errno = 0;
-        if ( ! M_writer.failed() )
+        int error_number = 0;
+        if ( ! episode_text::closeFlushed( M_file, ! M_writer.failed(), &error_number ) )
         {
-            M_file.flush();
-        }
-        const int flush_errno = errno;
-        const bool flushed = static_cast< bool >( M_file );
-        errno = 0;
-        M_file.close();
-        const int close_errno = errno;
-        if ( ! flushed || ! M_file )
-        {
-            setError( "cannot write", ( ! flushed ? flush_errno : close_errno ) );
+            setError( "cannot write", error_number );
         }
     }
     return M_error.empty();
@@ -615,8 +556,7 @@ ResultsFile::setError( const char * what,
         return; // the first failure tells
     }
     M_error_number = error_number;
-    M_error = std::string( what ) + " [" + M_path + "]: "
-        + ( error_number != 0 ? std::strerror( error_number ) : "the stream failed" );
+    M_error = episode_text::fileError( what, M_path, error_number );
 }
 
 //
@@ -842,50 +782,7 @@ protected:
                   out += c;
                   continue;
               }
-              if ( M_pos >= M_text.size() ) return false;
-              const char e = M_text[M_pos++];
-              switch ( e ) {
-              case '"': case '\\': case '/': out += e; break;
-              case 'n': out += '\n'; break;
-              case 't': out += '\t'; break;
-              case 'r': out += '\r'; break;
-              case 'b': out += '\b'; break;
-              case 'f': out += '\f'; break;
-              case 'u':
-              {
-                  if ( M_pos + 4 > M_text.size() ) return false;
-                  unsigned code = 0;
-                  for ( int k = 0; k < 4; ++k )
-                  {
-                      const char h = M_text[M_pos++];
-                      code <<= 4;
-                      if ( h >= '0' && h <= '9' ) code |= static_cast< unsigned >( h - '0' );
-                      else if ( h >= 'a' && h <= 'f' ) code |= static_cast< unsigned >( h - 'a' + 10 );
-                      else if ( h >= 'A' && h <= 'F' ) code |= static_cast< unsigned >( h - 'A' + 10 );
-                      else return false;
-                  }
-                  // the writer escapes only control characters; others are
-                  // kept as UTF-8
-                  if ( code < 0x80 )
-                  {
-                      out += static_cast< char >( code );
-                  }
-                  else if ( code < 0x800 )
-                  {
-                      out += static_cast< char >( 0xc0 | ( code >> 6 ) );
-                      out += static_cast< char >( 0x80 | ( code & 0x3f ) );
-                  }
-                  else
-                  {
-                      out += static_cast< char >( 0xe0 | ( code >> 12 ) );
-                      out += static_cast< char >( 0x80 | ( ( code >> 6 ) & 0x3f ) );
-                      out += static_cast< char >( 0x80 | ( code & 0x3f ) );
-                  }
-                  break;
-              }
-              default:
-                  return false;
-              }
+              if ( ! episode_text::readJsonEscape( M_text, M_pos, out ) ) return false;
           }
           return false;
       }

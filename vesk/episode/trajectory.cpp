@@ -7,6 +7,8 @@
 
 #include "trajectory.h"
 
+#include "text_format.h"
+
 #include <vesk/world/global_world_model.h>
 
 #include <algorithm>
@@ -23,79 +25,14 @@ namespace vesk {
 
 namespace {
 
+using episode_text::appendLong;
+
 constexpr double NaN = std::numeric_limits< double >::quiet_NaN();
 
 int
 side_index( const SideID side )
 {
     return ( side == LEFT ? 0 : side == RIGHT ? 1 : -1 );
-}
-
-void
-append_long( std::string & out,
-             const long value )
-{
-    char buf[24];
-    const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
-    out.append( buf, r.ptr );
-}
-
-/*!
-  the shortest text that reads back as value, as std::to_chars writes it.
-  The numbers of a see_global have a few decimals: for them the fewest
-  decimals that read back are found directly, where std::to_chars
-  searches far longer.  Below 10^4 in magnitude at most one m reads back
-  as m / 10^6 (the steps of 10^-6 are far wider than the doubles'), so
-  when one does, the fewest decimals are its own without the trailing
-  zeros (m / 10^p is the same quotient, rounded the same); from 0.01 to
-  10^4 fixed notation is the shorter one.  Anything else goes to
-  std::to_chars.
-*/
-void
-append_number( std::string & out,
-               const double value )
-{
-    if ( ! std::isfinite( value ) )
-    {
-        out += "null";
-        return;
-    }
-    char buf[32];
-    const double magnitude = std::fabs( value );
-    if ( magnitude >= 0.01 && magnitude < 1.0e4 )
-    {
-        const double scaled = value * 1.0e6;
-        const long long m = static_cast< long long >( scaled + ( scaled < 0.0 ? -0.5 : 0.5 ) );
-        if ( static_cast< double >( m ) / 1.0e6 == value )
-        {
-            unsigned long long u = static_cast< unsigned long long >( m < 0 ? -m : m );
-            unsigned long long frac = u % 1000000ULL;
-            int p = 6;
-            while ( p > 0 && frac % 10 == 0 )
-            {
-                frac /= 10;
-                --p;
-            }
-            if ( m < 0 ) out += '-';
-            const std::to_chars_result whole = std::to_chars( buf, buf + sizeof( buf ), u / 1000000ULL );
-            out.append( buf, whole.ptr );
-            if ( p > 0 )
-            {
-                // the decimals with their leading zeros
-                out += '.';
-                char digits[8];
-                for ( int d = p - 1; d >= 0; --d )
-                {
-                    digits[d] = static_cast< char >( '0' + frac % 10 );
-                    frac /= 10;
-                }
-                out.append( digits, static_cast< std::size_t >( p ) );
-            }
-            return;
-        }
-    }
-    const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
-    out.append( buf, r.ptr );
 }
 
 //! [x,y], or null when either is not finite
@@ -109,39 +46,10 @@ append_point( std::string & out,
         return;
     }
     out += '[';
-    append_number( out, p.x );
+    episode_text::appendJsonNumber( out, p.x );
     out += ',';
-    append_number( out, p.y );
+    episode_text::appendJsonNumber( out, p.y );
     out += ']';
-}
-
-void
-append_string( std::string & out,
-               const std::string & text )
-{
-    static const char HEX[] = "0123456789abcdef";
-    out += '"';
-    for ( const char ch : text )
-    {
-        const unsigned char c = static_cast< unsigned char >( ch );
-        if ( c == '"' || c == '\\' )
-        {
-            out += '\\';
-            out += ch;
-        }
-        else if ( c < 0x20 || c == '<' || c == '>' || c == '&' )
-        {
-            // control characters, and what could end a script in a page
-            out += "\\u00";
-            out += HEX[c >> 4];
-            out += HEX[c & 0x0f];
-        }
-        else
-        {
-            out += ch;
-        }
-    }
-    out += '"';
 }
 
 } // namespace
@@ -150,14 +58,14 @@ void
 appendJsonString( std::string & out,
                   const std::string & text )
 {
-    append_string( out, text );
+    episode_text::appendJsonString( out, text, true );
 }
 
 void
 appendJsonNumber( std::string & out,
                   const double value )
 {
-    append_number( out, value );
+    episode_text::appendJsonNumber( out, value );
 }
 
 TrajectoryData::TrajectoryData()
@@ -397,24 +305,24 @@ appendTrajectoryJson( std::string & out,
     if ( t.run != 0 )
     {
         out += "\"run\":";
-        append_long( out, t.run );
+        appendLong( out, t.run );
         out += ',';
     }
     out += "\"index\":";
-    append_long( out, t.index );
+    appendLong( out, t.index );
     out += ",\"start_cycle\":";
-    append_long( out, t.start_cycle );
+    appendLong( out, t.start_cycle );
     out += ",\"end_cycle\":";
-    append_long( out, t.end_cycle );
+    appendLong( out, t.end_cycle );
     out += ",\"outcome\":";
-    append_string( out, t.outcome );
+    appendJsonString( out, t.outcome );
     out += ",\"every\":";
-    append_long( out, t.every );
+    appendLong( out, t.every );
     out += ",\"cycles\":[";
     for ( std::size_t i = 0; i < t.cycles.size(); ++i )
     {
         if ( i > 0 ) out += ',';
-        append_long( out, t.cycles[i] );
+        appendLong( out, t.cycles[i] );
     }
     out += "],\"ball\":[";
     for ( std::size_t i = 0; i < t.ball.size(); ++i )
@@ -430,7 +338,7 @@ appendTrajectoryJson( std::string & out,
         out += "{\"side\":";
         out += ( p.side == LEFT ? "\"l\"" : p.side == RIGHT ? "\"r\"" : "null" );
         out += ",\"unum\":";
-        append_long( out, p.unum );
+        appendLong( out, p.unum );
         out += ",\"goalie\":";
         out += ( p.goalie ? "true" : "false" );
         out += ",\"pos\":[";
@@ -450,15 +358,15 @@ appendTrajectoryJson( std::string & out,
     {
         if ( i > 0 ) out += ',';
         out += '[';
-        append_long( out, t.unobserved[i].first );
+        appendLong( out, t.unobserved[i].first );
         out += ',';
-        append_long( out, t.unobserved[i].second );
+        appendLong( out, t.unobserved[i].second );
         out += ']';
     }
     out += "],\"ball_out\":";
     append_point( out, t.ball_out );
     out += ",\"out_cycle\":";
-    if ( t.out_cycle >= 0 ) append_long( out, t.out_cycle );
+    if ( t.out_cycle >= 0 ) appendLong( out, t.out_cycle );
     else out += "null";
     out += '}';
 }
@@ -469,9 +377,9 @@ appendTrajectoryHead( std::string & out,
                       const std::size_t max_cycles )
 {
     out += "{\"drill\":";
-    append_string( out, drill );
+    appendJsonString( out, drill );
     out += ",\"trajectory_format\":1,\"max_cycles\":";
-    append_long( out, static_cast< long >( max_cycles ) );
+    appendLong( out, static_cast< long >( max_cycles ) );
     out += '}';
 }
 
@@ -527,15 +435,10 @@ bool
 TrajectoryFile::writeLine()
 {
     M_line += '\n';
-    errno = 0;
-    M_file.write( M_line.data(), static_cast< std::streamsize >( M_line.size() ) );
-    if ( M_file )
+    int error_number = 0;
+    if ( ! episode_text::writeFlushed( M_file, M_line, &error_number ) )
     {
-        M_file.flush();
-    }
-    if ( ! M_file )
-    {
-        setError( "cannot write", errno );
+        setError( "cannot write", error_number );
         return false;
     }
     return true;
@@ -547,15 +450,10 @@ TrajectoryFile::close()
     if ( ! M_closed && M_file.is_open() )
     {
         M_closed = true;
-        errno = 0;
-        if ( M_error.empty() ) M_file.flush();
-        const int flush_errno = errno;
-        const bool flushed = static_cast< bool >( M_file );
-        errno = 0;
-        M_file.close();
-        if ( ! flushed || ! M_file )
+        int error_number = 0;
+        if ( ! episode_text::closeFlushed( M_file, M_error.empty(), &error_number ) )
         {
-            setError( "cannot write", flushed ? errno : flush_errno );
+            setError( "cannot write", error_number );
         }
     }
     return M_error.empty();
@@ -569,8 +467,7 @@ TrajectoryFile::setError( const char * what,
     {
         return;
     }
-    M_error = std::string( what ) + " [" + M_path + "]: "
-        + ( error_number != 0 ? std::strerror( error_number ) : "the stream failed" );
+    M_error = episode_text::fileError( what, M_path, error_number );
 }
 
 //
@@ -709,45 +606,7 @@ private:
               const char c = M_text[M_pos++];
               if ( c == '"' ) return true;
               if ( c != '\\' ) { *out += c; continue; }
-              if ( M_pos >= M_text.size() ) return false;
-              const char e = M_text[M_pos++];
-              switch ( e ) {
-              case '"': case '\\': case '/': *out += e; break;
-              case 'n': *out += '\n'; break;
-              case 't': *out += '\t'; break;
-              case 'r': *out += '\r'; break;
-              case 'b': *out += '\b'; break;
-              case 'f': *out += '\f'; break;
-              case 'u':
-              {
-                  if ( M_pos + 4 > M_text.size() ) return false;
-                  unsigned code = 0;
-                  for ( int k = 0; k < 4; ++k )
-                  {
-                      const char h = M_text[M_pos++];
-                      code <<= 4;
-                      if ( h >= '0' && h <= '9' ) code |= static_cast< unsigned >( h - '0' );
-                      else if ( h >= 'a' && h <= 'f' ) code |= static_cast< unsigned >( h - 'a' + 10 );
-                      else if ( h >= 'A' && h <= 'F' ) code |= static_cast< unsigned >( h - 'A' + 10 );
-                      else return false;
-                  }
-                  if ( code < 0x80 ) *out += static_cast< char >( code );
-                  else if ( code < 0x800 )
-                  {
-                      *out += static_cast< char >( 0xc0 | ( code >> 6 ) );
-                      *out += static_cast< char >( 0x80 | ( code & 0x3f ) );
-                  }
-                  else
-                  {
-                      *out += static_cast< char >( 0xe0 | ( code >> 12 ) );
-                      *out += static_cast< char >( 0x80 | ( ( code >> 6 ) & 0x3f ) );
-                      *out += static_cast< char >( 0x80 | ( code & 0x3f ) );
-                  }
-                  break;
-              }
-              default:
-                  return false;
-              }
+              if ( ! episode_text::readJsonEscape( M_text, M_pos, *out ) ) return false;
           }
           return false;
       }
