@@ -7,7 +7,7 @@
 
 #include "episode_page.h"
 
-#include "file_replacement.h"
+#include "text_format.h"
 
 #include <vesk/simparam/server_param.h>
 
@@ -29,30 +29,7 @@ extern const char * const EPISODE_PAGE_SCRIPT;
 
 namespace {
 
-void
-html_escape( std::ostream & os,
-             const std::string & text )
-{
-    for ( const char c : text )
-    {
-        switch ( c ) {
-        case '<': os << "&lt;"; break;
-        case '>': os << "&gt;"; break;
-        case '&': os << "&amp;"; break;
-        case '"': os << "&quot;"; break;
-        default:
-            if ( static_cast< unsigned char >( c ) >= 0x20 ) os << c;
-            break;
-        }
-    }
-}
-
-void
-append_long( std::string & out,
-             const long v )
-{
-    out += std::to_string( v );
-}
+using episode_text::appendLong;
 
 //! the names of the drawn values of the records, in order of appearance
 std::vector< std::string >
@@ -86,9 +63,9 @@ page_data( std::string & out,
     out += "{\"title\":";
     appendJsonString( out, c.title );
     out += ",\"runs\":";
-    append_long( out, c.runs );
+    appendLong( out, c.runs );
     out += ",\"episodes\":";
-    append_long( out, static_cast< long >( records.size() ) );
+    appendLong( out, static_cast< long >( records.size() ) );
     out += ",\"goal_width\":";
     appendJsonNumber( out, ServerParam::instance().goalWidth() );
     out += ",\"ball_size\":";
@@ -122,27 +99,27 @@ page_data( std::string & out,
         const EpisodeRecord & r = records[i];
         if ( i ) out += ',';
         out += '[';
-        append_long( out, r.run );
+        appendLong( out, r.run );
         out += ',';
-        append_long( out, r.index );
+        appendLong( out, r.index );
         out += ',';
-        append_long( out, r.start_cycle );
+        appendLong( out, r.start_cycle );
         out += ',';
-        append_long( out, r.end_cycle );
+        appendLong( out, r.end_cycle );
         out += ',';
-        append_long( out, r.cycles );
+        appendLong( out, r.cycles );
         out += ',';
         const std::size_t k = std::find( outcomes.begin(), outcomes.end(), r.outcome ) - outcomes.begin();
-        append_long( out, static_cast< long >( k < outcomes.size() ? k : 0 ) );
+        appendLong( out, static_cast< long >( k < outcomes.size() ? k : 0 ) );
         out += ( r.side == LEFT ? ",\"l\"," : r.side == RIGHT ? ",\"r\"," : ",\"\"," );
-        append_long( out, r.unum );
+        appendLong( out, r.unum );
         for ( const double v : { r.ball_start.x, r.ball_start.y, r.ball_end.x, r.ball_end.y, r.ball_out.x, r.ball_out.y } )
         {
             out += ',';
             appendJsonNumber( out, v );
         }
         out += ',';
-        append_long( out, r.unobserved );
+        appendLong( out, r.unobserved );
         out += ",[";
         for ( std::size_t v = 0; v < names.size(); ++v )
         {
@@ -196,13 +173,13 @@ writeEpisodePage( std::ostream & os,
           "style-src 'unsafe-inline'; img-src data:\">\n"
        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
        << "<link rel=\"icon\" href=\"data:,\">\n<title>";
-    html_escape( os, content.title );
+    episode_text::writeHtmlText( os, content.title );
     os << " \xe2\x80\x94 episodes</title>\n<style>\n" << EPISODE_PAGE_STYLE << "</style>\n</head>\n<body>\n";
 
     // the head and the summary, written here; the rest drawn by the script
     const long episodes = static_cast< long >( content.records->size() );
     os << "<header><h1>";
-    html_escape( os, content.title );
+    episode_text::writeHtmlText( os, content.title );
     os << "</h1><p class=\"sub\">" << summary.episodes() << ( summary.episodes() == 1 ? " episode" : " episodes" );
     if ( content.runs > 0 ) os << " in " << content.runs << ( content.runs == 1 ? " run" : " runs" );
     os << "; " << replays << " with a replay";
@@ -223,7 +200,7 @@ writeEpisodePage( std::ostream & os,
         std::snprintf( share, sizeof( share ), "%.1f%%", 100.0 * summary.share( outcomes[i].label ) );
         os << "<tr><td><span class=\"swatch\" style=\"background:" << outcomeColour( i, outcomes[i].label )
            << "\"></span>";
-        html_escape( os, outcomes[i].label );
+        episode_text::writeHtmlText( os, outcomes[i].label );
         os << "</td><td class=\"n\">" << outcomes[i].count << "</td><td class=\"n\">" << share << "</td></tr>\n";
     }
     char lengths[160];
@@ -277,32 +254,7 @@ writeEpisodePageFile( const std::string & path,
                       const EpisodePageContent & content,
                       std::string * error )
 {
-    FileReplacement replacement( path );
-    if ( replacement.isOpen() )
-    {
-        std::ofstream os( replacement.writePath(), std::ios::out | std::ios::trunc | std::ios::binary );
-        if ( ! os.is_open() )
-        {
-            replacement.fail( errno );
-        }
-        else
-        {
-            errno = 0;
-            writeEpisodePage( os, content );
-            os.flush();
-            if ( ! os ) replacement.fail( errno );
-            errno = 0;
-            os.close();
-            if ( ! os ) replacement.fail( errno );
-        }
-        replacement.commit();
-    }
-    if ( ! replacement.error().empty() )
-    {
-        if ( error ) *error = replacement.error();
-        return false;
-    }
-    return true;
+    return episode_text::writeWholeFile( path, [&]( std::ostream & os ) { writeEpisodePage( os, content ); }, error );
 }
 
 bool

@@ -8,7 +8,7 @@
 #include "episode_svg.h"
 
 #include "episode_record.h"
-#include "file_replacement.h"
+#include "text_format.h"
 #include "trajectory.h"
 
 #include <vesk/simparam/server_param.h>
@@ -134,24 +134,6 @@ make_view( const EpisodePicture & picture )
     v.width = std::max( MIN_WIDTH, v.field_w );
     v.ox = ( v.width - v.field_w ) * 0.5;
     return v;
-}
-
-void
-escape( std::ostream & os,
-        const std::string & text )
-{
-    for ( const char c : text )
-    {
-        switch ( c ) {
-        case '<': os << "&lt;"; break;
-        case '>': os << "&gt;"; break;
-        case '&': os << "&amp;"; break;
-        case '"': os << "&quot;"; break;
-        default:
-            if ( static_cast< unsigned char >( c ) >= 0x20 ) os << c;
-            break;
-        }
-    }
 }
 
 void
@@ -426,7 +408,7 @@ writeEpisodeSvg( std::ostream & os,
 
     const std::vector< EpisodePoint > & drawn = picture.episodes();
     os << "<text x=\"8\" y=\"22\" font-size=\"16\">";
-    escape( os, title );
+    episode_text::writeHtmlText( os, title );
     std::snprintf( buf, sizeof( buf ), " \xe2\x80\x94 %ld episodes", summary.episodes() );
     os << buf;
     if ( drawn.size() < picture.offered() )
@@ -547,7 +529,7 @@ writeEpisodeSvg( std::ostream & os,
         os << buf;
         std::snprintf( buf, sizeof( buf ), "<text x=\"%.1f\" y=\"%.1f\">", lx + 16.0, ly );
         os << buf;
-        escape( os, outcomes[i].label );
+        episode_text::writeHtmlText( os, outcomes[i].label );
         std::snprintf( buf, sizeof( buf ), " %.1f%% (%ld)</text>\n", share, outcomes[i].count );
         os << buf;
     }
@@ -585,50 +567,6 @@ writeEpisodeSvg( std::ostream & os,
     writeEpisodeSvg( os, picture, summary, title );
 }
 
-namespace {
-
-template < typename Write >
-bool
-write_whole( const std::string & path,
-             Write write,
-             std::string * error )
-{
-    FileReplacement replacement( path );
-    if ( replacement.isOpen() )
-    {
-        std::ofstream os( replacement.writePath(), std::ios::out | std::ios::trunc | std::ios::binary );
-        if ( ! os.is_open() )
-        {
-            replacement.fail( errno );
-        }
-        else
-        {
-            errno = 0;
-            write( os );
-            os.flush();
-            if ( ! os )
-            {
-                replacement.fail( errno );
-            }
-            errno = 0;
-            os.close();
-            if ( ! os )
-            {
-                replacement.fail( errno );
-            }
-        }
-        replacement.commit();
-    }
-    if ( ! replacement.error().empty() )
-    {
-        if ( error ) *error = replacement.error();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 bool
 writeEpisodeSvgFile( const std::string & path,
                      const EpisodePicture & picture,
@@ -636,7 +574,8 @@ writeEpisodeSvgFile( const std::string & path,
                      const std::string & title,
                      std::string * error )
 {
-    return write_whole( path, [&]( std::ostream & os ) { writeEpisodeSvg( os, picture, summary, title ); }, error );
+    return episode_text::writeWholeFile( path, [&]( std::ostream & os ) { writeEpisodeSvg( os, picture, summary, title ); },
+                                         error );
 }
 
 bool
@@ -647,8 +586,9 @@ writeEpisodeSvgFile( const std::string & path,
                      const std::size_t max_points,
                      std::string * error )
 {
-    return write_whole( path, [&]( std::ostream & os ) { writeEpisodeSvg( os, points, summary, title, max_points ); },
-                        error );
+    return episode_text::writeWholeFile( path,
+                                         [&]( std::ostream & os ) { writeEpisodeSvg( os, points, summary, title, max_points ); },
+                                         error );
 }
 
 bool

@@ -7,6 +7,8 @@
 
 #include "text_format.h"
 
+#include "file_replacement.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -66,6 +68,24 @@ readJsonEscape( const std::string & text,
     return true;
 }
 
+void
+writeHtmlText( std::ostream & os,
+               const std::string & text )
+{
+    for ( const char c : text )
+    {
+        switch ( c ) {
+        case '<': os << "&lt;"; break;
+        case '>': os << "&gt;"; break;
+        case '&': os << "&amp;"; break;
+        case '"': os << "&quot;"; break;
+        default:
+            if ( static_cast< unsigned char >( c ) >= 0x20 ) os << c;
+            break;
+        }
+    }
+}
+
 bool
 writeFlushed( std::ostream & os,
               const std::string & text,
@@ -110,6 +130,45 @@ closeFlushed( std::ofstream & file,
     }
     *error_number = ( ! flushed ? flush_errno : close_errno );
     return false;
+}
+
+bool
+writeWholeFile( const std::string & path,
+                const std::function< void( std::ostream & ) > & write,
+                std::string * error )
+{
+    FileReplacement replacement( path );
+    if ( replacement.isOpen() )
+    {
+        std::ofstream os( replacement.writePath(), std::ios::out | std::ios::trunc | std::ios::binary );
+        if ( ! os.is_open() )
+        {
+            replacement.fail( errno );
+        }
+        else
+        {
+            errno = 0;
+            write( os );
+            os.flush();
+            if ( ! os )
+            {
+                replacement.fail( errno );
+            }
+            errno = 0;
+            os.close();
+            if ( ! os )
+            {
+                replacement.fail( errno );
+            }
+        }
+        replacement.commit();
+    }
+    if ( ! replacement.error().empty() )
+    {
+        if ( error ) *error = replacement.error();
+        return false;
+    }
+    return true;
 }
 
 std::string

@@ -3,9 +3,9 @@
 /*!
   \file text_format.h
   \brief What the episode files' writers and readers share: numbers and
-  JSON strings as text, and a file's lines written, flushed and closed
-  with the reason of a failure.  For the sources of the episode layer:
-  no public header includes it.
+  JSON strings as text, HTML text, a file's lines written, flushed and
+  closed with the reason of a failure, and a file written whole.  For the
+  sources of the episode layer: no public header includes it.
 */
 
 #ifndef VESK_EPISODE_TEXT_FORMAT_H
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -145,6 +146,9 @@ appendJsonString( std::string & out,
 */
 bool readJsonEscape( const std::string & text, std::size_t & pos, std::string & out );
 
+//! writes text for an HTML or SVG page: <, >, & and " as entities, control characters left out
+void writeHtmlText( std::ostream & os, const std::string & text );
+
 /*!
   \brief writes text (a whole line with its end) to os and flushes it, so
   that a full disk shows at once
@@ -159,6 +163,15 @@ bool writeFlushed( std::ostream & os, const std::string & text, int * error_numb
   *error_number (0: none given)
 */
 bool closeFlushed( std::ofstream & file, bool flush, int * error_number );
+
+/*!
+  \brief writes the file at path whole or not at all (a FileReplacement):
+  write() gives the contents to the stream, and the file is put in place
+  when the stream took them all
+  \return false with the reason in *error (when error is given)
+*/
+bool writeWholeFile( const std::string & path, const std::function< void( std::ostream & ) > & write,
+                     std::string * error );
 
 //! "what [path]: reason", the reason strerror's for the error number, else "the stream failed"
 std::string fileError( const char * what, const std::string & path, int error_number );
