@@ -1,4 +1,5 @@
-// Shared pieces of the benchmarks: messages, a counting allocator, quiet output.
+// Shared pieces of the benchmarks: messages, quiet output (the counting
+// allocator is tests/support/counting_new.h).
 
 #ifndef VESK_BENCH_SUPPORT_H
 #define VESK_BENCH_SUPPORT_H
@@ -12,9 +13,6 @@
 #include <string>
 
 namespace vesk_bench {
-
-//! heap allocations since program start (every operator new of the process)
-std::size_t allocation_count();
 
 //! a full field: ball and 22 players, the arm and tackle marks on some
 inline

@@ -38,7 +38,7 @@
 #include <vector>
 
 // every allocation of the process is counted
-#include "counting_new.h"
+#include "../tests/support/counting_new.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ public:
           if ( r.index == WARM_UP )
           {
               warm_cycles = cycles;
-              warm_allocations = vesk_bench::allocation_count();
+              warm_allocations = vesk_test::allocation_count();
               warm_time = std::chrono::steady_clock::now();
           }
       }
@@ -186,7 +186,7 @@ penalty_episodes( benchmark::State & state,
         state.counters["cycles_per_s"] = static_cast< double >( cycles_timed ) / seconds;
         state.counters["cycles_per_episode"] = static_cast< double >( cycles_timed ) / static_cast< double >( episodes_timed );
         state.counters["allocs_per_cycle"]
-            = static_cast< double >( vesk_bench::allocation_count() - drill.warm_allocations )
+            = static_cast< double >( vesk_test::allocation_count() - drill.warm_allocations )
             / static_cast< double >( cycles_timed );
     }
 }
@@ -422,12 +422,12 @@ episode_cycle( benchmark::State & state,
     const std::string see = penalty_scene();
     for ( int i = 0; i < 100; ++i ) trainer.parse( see.c_str() );
 
-    const std::size_t before = vesk_bench::allocation_count();
+    const std::size_t before = vesk_test::allocation_count();
     for ( auto _ : state )
     {
         trainer.parse( see.c_str() );
     }
-    state.counters["allocs_per_cycle"] = static_cast< double >( vesk_bench::allocation_count() - before )
+    state.counters["allocs_per_cycle"] = static_cast< double >( vesk_test::allocation_count() - before )
         / static_cast< double >( state.iterations() );
     state.counters["episodes"] = static_cast< double >( trainer.episodesDone() );
 }

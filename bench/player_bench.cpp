@@ -25,7 +25,7 @@
 #include <string>
 
 // every allocation of the process is counted
-#include "counting_new.h"
+#include "../tests/support/counting_new.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ BM_PlayerSyncCycle( benchmark::State & state )
     };
     for ( int i = 0; i < 100; ++i ) cycle(); // warm-up
 
-    const std::size_t allocs_before = vesk_bench::allocation_count();
+    const std::size_t allocs_before = vesk_test::allocation_count();
     for ( auto _ : state )
     {
         if ( ! cycle() )
@@ -215,7 +215,7 @@ BM_PlayerSyncCycle( benchmark::State & state )
             break;
         }
     }
-    const std::size_t allocs = vesk_bench::allocation_count() - allocs_before;
+    const std::size_t allocs = vesk_test::allocation_count() - allocs_before;
     state.counters["cycles_per_sec"] = benchmark::Counter( state.iterations(), benchmark::Counter::kIsRate );
     state.counters["allocs_per_cycle"] = static_cast< double >( allocs ) / std::max< double >( 1, state.iterations() );
 }

@@ -33,7 +33,7 @@
 #include <thread>
 
 // every allocation of the process is counted
-#include "counting_new.h"
+#include "../tests/support/counting_new.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ BM_SyncTurnaroundTrainer( benchmark::State & state )
 
     for ( int i = 0; i < 100; ++i ) one_sync_cycle( peer, client_port, see, buf ); // warm-up
 
-    const std::size_t allocs_before = vesk_bench::allocation_count();
+    const std::size_t allocs_before = vesk_test::allocation_count();
     for ( auto _ : state )
     {
         if ( ! one_sync_cycle( peer, client_port, see, buf ) )
@@ -291,7 +291,7 @@ BM_SyncTurnaroundTrainer( benchmark::State & state )
             break;
         }
     }
-    const std::size_t allocs = vesk_bench::allocation_count() - allocs_before;
+    const std::size_t allocs = vesk_test::allocation_count() - allocs_before;
 
     peer.sendTo( client_port, "(hear 1 referee time_over)", 27 );
     loop.join();
@@ -380,12 +380,12 @@ BM_DispatchAllocationsAndMemory( benchmark::State & state )
             if ( c == 1000 )
             {
                 rss_at_1000 = max_rss_kb();
-                allocs_after_warmup = vesk_bench::allocation_count();
+                allocs_after_warmup = vesk_test::allocation_count();
             }
         }
     }
     state.counters["allocs_per_cycle_after_1000"]
-        = static_cast< double >( vesk_bench::allocation_count() - allocs_after_warmup ) / ( cycles - 1000 );
+        = static_cast< double >( vesk_test::allocation_count() - allocs_after_warmup ) / ( cycles - 1000 );
     state.counters["max_rss_kb_at_1000"] = static_cast< double >( rss_at_1000 );
     state.counters["max_rss_kb_at_100000"] = static_cast< double >( max_rss_kb() );
 }

@@ -3,6 +3,8 @@
 // episodes asked for, late steps detected, no allocation per step, and
 // the reader of a player's see message.
 
+// every heap allocation of this program is counted
+#include "support/counting_new.h"
 #include "support/process.h"
 
 #include <vesk/env/player_view.h>
@@ -21,25 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Every heap allocation of this program is counted (the stand-in is
-// another process).  The replacements pair operator new with malloc and
-// operator delete with free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic< long > g_allocations( 0 );
-}
-
-void *
-operator new( std::size_t size )
-{
-    g_allocations.fetch_add( 1, std::memory_order_relaxed );
-    if ( void * p = std::malloc( size ? size : 1 ) ) return p;
-    throw std::bad_alloc();
-}
-
-void operator delete( void * p ) noexcept { std::free( p ); }
-void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
 
 namespace {
 
@@ -252,13 +235,16 @@ TEST( SoccerEnv, StepsAllocateNothing )
             ASSERT_TRUE( t.env.reset() ) << t.env.error();
             ++episodes;
         }
-        const long before = g_allocations.load();
+        const std::size_t before = vesk_test::allocation_count();
         ASSERT_TRUE( t.env.step( &actions[i % 6], 1 ) ) << t.env.error();
         t.env.writeObservation( 0, obs );
         t.env.writeView( 0, view );
         // after warm-up; the step that ends an episode records it (the
         // episode layer's list of points for its picture may grow)
-        if ( i >= 100 && ! t.env.terminated() && ! t.env.truncated() ) allocations += g_allocations.load() - before;
+        if ( i >= 100 && ! t.env.terminated() && ! t.env.truncated() )
+        {
+            allocations += static_cast< long >( vesk_test::allocation_count() - before );
+        }
     }
     EXPECT_EQ( allocations, 0 );
     EXPECT_GT( episodes, 1 ); // the kicks score: steps across several episodes

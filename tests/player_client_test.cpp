@@ -3,6 +3,8 @@
 // refusals, second registrations sent away), think and done, refused
 // commands, garbage, and a cycle that allocates nothing.
 
+// every heap allocation of this program is counted
+#include "support/counting_new.h"
 #include "support/udp_peer.h"
 
 #include <vesk/player/player_client.h>
@@ -20,26 +22,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Every heap allocation of this program is counted, so that a test can
-// tell that a cycle allocates nothing.  The replacements pair operator new
-// with malloc and operator delete with free, which GCC cannot see through
-// once they are inlined into the same function.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic< long > g_allocations( 0 );
-}
-
-void *
-operator new( std::size_t size )
-{
-    g_allocations.fetch_add( 1, std::memory_order_relaxed );
-    if ( void * p = std::malloc( size ? size : 1 ) ) return p;
-    throw std::bad_alloc();
-}
-
-void operator delete( void * p ) noexcept { std::free( p ); }
-void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
 
 using namespace vesk;
 using vesk_test::Datagram;
@@ -350,19 +332,19 @@ TEST_F( PlayerClientTest, ACycleAllocatesNothingAfterWarmUp )
         int read = 0;
         for ( int tries = 0; read < 4 && tries < 100; ++tries )
         {
-            const long before = g_allocations.load();
+            const std::size_t before = vesk_test::allocation_count();
             read += M_client.handleReadable();
             M_client.handleTimer();
-            allocations += g_allocations.load() - before;
+            allocations += static_cast< long >( vesk_test::allocation_count() - before );
             if ( read < 4 ) vesk_test::wait_readable( M_client.fd(), 20 );
         }
         ASSERT_TRUE( M_client.thinkPending() );
-        const long before = g_allocations.load();
+        const std::size_t before = vesk_test::allocation_count();
         EXPECT_TRUE( M_client.dash( 80.0, 30.0 ) );
         EXPECT_TRUE( M_client.kick( 55.5, -12.25 ) );
         EXPECT_TRUE( M_client.turnNeck( -20.0 ) );
         EXPECT_TRUE( M_client.done() );
-        allocations += g_allocations.load() - before;
+        allocations += static_cast< long >( vesk_test::allocation_count() - before );
         ASSERT_EQ( cycle, M_client.fullState().time() );
     }
     EXPECT_EQ( 0, allocations );
