@@ -80,15 +80,6 @@ read_file( const std::string & path )
 }
 
 [[noreturn]] void
-raise_os_error( const int err,
-                const std::string & path )
-{
-    errno = err;
-    PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
-    throw py::error_already_set();
-}
-
-[[noreturn]] void
 raise_error( PyObject * type,
              const std::string & text )
 {
@@ -218,14 +209,14 @@ StandIn::StandIn( std::string path,
     if ( M_keep_log )
     {
         log_fd = ::open( M_log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644 );
-        if ( log_fd < 0 ) raise_os_error( errno, M_log_path );
+        if ( log_fd < 0 ) raiseOsError( errno, M_log_path );
     }
     else
     {
         const char * tmp = std::getenv( "TMPDIR" );
         std::string name = std::string( tmp && *tmp ? tmp : "/tmp" ) + "/vesk-standin-XXXXXX.log";
         log_fd = ::mkostemps( &name[0], 4, O_CLOEXEC );
-        if ( log_fd < 0 ) raise_os_error( errno, name );
+        if ( log_fd < 0 ) raiseOsError( errno, name );
         M_log_path = name;
     }
 
@@ -243,7 +234,7 @@ StandIn::StandIn( std::string path,
     {
         const int err = errno;
         ::close( log_fd );
-        raise_os_error( err, M_path );
+        raiseOsError( err, M_path );
     }
 
     const pid_t parent = ::getpid();
@@ -274,7 +265,7 @@ StandIn::StandIn( std::string path,
     if ( pid < 0 )
     {
         ::close( err_pipe[0] );
-        raise_os_error( fork_errno, M_path );
+        raiseOsError( fork_errno, M_path );
     }
     M_pid = pid;
 
@@ -290,7 +281,7 @@ StandIn::StandIn( std::string path,
         reap( true );
         M_pid = -1;
         if ( ! M_keep_log ) ::unlink( M_log_path.c_str() );
-        raise_os_error( exec_errno, M_path );
+        raiseOsError( exec_errno, M_path );
     }
 
     // the port line (and the player port's with --player-port), or the reason there is none
@@ -470,7 +461,7 @@ makeStandIn( py::args args,
     }
     if ( ! is_executable( path ) )
     {
-        raise_os_error( ::access( path.c_str(), F_OK ) == 0 ? EACCES : ENOENT, path );
+        raiseOsError( ::access( path.c_str(), F_OK ) == 0 ? EACCES : ENOENT, path );
     }
 
     // a free port, no picture, a game that does not end and no time limit

@@ -202,17 +202,16 @@ record_dict( const vesk::EpisodeRecord & r )
     return d;
 }
 
-//! raises the OSError of the error number for the path (FileNotFoundError, IsADirectoryError ...)
-[[noreturn]] void
-raise_os_error( const int error_number,
-                const std::string & path )
+} // namespace
+
+void
+raiseOsError( const int error_number,
+              const std::string & path )
 {
     errno = ( error_number != 0 ? error_number : EIO );
     PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
     throw py::error_already_set();
 }
-
-} // namespace
 
 //
 // conversions
@@ -512,7 +511,7 @@ read_results_file( py::object path_obj,
 {
     const std::string path = toPath( path_obj, "path" );
     std::ifstream is;
-    if ( ! vesk::openResultsInput( path, is, nullptr ) ) raise_os_error( errno, path );
+    if ( ! vesk::openResultsInput( path, is, nullptr ) ) raiseOsError( errno, path );
     std::ostringstream errors;
     vesk::readResults( is, path, records, errors, info );
     if ( ! errors.str().empty() )
@@ -838,7 +837,7 @@ bindValues( py::module_ & m )
                    py::gil_scoped_release release;
                    written = vesk::writeResultsFile( path, records, format, with_run, nullptr, &error_number, &info );
                }
-               if ( ! written ) raise_os_error( error_number, path );
+               if ( ! written ) raiseOsError( error_number, path );
            }, "records"_a, "path"_a, "format"_a = py::none(), "drill"_a = py::none(), "outcomes"_a = py::none(),
            "game_log"_a = py::none(),
            "Writes records to a results file: CSV, or JSON Lines for a name ending in .jsonl "

@@ -73,6 +73,12 @@ vesk::EpisodePlayer toEpisodePlayer( py::handle obj, const char * what );
 //! the name of a Python object's type, for messages
 std::string typeName( py::handle obj );
 
+/*!
+  \brief raises the OSError of the error number (EIO for 0) for the path:
+  FileNotFoundError, IsADirectoryError ...
+*/
+[[noreturn]] void raiseOsError( int error_number, const std::string & path );
+
 //
 // values handed to Python: copies, valid after the call that made them
 //

@@ -28,15 +28,6 @@ using namespace pybind11::literals;
 
 namespace {
 
-[[noreturn]] void
-raise_os_error( const int error_number,
-                const std::string & path )
-{
-    errno = ( error_number != 0 ? error_number : EIO );
-    PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
-    throw py::error_already_set();
-}
-
 //! what went to the stream as one RuntimeWarning (the lines that could not be read)
 void
 warn_lines( const std::ostringstream & errors )
@@ -129,7 +120,7 @@ std::vector< vesk::TrajectoryData >
 readTrajectoryFile( const std::string & path )
 {
     std::ifstream in;
-    if ( ! vesk::openResultsInput( path, in, nullptr ) ) raise_os_error( errno, path );
+    if ( ! vesk::openResultsInput( path, in, nullptr ) ) raiseOsError( errno, path );
     std::vector< vesk::TrajectoryData > out;
     std::ostringstream errors;
     vesk::readTrajectories( in, path, out, errors );
@@ -174,7 +165,7 @@ writePage( const std::string & path,
     if ( ! written )
     {
         // "cannot write [path]: reason": the reason is errno's
-        raise_os_error( errno, path );
+        raiseOsError( errno, path );
     }
 }
 
@@ -304,7 +295,7 @@ bindViews( py::module_ & m )
                    for ( const std::string & p : *list )
                    {
                        std::ifstream in;
-                       if ( ! vesk::openResultsInput( p, in, nullptr ) ) raise_os_error( errno, p );
+                       if ( ! vesk::openResultsInput( p, in, nullptr ) ) raiseOsError( errno, p );
                    }
                }
                const std::string out = toPath( path, "path" );
