@@ -450,7 +450,24 @@ def _parse_agent(agent, what="agents"):
 _STANDIN_DEFAULTS = ["--players", "still"]
 
 
-class ParallelEnv:
+class _Closing:
+    """close() at the end of a with block, and when the object is collected
+    (a failure then passes silently)."""
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:
+            pass
+
+
+class ParallelEnv(_Closing):
     """Several controlled players at once, as PettingZoo's parallel API.
 
     drill: a vesk.Drill (its setup starts an episode, its outcomes end it
@@ -847,18 +864,6 @@ class ParallelEnv:
         when frame="absolute")."""
         return self._obs[0].copy()
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:
-            pass
-
 
 class Env:
     """One controlled player, as a Gymnasium environment: reset(seed=None,
@@ -963,7 +968,7 @@ def _worker(pipe, make, autoreset):
         pipe.close()
 
 
-class VectorEnv:
+class VectorEnv(_Closing):
     """N environments, each in a process of its own with its own server,
     behind one batched interface, as Gymnasium's vector environments.
 
@@ -1093,15 +1098,3 @@ class VectorEnv:
                 p.join()
         for pipe in self._pipes:
             pipe.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:
-            pass
