@@ -20,17 +20,10 @@
 using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
 
+using vesk_test::count_of;
 using vesk_test::ends_with;
 
 namespace {
-
-int
-count_of( const std::string & s, const std::string & part )
-{
-    int n = 0;
-    for ( std::string::size_type p = s.find( part ); p != std::string::npos; p = s.find( part, p + 1 ) ) ++n;
-    return n;
-}
 
 std::string
 temp_path( const char * name )

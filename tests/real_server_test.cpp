@@ -58,19 +58,6 @@ direction( const double x, const double y )
     return std::atan2( y, x ) * 180.0 / PI;
 }
 
-//! the lines of text that contain part
-std::string
-lines_with( const std::string & text, const std::string & part )
-{
-    std::istringstream is( text );
-    std::string line, found;
-    while ( std::getline( is, line ) )
-    {
-        if ( line.find( part ) != std::string::npos ) found += line + '\n';
-    }
-    return found;
-}
-
 //! a referee game that ends at time_over after half_time seconds of play
 std::vector< std::string >
 short_game( const int half_time_seconds )

@@ -11,6 +11,7 @@
 #include "support/real_server.h"
 #include "support/see_view.h"
 #include "support/test_team.h"
+#include "support/text.h"
 #include "support/udp_peer.h"
 
 #include "team_player.h"
@@ -50,27 +51,6 @@ number( const double v )
     os.precision( 17 );
     os << v;
     return os.str();
-}
-
-//! the lines of text that contain part
-std::string
-lines_with( const std::string & text, const std::string & part )
-{
-    std::istringstream is( text );
-    std::string line, found;
-    while ( std::getline( is, line ) )
-    {
-        if ( line.find( part ) != std::string::npos ) found += line + '\n';
-    }
-    return found;
-}
-
-int
-count_of( const std::string & text, const std::string & part )
-{
-    int n = 0;
-    for ( std::string::size_type p = text.find( part ); p != std::string::npos; p = text.find( part, p + 1 ) ) ++n;
-    return n;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Whether recorded episodes ended as recorded, judged on a server's game log.
 
 #include "outcome_check.h"
+#include "text.h"
 
 #include <vesk/episode/results_writer.h>
 
@@ -48,12 +49,6 @@ bool
 side_matches( const char wanted, const char side )
 {
     return wanted == 0 || wanted == side;
-}
-
-bool
-starts_with( const std::string & s, const std::string & prefix )
-{
-    return s.compare( 0, prefix.size(), prefix ) == 0;
 }
 
 /*!

@@ -3,6 +3,7 @@
 #ifndef VESK_TESTS_SUPPORT_TEXT_H
 #define VESK_TESTS_SUPPORT_TEXT_H
 
+#include <sstream>
 #include <string>
 
 namespace vesk_test {
@@ -19,6 +20,30 @@ bool
 ends_with( const std::string & s, const std::string & tail )
 {
     return s.size() >= tail.size() && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
+}
+
+//! the lines of text that contain part, each with its end
+inline
+std::string
+lines_with( const std::string & text, const std::string & part )
+{
+    std::istringstream is( text );
+    std::string line, found;
+    while ( std::getline( is, line ) )
+    {
+        if ( line.find( part ) != std::string::npos ) found += line + '\n';
+    }
+    return found;
+}
+
+//! how often part stands in text (overlapping places counted)
+inline
+int
+count_of( const std::string & text, const std::string & part )
+{
+    int n = 0;
+    for ( std::string::size_type p = text.find( part ); p != std::string::npos; p = text.find( part, p + 1 ) ) ++n;
+    return n;
 }
 
 } // namespace vesk_test
