@@ -1,6 +1,7 @@
 // A trainer and players on a synchronous server, driven a cycle at a time.
 
 #include "sync_session.h"
+#include "text.h"
 #include "udp_peer.h"
 
 #include <arpa/inet.h>
@@ -18,12 +19,6 @@
 namespace vesk_test {
 
 namespace {
-
-bool
-starts_with( const std::string & s, const char * prefix )
-{
-    return s.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
 
 //! the longest wait for a server that has something to say
 constexpr int SILENCE_MSEC = 5000;
@@ -55,17 +50,6 @@ SyncSession::~SyncSession()
     }
 }
 
-void
-SyncSession::sendTo( const int fd, const int port, const std::string & text )
-{
-    struct sockaddr_in to;
-    std::memset( &to, 0, sizeof( to ) );
-    to.sin_family = AF_INET;
-    to.sin_port = htons( static_cast< uint16_t >( port ) );
-    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    ::sendto( fd, text.c_str(), text.size() + 1, 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
-}
-
 bool
 SyncSession::pump( bool * trainer_reply )
 {
@@ -92,7 +76,7 @@ SyncSession::pump( bool * trainer_reply )
         {
             if ( text == "(think)" )
             {
-                sendTo( M_trainer_fd, M_trainer_dedicated, "(done)" );
+                send_loopback_text( M_trainer_fd, M_trainer_dedicated, "(done)" );
             }
             else if ( starts_with( text, "(ok" ) || starts_with( text, "(error" ) || starts_with( text, "(warning" )
                       || text == "(init ok)" )
@@ -150,7 +134,7 @@ SyncSession::start( const std::vector< std::string > & player_inits )
         M_error = "no trainer socket";
         return false;
     }
-    sendTo( M_trainer_fd, M_trainer_port, "(init (version 9.4))" );
+    send_loopback_text( M_trainer_fd, M_trainer_port, "(init (version 9.4))" );
     bool reply = false;
     while ( ! reply )
     {
@@ -167,7 +151,7 @@ SyncSession::start( const std::vector< std::string > & player_inits )
         Player p;
         p.fd = open_loopback_socket();
         M_players.push_back( p );
-        sendTo( M_players.back().fd, M_player_port, init );
+        send_loopback_text( M_players.back().fd, M_player_port, init );
         while ( ! M_players.back().started )
         {
             if ( ! pump( nullptr ) ) return false;
@@ -182,7 +166,7 @@ SyncSession::start( const std::vector< std::string > & player_inits )
     // Every player registered before the step into cycle 1, so from then
     // on every think goes to all of them: the earlier ones are answered
     // at once, and the players stop at an open think of the same cycle.
-    sendTo( M_trainer_fd, M_trainer_dedicated, "(change_mode play_on)" );
+    send_loopback_text( M_trainer_fd, M_trainer_dedicated, "(change_mode play_on)" );
     for ( ;; )
     {
         bool aligned = true;
@@ -190,7 +174,7 @@ SyncSession::start( const std::vector< std::string > & player_inits )
         {
             if ( p.open_think && p.body_cycle < 1 )
             {
-                sendTo( p.fd, p.port, "(done)" );
+                send_loopback_text( p.fd, p.port, "(done)" );
                 p.open_think = false;
             }
             aligned = aligned && p.open_think && p.body_cycle == M_players.front().body_cycle;
@@ -206,7 +190,7 @@ SyncSession::cycle( const std::vector< std::string > & trainer,
 {
     for ( const std::string & command : trainer )
     {
-        sendTo( M_trainer_fd, M_trainer_dedicated, command );
+        send_loopback_text( M_trainer_fd, M_trainer_dedicated, command );
         bool reply = false;
         while ( ! reply )
         {
@@ -217,8 +201,8 @@ SyncSession::cycle( const std::vector< std::string > & trainer,
     for ( std::size_t i = 0; i < M_players.size(); ++i )
     {
         Player & p = M_players[i];
-        if ( i < players.size() && ! players[i].empty() ) sendTo( p.fd, p.port, players[i] );
-        sendTo( p.fd, p.port, "(done)" );
+        if ( i < players.size() && ! players[i].empty() ) send_loopback_text( p.fd, p.port, players[i] );
+        send_loopback_text( p.fd, p.port, "(done)" );
         p.open_think = false;
         before.push_back( p.thinks );
     }

@@ -76,7 +76,6 @@ private:
 
     //! handles one datagram (waiting at most 5 s); false on silence
     bool pump( bool * trainer_reply );
-    void sendTo( int fd, int port, const std::string & text );
 };
 
 //! the tokens of a message: parentheses and the words between them

@@ -1,6 +1,7 @@
 // Small player clients for tests against the real server.
 
 #include "test_team.h"
+#include "text.h"
 #include "udp_peer.h"
 
 #include <arpa/inet.h>
@@ -19,17 +20,6 @@ namespace vesk_test {
 
 namespace {
 
-void
-send_text( const int fd, const int port, const std::string & text )
-{
-    struct sockaddr_in to;
-    std::memset( &to, 0, sizeof( to ) );
-    to.sin_family = AF_INET;
-    to.sin_port = htons( static_cast< uint16_t >( port ) );
-    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    ::sendto( fd, text.c_str(), text.size() + 1, 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
-}
-
 //! one datagram within timeout_msec: its text and the port it came from
 bool
 receive_text( const int fd, const int timeout_msec, std::string * text, int * from_port )
@@ -45,12 +35,6 @@ receive_text( const int fd, const int timeout_msec, std::string * text, int * fr
     text->assign( buf );
     *from_port = ntohs( from.sin_port );
     return true;
-}
-
-bool
-starts_with( const std::string & s, const char * prefix )
-{
-    return s.compare( 0, std::strlen( prefix ), prefix ) == 0;
 }
 
 } // namespace
@@ -88,7 +72,7 @@ TestTeam::start()
             M_error = "cannot open a player socket";
             return false;
         }
-        send_text( p.fd, M_server_port,
+        send_loopback_text( p.fd, M_server_port,
                    "(init " + M_name + " (version 15)" + ( plan.goalie ? " (goalie))" : ")" ) );
         // the reply comes from the player's own port; parameter messages may follow it
         std::string text;
@@ -138,7 +122,7 @@ TestTeam::stop()
 void
 TestTeam::send( const Player & p, const std::string & text )
 {
-    send_text( p.fd, p.port, text );
+    send_loopback_text( p.fd, p.port, text );
 }
 
 void

@@ -85,18 +85,30 @@ UdpPeer::receive( Datagram * dgram, const int timeout_msec )
 void
 UdpPeer::sendBytes( const int port, const std::string & bytes )
 {
-    struct sockaddr_in to;
-    std::memset( &to, 0, sizeof( to ) );
-    to.sin_family = AF_INET;
-    to.sin_port = htons( static_cast< uint16_t >( port ) );
-    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    ::sendto( M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+    send_loopback( M_fd, port, bytes.data(), bytes.size() );
 }
 
 void
 UdpPeer::sendText( const int port, const std::string & text )
 {
     sendBytes( port, text + std::string( 1, '\0' ) );
+}
+
+void
+send_loopback( const int fd, const int port, const char * data, const std::size_t size )
+{
+    struct sockaddr_in to;
+    std::memset( &to, 0, sizeof( to ) );
+    to.sin_family = AF_INET;
+    to.sin_port = htons( static_cast< uint16_t >( port ) );
+    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    ::sendto( fd, data, size, 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+}
+
+void
+send_loopback_text( const int fd, const int port, const std::string & text )
+{
+    send_loopback( fd, port, text.c_str(), text.size() + 1 );
 }
 
 bool

@@ -3,6 +3,7 @@
 #ifndef VESK_TESTS_SUPPORT_UDP_PEER_H
 #define VESK_TESTS_SUPPORT_UDP_PEER_H
 
+#include <cstddef>
 #include <string>
 
 namespace vesk_test {
@@ -45,6 +46,12 @@ int open_loopback_socket();
 
 //! the local port of a bound socket, 0 when there is none
 int local_udp_port( const int fd );
+
+//! sends size bytes from the socket fd to 127.0.0.1:port, exactly
+void send_loopback( int fd, int port, const char * data, std::size_t size );
+
+//! sends text and a terminating NUL from the socket fd to 127.0.0.1:port
+void send_loopback_text( int fd, int port, const std::string & text );
 
 //! waits until fd is readable (or timeout_msec passes)
 bool wait_readable( const int fd, const int timeout_msec = 2000 );
