@@ -118,45 +118,7 @@ BENCHMARK( BM_FullStateFromCharsFloor );
 // a synchronous cycle on loopback, server and player on one thread
 //
 
-struct Endpoint {
-    int fd = -1;
-    int port = 0;
-
-    Endpoint()
-      {
-          fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
-          socklen_t len = sizeof( a );
-          ::getsockname( fd, reinterpret_cast< sockaddr * >( &a ), &len );
-          port = ntohs( a.sin_port );
-      }
-    ~Endpoint() { ::close( fd ); }
-
-    void sendTo( const int to_port, const char * data, const std::size_t len ) const
-      {
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_port = htons( static_cast< uint16_t >( to_port ) );
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          ::sendto( fd, data, len, 0, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
-      }
-
-    int receive( char * buf, const std::size_t cap, int * from_port, const int timeout_msec = 2000 ) const
-      {
-          pollfd p = { fd, POLLIN, 0 };
-          if ( ::poll( &p, 1, timeout_msec ) <= 0 ) return -1;
-          sockaddr_in a;
-          socklen_t len = sizeof( a );
-          const ssize_t n = ::recvfrom( fd, buf, cap, 0, reinterpret_cast< sockaddr * >( &a ), &len );
-          if ( from_port ) *from_port = ntohs( a.sin_port );
-          return static_cast< int >( n );
-      }
-};
+using vesk_bench::Endpoint;
 
 //! the player's part: reads until the think, acts, answers
 bool

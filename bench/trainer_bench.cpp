@@ -138,57 +138,12 @@ BM_PlayerTypeNamed( benchmark::State & state )
 BENCHMARK( BM_PlayerTypeNamed );
 
 //
-// a small UDP endpoint for the peers below, allocation-free in its loop
+// the peers below: UDP endpoints (bench_support.h) with a receive buffer of 1 MiB
 //
 
-struct Endpoint {
-    int fd = -1;
-    int port = 0;
+using vesk_bench::Endpoint;
 
-    Endpoint()
-      {
-          fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
-          socklen_t len = sizeof( a );
-          ::getsockname( fd, reinterpret_cast< sockaddr * >( &a ), &len );
-          port = ntohs( a.sin_port );
-          int big = 1 << 20;
-          ::setsockopt( fd, SOL_SOCKET, SO_RCVBUF, &big, sizeof( big ) );
-      }
-    ~Endpoint() { ::close( fd ); }
-
-    void sendTo( const int to_port, const char * data, const std::size_t len ) const
-      {
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_port = htons( static_cast< uint16_t >( to_port ) );
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          ::sendto( fd, data, len, 0, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
-      }
-
-    //! one datagram, or -1 after timeout_msec; from_port receives the sender's port
-    int receive( char * buf, const std::size_t cap, int * from_port, const int timeout_msec = 2000 ) const
-      {
-          pollfd p = { fd, POLLIN, 0 };
-          if ( ::poll( &p, 1, timeout_msec ) <= 0 ) return -1;
-          sockaddr_in a;
-          socklen_t len = sizeof( a );
-          const ssize_t n = ::recvfrom( fd, buf, cap, 0, reinterpret_cast< sockaddr * >( &a ), &len );
-          if ( from_port ) *from_port = ntohs( a.sin_port );
-          return static_cast< int >( n );
-      }
-
-    void drain() const
-      {
-          char buf[9000];
-          while ( ::recv( fd, buf, sizeof( buf ), MSG_DONTWAIT ) > 0 ) { }
-      }
-};
+constexpr int RECEIVE_BUFFER = 1 << 20;
 
 //
 // a drill reset: five commands formatted and sent
@@ -197,7 +152,7 @@ struct Endpoint {
 void
 BM_DrillResetFormatAndSend( benchmark::State & state )
 {
-    Endpoint sink;
+    Endpoint sink( RECEIVE_BUFFER );
     BasicClient client;
     QuietTrainer trainer;
     const std::string port = std::to_string( sink.port );
@@ -223,7 +178,7 @@ BENCHMARK( BM_DrillResetFormatAndSend );
 void
 BM_DrillResetSendOnly( benchmark::State & state )
 {
-    Endpoint sink;
+    Endpoint sink( RECEIVE_BUFFER );
     UDPSocket sock( "127.0.0.1", sink.port );
     const char * texts[] = { "(recover)", "(move (ball) 0 0 0 0 0)", "(change_mode play_on)",
                              "(move (player MORVEL 1) -11.1769 16.6527 -56.544)", "(say move player)" };
@@ -264,7 +219,7 @@ BM_SyncTurnaroundTrainer( benchmark::State & state )
 {
     vesk_bench::QuietOutput quiet;
     ServerParam::instance().parse( "(server_param (synch_mode 1))", 9.4 );
-    Endpoint peer;
+    Endpoint peer( RECEIVE_BUFFER );
     const std::string see = vesk_bench::full_field_see_global( 0 );
 
     BasicClient client;
@@ -305,8 +260,8 @@ BENCHMARK( BM_SyncTurnaroundTrainer )->UseRealTime();
 void
 BM_SyncTurnaroundEchoFloor( benchmark::State & state )
 {
-    Endpoint peer;
-    Endpoint echo;
+    Endpoint peer( RECEIVE_BUFFER );
+    Endpoint echo( RECEIVE_BUFFER );
     const std::string see = vesk_bench::full_field_see_global( 0 );
     std::atomic< bool > stop( false );
 

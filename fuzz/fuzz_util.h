@@ -1,8 +1,13 @@
-// Helpers shared by the fuzz targets: NUL-terminated copies of the input
-// and splitting the input into several messages.
+// Helpers shared by the fuzz targets: NUL-terminated copies of the input,
+// splitting the input into several messages, and the parameter records
+// back at their defaults.
 
 #ifndef VESK_FUZZ_FUZZ_UTIL_H
 #define VESK_FUZZ_FUZZ_UTIL_H
+
+#include <vesk/simparam/player_param.h>
+#include <vesk/simparam/player_type.h>
+#include <vesk/simparam/server_param.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -94,6 +99,16 @@ double
 version_from_byte( const std::uint8_t b )
 {
     return ( b % 2 == 0 ) ? 9.4 : 6.0;
+}
+
+//! the parameter records are process-wide: every input starts from their defaults
+inline
+void
+reset_params()
+{
+    vesk::ServerParam::instance().setDefaultParam();
+    vesk::PlayerParam::instance().setDefaultParam();
+    vesk::PlayerTypeSet::instance() = vesk::PlayerTypeSet();
 }
 
 } // namespace vesk_fuzz

@@ -29,10 +29,7 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
         return 0;
     }
 
-    // the parameter records are process-wide: start every input from the defaults
-    vesk::ServerParam::instance().setDefaultParam();
-    vesk::PlayerParam::instance().setDefaultParam();
-    vesk::PlayerTypeSet::instance() = vesk::PlayerTypeSet();
+    vesk_fuzz::reset_params();
 
     static const double versions[] = { 19.0, 14.0, 8.0, 5.0 };
     const double version = versions[data[0] % 4];

@@ -48,10 +48,7 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
         return 0;
     }
 
-    // the parameter records are process-wide: start every input from the defaults
-    vesk::ServerParam::instance().setDefaultParam();
-    vesk::PlayerParam::instance().setDefaultParam();
-    vesk::PlayerTypeSet::instance() = vesk::PlayerTypeSet();
+    vesk_fuzz::reset_params();
 
     const bool old_version = ( vesk_fuzz::version_from_byte( data[0] ) < 7.0 );
     const char * argv_new[] = { "zuno_trainer", "--version", "9.4" };

@@ -6,6 +6,7 @@
 // every heap allocation of this program is counted
 #include "support/counting_new.h"
 #include "support/process.h"
+#include "support/standin_process.h"
 
 #include <vesk/env/player_view.h>
 #include <vesk/env/soccer_env.h>
@@ -48,23 +49,13 @@ public:
 };
 
 //! the stand-in with a player port, synchronous, its own players still
-struct StandIn {
-    std::unique_ptr< vesk_test::ChildProcess > process;
-    int port = 0;
-    int player_port = 0;
-
+struct StandIn : vesk_test::StandInWithPlayers {
     explicit StandIn( const std::vector< std::string > & extra )
-      {
-          std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--player-port", "0", "--sync",
-                                              "--no-svg", "--time-limit", "60", "--players", "still",
-                                              "--left-size", "1", "--right-size", "0" };
-          args.insert( args.end(), extra.begin(), extra.end() );
-          process.reset( new vesk_test::ChildProcess( args ) );
-          if ( ! process->waitFor( "standin: player port ", 5.0 ) ) return;
-          const std::string & out = process->out();
-          port = std::atoi( out.c_str() + out.find( "standin: trainer port " ) + 22 );
-          player_port = std::atoi( out.c_str() + out.find( "standin: player port " ) + 21 );
-      }
+        : vesk_test::StandInWithPlayers( STANDIN_SERVER_BIN,
+                                         { "--sync", "--time-limit", "60", "--players", "still",
+                                           "--left-size", "1", "--right-size", "0" },
+                                         extra )
+      { }
 };
 
 struct EnvCase {
@@ -79,7 +70,7 @@ struct EnvCase {
       {
           vesk::EnvConfig & c = env.config();
           c.host = "127.0.0.1";
-          c.trainer_port = server.port;
+          c.trainer_port = server.trainer_port;
           c.player_port = server.player_port;
           c.agents = { vesk::EnvAgent() };
           c.episodes = episodes;
@@ -265,7 +256,7 @@ TEST( SoccerEnv, BadUseIsRefusedAndChangesNothing )
     SoccerEnv refused( drill );
     refused.config().agents = { vesk::EnvAgent() };
     refused.config().player_port = t.server.player_port;
-    refused.config().trainer_port = t.server.port;
+    refused.config().trainer_port = t.server.trainer_port;
     refused.config().think_timeout = 0.0;
     EXPECT_FALSE( refused.open() );
 

@@ -27,17 +27,11 @@ namespace {
 
 constexpr double DEG = 180.0 / 3.14159265358979323846;
 
+//! a capture of rcssserver 19's messages, one a line
 std::vector< std::string >
 capture( const std::string & name )
 {
-    std::istringstream in( vesk_test::read_file( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/" + name ) );
-    std::vector< std::string > lines;
-    std::string line;
-    while ( std::getline( in, line ) )
-    {
-        if ( ! line.empty() ) lines.push_back( line );
-    }
-    return lines;
+    return vesk_test::read_lines( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/" + name );
 }
 
 std::string

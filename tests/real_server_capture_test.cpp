@@ -19,17 +19,11 @@ using vesk_test::TrainerFixture;
 
 namespace {
 
+//! a capture of rcssserver 19's messages, one a line
 std::vector< std::string >
 capture( const std::string & name )
 {
-    std::istringstream in( vesk_test::read_file( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/" + name ) );
-    std::vector< std::string > lines;
-    std::string line;
-    while ( std::getline( in, line ) )
-    {
-        lines.push_back( line );
-    }
-    return lines;
+    return vesk_test::read_lines( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/" + name );
 }
 
 class CaptureTest : public TrainerFixture {

@@ -305,34 +305,7 @@ TEST_F( RealServerPlayerTest, SynchronousModeEveryThinkGetsOneDoneAfterTheCycleC
     EXPECT_EQ( 0, right.errorCount() );
 
     // on the wire: after each think one done, and commands only between the two
-    int thinks = 0;
-    int dones_since_think = 0;
-    bool thinking = false;
-    int commands = 0;
-    for ( const RelayedDatagram & d : relay.records() )
-    {
-        if ( ! d.to_server && d.text == "(think)" )
-        {
-            if ( thinks > 0 )
-            {
-                EXPECT_EQ( 1, dones_since_think ) << "after think " << thinks;
-            }
-            ++thinks;
-            dones_since_think = 0;
-            thinking = true;
-        }
-        else if ( d.to_server && d.text == "(done)" )
-        {
-            EXPECT_TRUE( thinking ) << "a done without a think, after think " << thinks;
-            ++dones_since_think;
-            thinking = false;
-        }
-        else if ( d.to_server && thinks > 0 )
-        {
-            EXPECT_TRUE( thinking ) << "a command outside a think: " << d.text;
-            ++commands;
-        }
-    }
-    EXPECT_GE( thinks, 200 );
-    EXPECT_GE( commands, 2 * 199 );
+    const ThinkDoneCount count = check_think_done( relay.records(), true );
+    EXPECT_GE( count.thinks, 200 );
+    EXPECT_GE( count.commands, 2 * 199 );
 }

@@ -197,44 +197,6 @@ expect_commands_accepted( const std::vector< RelayedDatagram > & records, const 
     EXPECT_LE( waiting.size(), in_flight ) << "unanswered, first: " << ( waiting.empty() ? "" : waiting.front() );
 }
 
-/*!
-  Synchronous mode as the server's traffic shows it: after each "(think)"
-  the trainer sends exactly one "(done)", and no command of its own
-  between a "(done)" and the next "(think)". Returns the number of thinks.
-*/
-int
-check_think_done( const std::vector< RelayedDatagram > & records )
-{
-    int thinks = 0;
-    int dones_since_think = 0;
-    bool thinking = false;
-    for ( const RelayedDatagram & d : records )
-    {
-        if ( d.look || d.injected ) continue;
-        if ( ! d.to_server && d.text == "(think)" )
-        {
-            if ( thinks > 0 )
-            {
-                EXPECT_EQ( 1, dones_since_think ) << "after think " << thinks;
-            }
-            ++thinks;
-            dones_since_think = 0;
-            thinking = true;
-        }
-        else if ( d.to_server && d.text == "(done)" )
-        {
-            ++dones_since_think;
-            thinking = false;
-        }
-        else if ( d.to_server && thinks > 0 )
-        {
-            EXPECT_TRUE( thinking ) << "a command outside a think: " << d.text;
-        }
-    }
-    EXPECT_LE( dones_since_think, 1 );
-    return thinks;
-}
-
 //! the last cycle of a see_global the server sent, -1 when none
 long
 last_cycle( const std::vector< RelayedDatagram > & records )
@@ -435,7 +397,7 @@ TEST_F( RealServerTest, DrillInSynchronousModeAnswersEveryThinkOnce )
     EXPECT_GE( last_cycle( records ), 400 );
     EXPECT_LT( wall, 20.0 );
     EXPECT_EQ( std::string::npos, server_log.find( "missed a cycle" ) ) << lines_with( server_log, "missed" );
-    const int thinks = check_think_done( records );
+    const int thinks = check_think_done( records, false ).thinks;
     EXPECT_GE( thinks, 400 );
     const int dones = M_relay->count( true, "(done)" );
     EXPECT_TRUE( dones == thinks || dones == thinks - 1 ) << thinks << " thinks, " << dones << " dones";

@@ -3,6 +3,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/sync_session.h"
 #include "support/text.h"
 #include "support/udp_peer.h"
@@ -25,22 +26,10 @@ using namespace vesk_test;
 namespace {
 
 //! the stand-in with a player port on free ports; its own players stand still
-struct Standin {
-    std::unique_ptr< ChildProcess > process;
-    int trainer_port = 0;
-    int player_port = 0;
-
-    explicit Standin( std::vector< std::string > args )
-      {
-          args.insert( args.begin(), { STANDIN_SERVER_BIN, "--port", "0", "--player-port", "0", "--no-svg",
-                                       "--step", "20", "--time-limit", "60", "--players", "still" } );
-          process.reset( new ChildProcess( args ) );
-          if ( ! process->waitFor( "standin: player port ", 5.0 ) ) return;
-          const std::string & out = process->out();
-          trainer_port = std::atoi( out.c_str() + out.find( "standin: trainer port " ) + 22 );
-          player_port = std::atoi( out.c_str() + out.find( "standin: player port " ) + 21 );
-      }
-    ~Standin() { if ( process ) process->signal( SIGTERM ); }
+struct Standin : StandInWithPlayers {
+    explicit Standin( const std::vector< std::string > & args )
+        : StandInWithPlayers( STANDIN_SERVER_BIN, { "--step", "20", "--time-limit", "60", "--players", "still" }, args )
+      { }
 };
 
 //! the next datagram whose text starts with prefix; the others are skipped

@@ -9,6 +9,7 @@
 
 #include "support/process.h"
 #include "support/real_server.h"
+#include "support/standin_process.h"
 #include "support/sync_session.h"
 #include "support/text.h"
 
@@ -197,29 +198,26 @@ real_params( const std::vector< std::string > & quiet )
     return out;
 }
 
-//! the stand-in with a player port, synchronous, its own players still
-struct Standin {
-    std::unique_ptr< ChildProcess > process;
-    int trainer_port = 0;
-    int player_port = 0;
+//! args, then each of QUIET as a --server-param
+std::vector< std::string >
+quiet_args( std::vector< std::string > args )
+{
+    for ( const std::string & q : QUIET )
+    {
+        args.push_back( "--server-param" );
+        args.push_back( q );
+    }
+    return args;
+}
 
-    explicit Standin( std::vector< std::string > args )
-      {
-          args.insert( args.begin(), { STANDIN_SERVER_BIN, "--port", "0", "--player-port", "0", "--no-svg",
-                                       "--sync", "--think-timeout", "5000", "--time-limit", "120",
-                                       "--players", "still", "--game-length", "100000" } );
-          for ( const std::string & q : QUIET )
-          {
-              args.push_back( "--server-param" );
-              args.push_back( q );
-          }
-          process.reset( new ChildProcess( args ) );
-          if ( ! process->waitFor( "standin: player port ", 5.0 ) ) return;
-          const std::string & out = process->out();
-          trainer_port = std::atoi( out.c_str() + out.find( "standin: trainer port " ) + 22 );
-          player_port = std::atoi( out.c_str() + out.find( "standin: player port " ) + 21 );
-      }
-    ~Standin() { if ( process ) process->signal( SIGTERM ); }
+//! the stand-in with a player port, synchronous, its own players still
+struct Standin : StandInWithPlayers {
+    explicit Standin( const std::vector< std::string > & args )
+        : StandInWithPlayers( STANDIN_SERVER_BIN,
+                              { "--sync", "--think-timeout", "5000", "--time-limit", "120",
+                                "--players", "still", "--game-length", "100000" },
+                              quiet_args( args ) )
+      { }
 };
 
 //! (name, value) pairs of a named parameter message

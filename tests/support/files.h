@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace vesk_test {
 
@@ -32,6 +33,21 @@ read_line_starting( const std::string & path, const std::string & prefix )
         if ( line.compare( 0, prefix.size(), prefix ) == 0 ) return line;
     }
     return std::string();
+}
+
+//! the lines of the file that are not empty, without their ends (none when it cannot be read)
+inline
+std::vector< std::string >
+read_lines( const std::string & path )
+{
+    std::istringstream in( read_file( path ) );
+    std::vector< std::string > lines;
+    std::string line;
+    while ( std::getline( in, line ) )
+    {
+        if ( ! line.empty() ) lines.push_back( line );
+    }
+    return lines;
 }
 
 } // namespace vesk_test

@@ -87,4 +87,23 @@ StandInProcess::commands() const
     return texts;
 }
 
+StandInWithPlayers::StandInWithPlayers( const std::string & binary,
+                                        const std::vector< std::string > & options,
+                                        const std::vector< std::string > & more )
+{
+    std::vector< std::string > args = { binary, "--port", "0", "--player-port", "0", "--no-svg" };
+    args.insert( args.end(), options.begin(), options.end() );
+    args.insert( args.end(), more.begin(), more.end() );
+    process.reset( new ChildProcess( args ) );
+    if ( ! process->waitFor( "standin: player port ", 5.0 ) ) return;
+    const std::string & out = process->out();
+    trainer_port = std::atoi( out.c_str() + out.find( "standin: trainer port " ) + 22 );
+    player_port = std::atoi( out.c_str() + out.find( "standin: player port " ) + 21 );
+}
+
+StandInWithPlayers::~StandInWithPlayers()
+{
+    if ( process ) process->signal( SIGTERM );
+}
+
 } // namespace vesk_test

@@ -46,6 +46,26 @@ struct StandInProcess {
     std::vector< std::string > commands() const;
 };
 
+/*!
+  The stand-in server (the program at `binary`) with a player port, both
+  on free ports of 127.0.0.1: `binary --port 0 --player-port 0 --no-svg`,
+  then options, then more.  Both ports are 0 when it did not start; it
+  gets SIGTERM at the end.
+*/
+struct StandInWithPlayers {
+    std::unique_ptr< ChildProcess > process;
+    int trainer_port = 0;
+    int player_port = 0;
+
+    StandInWithPlayers( const std::string & binary,
+                        const std::vector< std::string > & options,
+                        const std::vector< std::string > & more = {} );
+    ~StandInWithPlayers();
+
+    StandInWithPlayers( const StandInWithPlayers & ) = delete;
+    StandInWithPlayers & operator=( const StandInWithPlayers & ) = delete;
+};
+
 } // namespace vesk_test
 
 #endif

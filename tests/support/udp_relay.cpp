@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -263,6 +265,44 @@ UdpRelay::count( const bool to_server, const std::string & prefix ) const
         if ( d.to_server == to_server && ! d.dropped && d.text.compare( 0, prefix.size(), prefix ) == 0 ) ++n;
     }
     return n;
+}
+
+ThinkDoneCount
+check_think_done( const std::vector< RelayedDatagram > & records, const bool done_needs_think )
+{
+    ThinkDoneCount count;
+    int dones_since_think = 0;
+    bool thinking = false;
+    for ( const RelayedDatagram & d : records )
+    {
+        if ( d.look || d.injected ) continue;
+        if ( ! d.to_server && d.text == "(think)" )
+        {
+            if ( count.thinks > 0 )
+            {
+                EXPECT_EQ( 1, dones_since_think ) << "after think " << count.thinks;
+            }
+            ++count.thinks;
+            dones_since_think = 0;
+            thinking = true;
+        }
+        else if ( d.to_server && d.text == "(done)" )
+        {
+            if ( done_needs_think )
+            {
+                EXPECT_TRUE( thinking ) << "a done without a think, after think " << count.thinks;
+            }
+            ++dones_since_think;
+            thinking = false;
+        }
+        else if ( d.to_server && count.thinks > 0 )
+        {
+            EXPECT_TRUE( thinking ) << "a command outside a think: " << d.text;
+            ++count.commands;
+        }
+    }
+    EXPECT_LE( dones_since_think, 1 );
+    return count;
 }
 
 } // namespace vesk_test

@@ -120,6 +120,22 @@ private:
     std::vector< std::string > injections( const char * data, std::size_t size );
 };
 
+//! what check_think_done() counted
+struct ThinkDoneCount {
+    int thinks = 0;    //!< the server's "(think)"s
+    int commands = 0;  //!< the client's datagrams but "(done)" after the first think
+};
+
+/*!
+  Synchronous mode as the relayed traffic shows it, each failure reported
+  with EXPECT: after each "(think)" the client sends exactly one "(done)",
+  and after the first "(think)" no command of its own between a "(done)"
+  and the next "(think)".  The relay's own looks and injections are
+  passed over.  With done_needs_think, a "(done)" that answers no
+  "(think)" fails as well.
+*/
+ThinkDoneCount check_think_done( const std::vector< RelayedDatagram > & records, bool done_needs_think );
+
 } // namespace vesk_test
 
 #endif
