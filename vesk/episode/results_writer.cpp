@@ -490,43 +490,26 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
 ResultsFile::ResultsFile( const std::string & path,
                           const ResultsFormat format,
                           const bool with_run )
-    : M_writer( M_file, format, with_run ),
-      M_path( path )
+    : M_file( path ),
+      M_writer( M_file.stream(), format, with_run )
 {
-    errno = 0;
-    M_file.open( path, std::ios::out | std::ios::trunc | std::ios::binary );
-    if ( ! M_file.is_open() )
-    {
-        const int err = errno;
-        setError( "cannot open", err );
-        errno = err; // for callers that read it
-    }
 }
 
 ResultsFile::~ResultsFile()
 {
-    if ( M_closed || ! M_file.is_open() )
-    {
-        return;
-    }
-    const bool failed_before = ! M_error.empty();
-    if ( ! close() && ! failed_before )
-    {
-        // the caller saw every write succeed: this failure is news
-        std::cerr << "episode: ***ERROR*** " << M_error << std::endl;
-    }
+    M_file.closeAtEnd( "" );
 }
 
 bool
 ResultsFile::write( const EpisodeRecord & record )
 {
-    if ( ! M_error.empty() )
+    if ( ! M_file.error().empty() )
     {
         return false;
     }
     if ( ! M_writer.write( record ) )
     {
-        setError( "cannot write", M_writer.errorNumber() );
+        M_file.setError( "cannot write", M_writer.errorNumber() );
         return false;
     }
     return true;
@@ -535,28 +518,7 @@ ResultsFile::write( const EpisodeRecord & record )
 bool
 ResultsFile::close()
 {
-    if ( ! M_closed && M_file.is_open() )
-    {
-        M_closed = true;
-        int error_number = 0;
-        if ( ! episode_text::closeFlushed( M_file, ! M_writer.failed(), &error_number ) )
-        {
-            setError( "cannot write", error_number );
-        }
-    }
-    return M_error.empty();
-}
-
-void
-ResultsFile::setError( const char * what,
-                       const int error_number )
-{
-    if ( ! M_error.empty() )
-    {
-        return; // the first failure tells
-    }
-    M_error_number = error_number;
-    M_error = episode_text::fileError( what, M_path, error_number );
+    return M_file.close( ! M_writer.failed() );
 }
 
 //

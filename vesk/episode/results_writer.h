@@ -10,6 +10,7 @@
 #define VESK_EPISODE_RESULTS_WRITER_H
 
 #include <vesk/episode/episode_record.h>
+#include <vesk/episode/line_file.h>
 
 #include <fstream>
 #include <iosfwd>
@@ -183,12 +184,8 @@ private:
 */
 class ResultsFile {
 private:
-    std::ofstream M_file;
+    LineFile M_file;
     ResultsWriter M_writer;
-    std::string M_path;
-    std::string M_error;     //!< the first failure, with the path and the reason
-    int M_error_number = 0;  //!< its errno (0 when not known)
-    bool M_closed = false;
 
 public:
     /*!
@@ -202,8 +199,8 @@ public:
     ResultsFile & operator=( const ResultsFile & ) = delete;
 
     //! false when the file could not be opened, or once it is closed
-    bool isOpen() const { return M_file.is_open(); }
-    const std::string & path() const { return M_path; }
+    bool isOpen() const { return M_file.isOpen(); }
+    const std::string & path() const { return M_file.path(); }
     ResultsWriter & writer() { return M_writer; }
 
     //! writes one record; false when it, or one before, could not be written
@@ -217,12 +214,9 @@ public:
     bool close();
 
     //! the first failure: "cannot open [path]: reason", "cannot write [path]: reason"; empty when none
-    const std::string & error() const { return M_error; }
+    const std::string & error() const { return M_file.error(); }
     //! the errno of that failure (0: none, or not known)
-    int errorNumber() const { return M_error_number; }
-
-private:
-    void setError( const char * what, int error_number );
+    int errorNumber() const { return M_file.errorNumber(); }
 };
 
 /*!

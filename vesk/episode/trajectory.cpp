@@ -390,15 +390,10 @@ appendTrajectoryHead( std::string & out,
 TrajectoryFile::TrajectoryFile( const std::string & path,
                                 const std::string & drill,
                                 const std::size_t max_cycles )
-    : M_path( path )
+    : M_file( path )
 {
-    errno = 0;
-    M_file.open( path, std::ios::out | std::ios::trunc | std::ios::binary );
-    if ( ! M_file.is_open() )
+    if ( ! M_file.isOpen() )
     {
-        const int err = errno;
-        setError( "cannot open", err );
-        errno = err;
         return;
     }
     M_line.reserve( 4096 );
@@ -408,21 +403,13 @@ TrajectoryFile::TrajectoryFile( const std::string & path,
 
 TrajectoryFile::~TrajectoryFile()
 {
-    if ( M_closed || ! M_file.is_open() )
-    {
-        return;
-    }
-    const bool failed_before = ! M_error.empty();
-    if ( ! close() && ! failed_before )
-    {
-        std::cerr << "episode: ***ERROR*** trajectories: " << M_error << std::endl;
-    }
+    M_file.closeAtEnd( "trajectories: " );
 }
 
 bool
 TrajectoryFile::write( const TrajectoryData & t )
 {
-    if ( ! M_error.empty() || ! M_file.is_open() )
+    if ( ! isOpen() )
     {
         return false;
     }
@@ -435,39 +422,13 @@ bool
 TrajectoryFile::writeLine()
 {
     M_line += '\n';
-    int error_number = 0;
-    if ( ! episode_text::writeFlushed( M_file, M_line, &error_number ) )
-    {
-        setError( "cannot write", error_number );
-        return false;
-    }
-    return true;
+    return M_file.writeFlushed( M_line );
 }
 
 bool
 TrajectoryFile::close()
 {
-    if ( ! M_closed && M_file.is_open() )
-    {
-        M_closed = true;
-        int error_number = 0;
-        if ( ! episode_text::closeFlushed( M_file, M_error.empty(), &error_number ) )
-        {
-            setError( "cannot write", error_number );
-        }
-    }
-    return M_error.empty();
-}
-
-void
-TrajectoryFile::setError( const char * what,
-                          const int error_number )
-{
-    if ( ! M_error.empty() )
-    {
-        return;
-    }
-    M_error = episode_text::fileError( what, M_path, error_number );
+    return M_file.close();
 }
 
 //

@@ -12,6 +12,7 @@
 #define VESK_EPISODE_TRAJECTORY_H
 
 #include <vesk/common/types.h>
+#include <vesk/episode/line_file.h>
 #include <vesk/geometry/vector_2d.h>
 
 #include <cstddef>
@@ -172,11 +173,8 @@ void appendTrajectoryHead( std::string & out, const std::string & drill, std::si
 */
 class TrajectoryFile {
 private:
-    std::ofstream M_file;
-    std::string M_path;
+    LineFile M_file;
     std::string M_line;
-    std::string M_error;
-    bool M_closed = false;
 
 public:
     TrajectoryFile( const std::string & path, const std::string & drill, std::size_t max_cycles );
@@ -185,8 +183,8 @@ public:
     TrajectoryFile( const TrajectoryFile & ) = delete;
     TrajectoryFile & operator=( const TrajectoryFile & ) = delete;
 
-    bool isOpen() const { return M_file.is_open() && M_error.empty(); }
-    const std::string & path() const { return M_path; }
+    bool isOpen() const { return M_file.isOpen() && M_file.error().empty(); }
+    const std::string & path() const { return M_file.path(); }
 
     //! writes one episode and flushes; false when it, or one before, could not be written
     bool write( const TrajectoryData & t );
@@ -195,11 +193,10 @@ public:
     bool close();
 
     //! "cannot open [path]: reason", "cannot write [path]: reason"; empty when none
-    const std::string & error() const { return M_error; }
+    const std::string & error() const { return M_file.error(); }
 
 private:
     bool writeLine();
-    void setError( const char * what, int error_number );
 };
 
 /*!
