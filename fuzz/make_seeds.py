@@ -230,6 +230,7 @@ def main():
 
     player_seeds()
     view_seeds()
+    episode_file_seeds()
 
 
 def view_seeds():
@@ -283,6 +284,46 @@ def player_seeds():
         b'(hear 6 -30 our 4 "pass (7)")', b'(hear 7 referee yellow_card_r_2)', b'(change_player_type 3 7)',
         b'(warning moving_to_opponent_field)', b'(error illegal_command_form)', b'(score 8 1 0)',
         b'(hear 6000 referee time_over)']))
+
+
+def episode_file_seeds():
+    """episode_files: first byte '0' CSV results, '1' JSON Lines results, '2' trajectories; then the file."""
+    d = 'episode_files'
+    head = b'#drill,penalty\n#outcomes,goal,saved,wide,time_out\n'
+    columns = (b'index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,'
+               b'ball_end_x,ball_end_y,unobserved,ball_out_x,ball_out_y')
+    write(d, 'csv_run', b'0' + head + columns + b',keeper_y,taker_angle\n'
+          b'1,0,30,30,time_out,,,41.5,0,41.5,0,0,,,-0.24893400468863547,29.8310884879902\n'
+          b'2,30,47,17,goal,l,1,41.5,0,52.9,1.2,2,52.5,1.18,0.6609734678640962,25.95344167202711\n'
+          b'3,47,60,13,wide,l,1,41.5,0,53.1,-9.4,0,52.5,-9.3,nan,-inf\n')
+    write(d, 'csv_merged', b'0' + head + b'#run,1,game_log,runs/pair_1/game.rcg\n#run,2,game_log,a "b",c.rcg\n'
+          b'run,' + columns + b',keeper_y\n'
+          b'1,1,0,30,30,time_out,,,41.5,0,41.5,0,0,,,-0.2\n'
+          b'2,1,92,110,18,"saved, at last",r,1,41.5,0,50.1,0.3,0,,,0.1\n')
+    write(d, 'csv_old', b'0' + b'index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,'
+          b'ball_end_x,ball_end_y,dist\n1,0,12,12,reached,l,1,0,0,20,0.5,20\n')
+    json_head = b'{"drill":"penalty","outcomes":["goal","saved","wide","time_out"],"game_log":"game.rcg"}\n'
+    write(d, 'jsonl_run', b'1' + json_head +
+          b'{"index":1,"start_cycle":92,"end_cycle":122,"cycles":30,"outcome":"time_out","side":null,'
+          b'"unum":null,"ball_start_x":41.5,"ball_start_y":0,"ball_end_x":36,"ball_end_y":-20.16,"unobserved":0,'
+          b'"ball_out_x":null,"ball_out_y":null,"values":{"keeper_y":-0.1920152921229601,"taker_angle":null}}\n'
+          b'{"index":2,"start_cycle":122,"end_cycle":140,"cycles":18,"outcome":"go\\u00e9l \\"x\\"","side":"l",'
+          b'"unum":1,"ball_start_x":41.5,"ball_start_y":0,"ball_end_x":52.6,"ball_end_y":2.5e-3,"unobserved":1,'
+          b'"ball_out_x":52.5,"ball_out_y":0.0025,"values":{}}\n')
+    write(d, 'jsonl_merged', b'1' + b'{"drill":"penalty","outcomes":["goal"],"runs":[{"run":1,"game_log":"a.rcg"},'
+          b'{"run":2,"game_log":"b.rcg"}]}\n'
+          b'{"run":2,"index":1,"start_cycle":0,"end_cycle":3,"cycles":3,"outcome":"goal","side":"r","unum":11,'
+          b'"ball_start_x":-41.5,"ball_start_y":0,"ball_end_x":-53,"ball_end_y":0,"unobserved":0,'
+          b'"values":{"d":1e300,"e":-0.0}}\n')
+    traj_head = b'{"drill":"penalty","trajectory_format":1,"max_cycles":40}\n'
+    write(d, 'trajectories', b'2' + traj_head +
+          b'{"index":1,"start_cycle":0,"end_cycle":3,"outcome":"time_out","every":1,"cycles":[1,2,3],'
+          b'"ball":[[41.5,0],[41.5,0],[41.6,0.01]],"players":[{"side":"l","unum":1,"goalie":false,'
+          b'"pos":[[40.8928,-0.3482],null,[40.9,-0.35]]},{"side":"r","unum":1,"goalie":true,'
+          b'"pos":[[50,0],[50,0.1],[50,0.2]]}],"unobserved":[],"ball_out":null,"out_cycle":null}\n'
+          b'{"run":2,"index":2,"start_cycle":3,"end_cycle":9,"outcome":"goal","every":2,"cycles":[3,5,9],'
+          b'"ball":[[41.5,0],[47,0.5],[53,1]],"players":[],"unobserved":[[6,8]],"ball_out":[52.5,0.95],'
+          b'"out_cycle":9}\n')
 
 
 if __name__ == '__main__':

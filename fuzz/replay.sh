@@ -3,7 +3,7 @@
 #
 #   fuzz/replay.sh [SECONDS_PER_TARGET]   (default 15)
 #
-# Bounded: twelve targets, one replay each plus SECONDS_PER_TARGET of fuzzing
+# Bounded: thirteen targets, one replay each plus SECONDS_PER_TARGET of fuzzing
 # (about 3 minutes with the default, plus the build).  Fails on any crash.
 
 set -u

@@ -21,7 +21,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
 JOBS="${JOBS:-2}"
 OUT="$HERE/corpus-out"
 LOG_DIR="${FUZZ_LOG_DIR:-$OUT/logs}"
-ALL_TARGETS="trainer_dispatch player_dispatch player_view see_global see_global_diff sim_param player_type rcss_param_parser game_mode conf_file cmd_line gz_decompress"
+ALL_TARGETS="trainer_dispatch player_dispatch player_view see_global see_global_diff sim_param player_type rcss_param_parser game_mode conf_file cmd_line gz_decompress episode_files"
 
 if [ $# -lt 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]]; then
     echo "usage: $0 SECONDS [TARGET...]" >&2
