@@ -139,12 +139,8 @@ PlayerView::parse( std::string_view msg, std::string_view team )
         double dist = 0.0;
         double dir = 0.0;
         const bool has_dist = c.number( &dist );
+        // a single number is a direction only (a far flag, a line): not kept
         const bool has_dir = has_dist && c.number( &dir );
-        if ( ! has_dir )
-        {
-            // a single number is a direction only (a far flag, a line)
-            if ( has_dist ) { dir = dist; dist = 0.0; }
-        }
         if ( slot && has_dir )
         {
             slot->seen = true;

@@ -246,10 +246,7 @@ SoccerEnv::open()
                     if ( fds[i].revents & POLLIN ) M_agents[i]->client.handleReadable();
                 }
                 mine.client.handleTimer();
-                for ( const auto & ag : M_agents )
-                {
-                    if ( ag->client.thinkPending() ) ag->client.done();
-                }
+                answerThinks();
                 if ( seconds_since( start ) > c.server_wait_seconds + 1.0 ) break;
                 if ( BasicClient::interruptSignal() != 0 ) return fail( "interrupted" );
             }
@@ -621,7 +618,7 @@ SoccerEnv::step( const EnvAction * actions, const std::size_t count )
     {
         for ( std::size_t i = 0; i < M_agents.size(); ++i )
         {
-            apply( *M_agents[i], actions[i] );
+            apply( i, actions[i] );
         }
     }
     answerThinks();
@@ -668,20 +665,16 @@ SoccerEnv::step( const EnvAction * actions, const std::size_t count )
 //
 
 void
-SoccerEnv::apply( Agent & agent, const EnvAction & action )
+SoccerEnv::apply( const std::size_t i, const EnvAction & action )
 {
     if ( ! std::isfinite( action.arg1 ) || ! std::isfinite( action.arg2 ) )
     {
         return;
     }
     const ServerParam & sp = ServerParam::instance();
-    PlayerClient & p = agent.client;
+    PlayerClient & p = M_agents[i]->client;
     const GlobalWorldModel & w = world();
-    const GlobalPlayerObject * me = nullptr;
-    for ( const GlobalPlayerObject & o : w.players() )
-    {
-        if ( o.side() == p.side() && o.unum() == p.unum() ) { me = &o; break; }
-    }
+    const GlobalPlayerObject * me = worldPlayer( i );
 
     switch ( action.kind ) {
     case EnvAction::NOOP:

@@ -282,7 +282,8 @@ private:
     void markSynced();
     //! answers every pending think with done
     void answerThinks();
-    void apply( Agent & agent, const EnvAction & action );
+    //! agent i's action, sent as its commands within the server's ranges
+    void apply( std::size_t i, const EnvAction & action );
     //! the trainer's session has ended: the phase and error that follow
     bool trainerGone();
     //! every episode asked for has been recorded
