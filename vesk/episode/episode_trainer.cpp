@@ -1199,7 +1199,6 @@ EpisodeTrainer::startEpisode()
     M_view.M_prev_ball_vel = M_setup_ball_vel;
     M_view.M_prev_time = M_start_time;
     M_view.M_start_ball_pos = M_setup_ball_pos;
-    M_exit_seen = false;
     M_exit_cycle = -1;
     if ( M_recording )
     {
@@ -1265,10 +1264,9 @@ EpisodeTrainer::observe()
         M_last_seen_cycle = cycle;
     }
 
-    if ( ! M_exit_seen && M_view.ballExit( &M_exit ) )
+    if ( M_exit_cycle < 0 && M_view.ballExit( &M_exit ) )
     {
         // the first time the ball left the field in this episode
-        M_exit_seen = true;
         M_exit_cycle = cycle;
     }
 
@@ -1350,7 +1348,7 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     r.ball_start = M_view.startBallPos();
     r.ball_end = w.ballPos();
     const double nan = std::numeric_limits< double >::quiet_NaN();
-    r.ball_out = ( M_exit_seen ? M_exit : Vector2D( nan, nan ) );
+    r.ball_out = ( M_exit_cycle >= 0 ? M_exit : Vector2D( nan, nan ) );
     r.unobserved = M_unobserved;
     if ( r.values.size() != M_setup_value_count )
     {
@@ -1375,7 +1373,7 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
 
     if ( M_recording )
     {
-        M_trajectory.finish( r.end_cycle, r.outcome, M_exit, M_exit_seen ? M_exit_cycle : -1 );
+        M_trajectory.finish( r.end_cycle, r.outcome, M_exit, M_exit_cycle );
         if ( M_trajectories && ! M_trajectories->write( M_trajectory.data() ) )
         {
             // the record is in the results file, its trajectory not: the run ends here
@@ -1392,7 +1390,8 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
 
     if ( ! M_svg_path.empty() || ! M_html_path.empty() )
     {
-        M_picture.add( r, outcome, M_recording ? &M_trajectory.data() : nullptr );
+        // the picture's episodes are always recorded
+        M_picture.add( r, outcome, &M_trajectory.data() );
     }
     if ( ! M_html_path.empty() && M_page_records.size() < EpisodePageContent::MAX_RECORDS )
     {

@@ -202,9 +202,8 @@ private:
     GameMode M_mode_at_start;      //!< the play mode when the setup took effect
     long M_last_seen_cycle = 0;    //!< the cycle of the episode's last see_global
     long M_unobserved = 0;         //!< cycles of the episode no see_global showed
-    bool M_exit_seen = false;      //!< the ball has left the field in this episode
-    Vector2D M_exit;               //!< where it first left (NaN: not known)
-    long M_exit_cycle = -1;        //!< the cycle of the observation that showed it
+    Vector2D M_exit;               //!< where the ball first left the field in this episode (NaN: not known)
+    long M_exit_cycle = -1;        //!< the cycle of the observation that showed it; -1: it has not left
     bool M_setup_ball_moved = false;
     Vector2D M_setup_ball_pos;
     Vector2D M_setup_ball_vel;

@@ -185,14 +185,18 @@ EpisodeView::ballLeftField() const
 
     // The referee puts a ball that went out back on the field at rest
     // (on the touch line, at the goal area or the corner) in the same step,
-    // so the see_global never shows it outside.  Its path tells: it was
-    // heading beyond a line (and not into a goal), and now it lies still
-    // somewhere else.
+    // so the see_global never shows it outside.  Its path tells.
+    return putBackInStep();
+}
+
+bool
+EpisodeView::putBackInStep() const
+{
     const Vector2D predicted = M_prev_ball_pos + M_prev_ball_vel;
     return beyond_lines( predicted )
         && crossed_goal( M_prev_ball_pos, predicted ) == NEUTRAL
         && ballVel().x == 0.0 && ballVel().y == 0.0
-        && ball != predicted;
+        && ballPos() != predicted;
 }
 
 bool
@@ -214,11 +218,7 @@ EpisodeView::ballExit( Vector2D * where ) const
     }
 
     // put back in the same step: by its path, or by the referee's word
-    const Vector2D predicted = prev + M_prev_ball_vel;
-    const bool put_back = beyond_lines( predicted )
-        && crossed_goal( prev, predicted ) == NEUTRAL
-        && ballVel().x == 0.0 && ballVel().y == 0.0
-        && ball != predicted;
+    const bool put_back = putBackInStep();
     const GameMode::Type type = gameMode().type();
     const bool placed = M_referee_spoke
         && ( type == GameMode::KICK_IN || type == GameMode::CORNER_KICK

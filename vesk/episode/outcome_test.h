@@ -140,6 +140,9 @@ private:
     friend class EpisodeTrainer;
     friend class EpisodeViewBuilder;
 
+    //! the ball's path led beyond a line (not into a goal) and it now lies still elsewhere
+    bool putBackInStep() const;
+
     const GlobalWorldModel * M_world = nullptr;
     const GlobalWorldModel::PlayerPtrCont * M_kickable = nullptr;
     long M_index = 0;
