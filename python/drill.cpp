@@ -645,6 +645,62 @@ public:
       }
 };
 
+//! whether the drill's class defines the method itself, not only the base class
+bool
+defines( const py::object & drill,
+         const char * name )
+{
+    const py::object own = py::getattr( py::type::of( drill ), name );
+    return ! own.is_none() && ! own.is( py::getattr( py::type::of< PyDrill >(), name ) );
+}
+
+//! a drill without setup() has no episodes: refused with a TypeError
+void
+require_setup( const py::object & drill )
+{
+    if ( ! defines( drill, "setup" ) )
+    {
+        throw py::type_error( "the drill " + typeName( drill ) + " must define setup(self, s): how an episode begins" );
+    }
+}
+
+/*!
+  \brief ties the drill to a trainer for a run: the trainer's hooks call
+  the drill's methods (the hooks it does not define stay off) through
+  the state returned, which is the process's run under way
+*/
+std::shared_ptr< RunState >
+attach_drill( PyDrill & d,
+              const py::object & obj,
+              vesk::EpisodeTrainer & trainer )
+{
+    std::shared_ptr< RunState > state = std::make_shared< RunState >();
+    state->self = state;
+    state->trainer = &trainer;
+    state->setup_fn = obj.attr( "setup" );
+    if ( defines( obj, "on_cycle" ) ) state->cycle_fn = obj.attr( "on_cycle" );
+    if ( defines( obj, "on_episode_end" ) ) state->end_fn = obj.attr( "on_episode_end" );
+    d.setCycleHook( static_cast< bool >( state->cycle_fn ) );
+    d.M_run = state.get();
+    g_active = state.get();
+    return state;
+}
+
+//! unties the drill from its run; what the run recorded stays in the state
+void
+detach_drill( PyDrill & d,
+              RunState & state )
+{
+    if ( g_active == &state ) g_active = nullptr;
+    d.M_run = nullptr;
+    d.setCycleHook( false );
+    state.trainer = nullptr;
+    state.setup_fn = py::object();
+    state.cycle_fn = py::object();
+    state.end_fn = py::object();
+    state.cycle_proxy = py::object();
+}
+
 } // namespace
 
 /*!
@@ -859,18 +915,9 @@ public:
 
           // the drill's methods: setup() is required, the hooks are called
           // only when the drill defines them
-          py::object base = py::type::of< PyDrill >();
-          py::object cls = py::type::of( M_drill_obj );
-          const auto defines = [&]( const char * name ) {
-              py::object own = py::getattr( cls, name );
-              return ! own.is_none() && ! own.is( py::getattr( base, name ) );
-          };
-          if ( ! defines( "setup" ) )
-          {
-              throw py::type_error( "the drill " + typeName( M_drill_obj )
-                                    + " must define setup(self, s): how an episode begins" );
-          }
-          if ( M_drill->outcomeTests().empty() && M_drill->cycleLimit() <= 0 && M_cycle_limit <= 0 && ! defines( "on_cycle" ) )
+          require_setup( M_drill_obj );
+          if ( M_drill->outcomeTests().empty() && M_drill->cycleLimit() <= 0 && M_cycle_limit <= 0
+               && ! defines( M_drill_obj, "on_cycle" ) )
           {
               throw py::value_error( "the drill " + M_drill->name() + " has no outcome test, no cycle limit and no "
                                      "on_cycle(): its episodes would never end" );
@@ -957,15 +1004,7 @@ public:
               }
           }
 
-          M_state = std::make_shared< RunState >();
-          M_state->self = M_state;
-          M_state->trainer = &trainer;
-          M_state->setup_fn = M_drill_obj.attr( "setup" );
-          if ( defines( "on_cycle" ) ) M_state->cycle_fn = M_drill_obj.attr( "on_cycle" );
-          if ( defines( "on_episode_end" ) ) M_state->end_fn = M_drill_obj.attr( "on_episode_end" );
-          M_drill->setCycleHook( static_cast< bool >( M_state->cycle_fn ) );
-          M_drill->M_run = M_state.get();
-          g_active = M_state.get();
+          M_state = attach_drill( *M_drill, M_drill_obj, trainer );
 
           bool initialised = false;
           int signal_seen = 0;
@@ -994,14 +1033,7 @@ public:
           }
 
           // what the run gave
-          g_active = nullptr;
-          M_drill->M_run = nullptr;
-          M_drill->setCycleHook( false );
-          M_state->trainer = nullptr;
-          M_state->setup_fn = py::object();
-          M_state->cycle_fn = py::object();
-          M_state->end_fn = py::object();
-          M_state->cycle_proxy = py::object();
+          detach_drill( *M_drill, *M_state );
           M_summary = trainer.summary();
           M_has_summary = initialised;
           M_seed_used = static_cast< long >( trainer.seed() );
@@ -1246,13 +1278,7 @@ DrillHandle::DrillHandle( py::object drill )
     {
         throw py::type_error( "drill must be a vesk.Drill, not " + typeName( drill ) );
     }
-    py::object base = py::type::of< PyDrill >();
-    py::object cls = py::type::of( drill );
-    py::object own = py::getattr( cls, "setup" );
-    if ( own.is_none() || own.is( py::getattr( base, "setup" ) ) )
-    {
-        throw py::type_error( "the drill " + typeName( drill ) + " must define setup(self, s): how an episode begins" );
-    }
+    require_setup( drill );
     M_impl->obj = drill;
     M_impl->drill = drill.cast< PyDrill * >();
 }
@@ -1282,27 +1308,11 @@ DrillHandle::attach( vesk::EpisodeTrainer & trainer )
     {
         raise_runtime( "another run is under way in this process; runs and environments go one at a time" );
     }
-    PyDrill * d = M_impl->drill;
-    if ( d->M_run )
+    if ( M_impl->drill->M_run )
     {
         raise_runtime( "the drill is already running" );
     }
-    py::object base = py::type::of< PyDrill >();
-    py::object cls = py::type::of( M_impl->obj );
-    const auto defines = [&]( const char * name ) {
-        py::object own = py::getattr( cls, name );
-        return ! own.is_none() && ! own.is( py::getattr( base, name ) );
-    };
-    M_impl->state = std::make_shared< RunState >();
-    RunState & st = *M_impl->state;
-    st.self = M_impl->state;
-    st.trainer = &trainer;
-    st.setup_fn = M_impl->obj.attr( "setup" );
-    if ( defines( "on_cycle" ) ) st.cycle_fn = M_impl->obj.attr( "on_cycle" );
-    if ( defines( "on_episode_end" ) ) st.end_fn = M_impl->obj.attr( "on_episode_end" );
-    d->setCycleHook( static_cast< bool >( st.cycle_fn ) );
-    d->M_run = M_impl->state.get();
-    g_active = M_impl->state.get();
+    M_impl->state = attach_drill( *M_impl->drill, M_impl->obj, trainer );
     M_impl->attached = true;
 }
 
@@ -1311,15 +1321,7 @@ DrillHandle::detach()
 {
     if ( ! M_impl->attached ) return;
     M_impl->attached = false;
-    if ( g_active == M_impl->state.get() ) g_active = nullptr;
-    M_impl->drill->M_run = nullptr;
-    M_impl->drill->setCycleHook( false );
-    RunState & st = *M_impl->state;
-    st.trainer = nullptr;
-    st.setup_fn = py::object();
-    st.cycle_fn = py::object();
-    st.end_fn = py::object();
-    st.cycle_proxy = py::object();
+    detach_drill( *M_impl->drill, *M_impl->state );
 }
 
 std::vector< vesk::EpisodeRecord >
