@@ -503,10 +503,6 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
                 record( 52, 53, "reached", Vector2D( 51, 0 ) ),
                 record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
             records[0].ball_out = Vector2D( 52.585, 4.8285 );
-            records = {
-                records[0],
-                record( 52, 53, "reached", Vector2D( 51, 0 ) ),
-                record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
             for ( std::size_t i = 0; i < records.size(); ++i )
             {
                 records[i].index = static_cast< long >( i + 1 );

@@ -108,14 +108,6 @@ protected:
       }
 };
 
-//! the difference of two directions in degrees, in [0, 180]
-double
-angle_between( const double a, const double b )
-{
-    double d = std::fmod( std::fabs( a - b ), 360.0 );
-    return d > 180.0 ? 360.0 - d : d;
-}
-
 } // namespace
 
 TEST_F( RealServerPlayerTest, BothSidesReadTheServerAndEveryCommandIsTaken )

@@ -44,29 +44,10 @@ seconds_since( const std::chrono::steady_clock::time_point & t0 )
     return std::chrono::duration< double >( std::chrono::steady_clock::now() - t0 ).count();
 }
 
-//! the difference of two directions in degrees, in [0, 180]
-double
-angle_between( const double a, const double b )
-{
-    double d = std::fmod( std::fabs( a - b ), 360.0 );
-    return d > 180.0 ? 360.0 - d : d;
-}
-
 double
 direction( const double x, const double y )
 {
     return std::atan2( y, x ) * 180.0 / PI;
-}
-
-//! a referee game that ends at time_over after half_time seconds of play
-std::vector< std::string >
-short_game( const int half_time_seconds )
-{
-    return { "server::coach_w_referee=true",
-             "server::half_time=" + std::to_string( half_time_seconds ),
-             "server::nr_normal_halfs=1",
-             "server::nr_extra_halfs=0",
-             "server::penalty_shoot_outs=false" };
 }
 
 /*!

@@ -316,22 +316,13 @@ protected:
           return std::unique_ptr< ChildProcess >( new ChildProcess( argv ) );
       }
 
-    //! a short game with the referee: time_over after half_time seconds
-    static std::vector< std::string > game( const int half_time_seconds )
-      {
-          return { "server::coach_w_referee=true",
-                   "server::half_time=" + std::to_string( half_time_seconds ),
-                   "server::nr_normal_halfs=1", "server::nr_extra_halfs=0",
-                   "server::penalty_shoot_outs=false" };
-      }
-
     /*!
       Two teams of three, a trainer that shoots at the left goalie and
       then lets them play to the end of the game.
     */
     void playGame( const bool synchronous )
       {
-          std::vector< std::string > params = game( synchronous ? 40 : 12 );
+          std::vector< std::string > params = short_game( synchronous ? 40 : 12 );
           if ( synchronous ) params.push_back( "server::synch_mode=true" );
           ASSERT_NO_FATAL_FAILURE( startServer( params ) );
           RawTrainer trainer( M_server->trainerPort() );

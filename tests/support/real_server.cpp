@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -153,6 +154,23 @@ const char *
 no_rcssserver_reason()
 {
     return "no rcssserver: set RCSSSERVER to the server binary or put rcssserver on the PATH";
+}
+
+std::vector< std::string >
+short_game( const int half_time_seconds )
+{
+    return { "server::coach_w_referee=true",
+             "server::half_time=" + std::to_string( half_time_seconds ),
+             "server::nr_normal_halfs=1",
+             "server::nr_extra_halfs=0",
+             "server::penalty_shoot_outs=false" };
+}
+
+double
+angle_between( const double a, const double b )
+{
+    const double d = std::fmod( std::fabs( a - b ), 360.0 );
+    return d > 180.0 ? 360.0 - d : d;
 }
 
 RealServer::RealServer( const std::vector< std::string > & params )

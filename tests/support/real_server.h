@@ -19,6 +19,12 @@ std::string find_rcssserver();
 //! the one-line reason a real-server test gives when it skips
 const char * no_rcssserver_reason();
 
+//! the server parameters of a game with the referee that ends at time_over after half_time_seconds of play
+std::vector< std::string > short_game( int half_time_seconds );
+
+//! the difference of two directions in degrees, in [0, 180]
+double angle_between( double a, double b );
+
 /*!
   A port base P for zuno_pair's --port-base such that the ports P + 10 i,
   + 1 and + 2 of every pair i from 1 to pairs are free at this moment; 0
