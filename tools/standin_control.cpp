@@ -115,13 +115,6 @@ tackle_fault_mode( const std::string & mode )
     return ( Field::isStoppedMode( mode ) && ! starts_with( mode, "catch_fault_" ) ) || mode == "time_over";
 }
 
-//! the side a player of a client plays on, as rcssserver counts it: +1 left, -1 right
-double
-side_sign( const char side )
-{
-    return side == 'l' ? 1.0 : -1.0;
-}
-
 const char *
 view_width_name( const int w )
 {
@@ -417,17 +410,25 @@ Field::clientKick( const int index,
 
     // the kick noise
     const double pos_rate = 0.5 + 0.25 * ( dir_diff / PI + dist_ball / margin );
-    const double speed_rate = 0.5 + 0.5 * ( norm( M_ball_vel ) / ( M_ball_speed_max * M_ball_decay ) );
-    const double max_rand = t.kick_rand * ( power / M_max_power ) * ( pos_rate + speed_rate );
-    const double r = drand( M_model_rng, 0.0, max_rand );
-    const Vec noise = polar( r, drand( M_model_rng, -PI, PI ) );
-    accel.x = finite( accel.x + noise.x );
-    accel.y = finite( accel.y + noise.y );
+    addKickNoise( accel, t.kick_rand * ( power / M_max_power ), pos_rate );
 
     clientKickTaken( index, accel, said );
     ++c.kick_count;
     ++M_kicks;
     return true;
+}
+
+void
+Field::addKickNoise( Vec & accel,
+                     const double scale,
+                     const double pos_rate )
+{
+    const double speed_rate = 0.5 + 0.5 * ( norm( M_ball_vel ) / ( M_ball_speed_max * M_ball_decay ) );
+    const double max_rand = scale * ( pos_rate + speed_rate );
+    const double r = drand( M_model_rng, 0.0, max_rand );
+    const Vec noise = polar( r, drand( M_model_rng, -PI, PI ) );
+    accel.x = finite( accel.x + noise.x );
+    accel.y = finite( accel.y + noise.y );
 }
 
 void
@@ -541,9 +542,9 @@ Field::clientCatch( const int index,
     {
         Vec pos = truncate_to_pitch( M_ball_pos );
         const double inner = HALF_LENGTH - GOAL_AREA_LENGTH;
-        if ( side_sign( p.side ) * -pos.x >= inner && std::fabs( pos.y ) <= GOAL_AREA_HALF_WIDTH )
+        if ( attack_sign( p.side ) * -pos.x >= inner && std::fabs( pos.y ) <= GOAL_AREA_HALF_WIDTH )
         {
-            pos.x = -side_sign( p.side ) * ( inner - EPS );
+            pos.x = -attack_sign( p.side ) * ( inner - EPS );
         }
         M_catcher = -1;
         placeBall( pos );
@@ -636,13 +637,7 @@ Field::clientTackle( const int index,
         eff_power *= 1.0 - 0.5 * ( std::fabs( direction( to_ball ) ) / PI );
         accel = polar( eff_power, body );
     }
-    const double pos_rate = 0.5 + 0.5 * ( 1.0 - prob );
-    const double speed_rate = 0.5 + 0.5 * ( norm( M_ball_vel ) / ( M_ball_speed_max * M_ball_decay ) );
-    const double max_rand = t.kick_rand * m.tackle_rand_factor * power_rate * ( pos_rate + speed_rate );
-    const double r = drand( M_model_rng, 0.0, max_rand );
-    const Vec noise = polar( r, drand( M_model_rng, -PI, PI ) );
-    accel.x = finite( accel.x + noise.x );
-    accel.y = finite( accel.y + noise.y );
+    addKickNoise( accel, t.kick_rand * m.tackle_rand_factor * power_rate, 0.5 + 0.5 * ( 1.0 - prob ) );
     clientKickTaken( index, accel, said );
     return true;
 }
@@ -656,7 +651,7 @@ Field::clientMove( const int index,
     ClientBody & c = p.client;
     if ( c.command_done ) return std::string();
     std::string reply;
-    const double sign = side_sign( p.side );
+    const double sign = attack_sign( p.side );
     if ( M_mode == "before_kick_off" || M_mode == "goal_l" || M_mode == "goal_r" )
     {
         if ( M_mode == "before_kick_off" && M_kick_off_offside && x >= -typeOf( p ).player_size )

@@ -439,6 +439,8 @@ private:
     double dashAccelMagnitude( const Player & p, const Leg & leg, double consumed ) const;
     //! the referee's view of a kick or tackle of a client: touches, set plays, back passes
     void clientKickTaken( int index, const Vec & accel, Said & said );
+    //! rcssserver's kick noise on accel: at most scale * ( pos_rate + the ball's speed rate )
+    void addKickNoise( Vec & accel, double scale, double pos_rate );
     bool clientMayActOnBall() const;
     std::string clientState( const Player & p, int version ) const;
 };

@@ -11,6 +11,7 @@
 */
 
 #include "standin_net.h"
+#include "standin_pitch.h"
 #include "standin_server.h"
 
 #include <algorithm>
@@ -24,14 +25,9 @@
 namespace standin {
 
 using namespace net;
+using pitch::starts_with;
 
 namespace {
-
-bool
-starts_with( const std::string & s, const char * prefix )
-{
-    return s.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
 
 /*!
   The words of a player's message as rcssserver's lexer cuts them:

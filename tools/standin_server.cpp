@@ -7,6 +7,7 @@
 
 #include "standin_server.h"
 #include "standin_net.h"
+#include "standin_pitch.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 namespace standin {
 
 using namespace net;
+using pitch::starts_with;
 
 namespace {
 
@@ -39,12 +41,6 @@ constexpr std::size_t RECV_BUFFER = 8192;
 constexpr int DRAIN_LIMIT = 64;
 //! an inflated command is never longer than this
 constexpr std::size_t INFLATE_LIMIT = 1 << 20;
-
-bool
-starts_with( const std::string & s, const char * prefix )
-{
-    return s.compare( 0, std::strlen( prefix ), prefix ) == 0;
-}
 
 std::string
 trim( const std::string & s )
@@ -348,6 +344,7 @@ Server::run()
     const Clock::time_point start = Clock::now();
     const std::chrono::milliseconds step( std::max( 1, M_opt.step_ms ) );
     Clock::time_point next_step = start + step;
+    std::vector< pollfd > fds; // the sockets waited on, refilled on every pass
 
     for ( ;; )
     {
@@ -406,7 +403,7 @@ Server::run()
         wait_ms = std::min( wait_ms, 100L );
         if ( wait_ms == 0 && wake > now ) wait_ms = 1;
 
-        std::vector< pollfd > fds;
+        fds.clear();
         for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd, M_player_fd } )
         {
             if ( fd >= 0 ) fds.push_back( pollfd{ fd, POLLIN, 0 } );
