@@ -252,14 +252,16 @@ ResultsWriter::writeInfo()
             append_csv_field( M_line, M_info.game_log );
             M_line += '\n';
         }
-        for ( const RunInfo & r : M_info.runs )
+        if ( M_info.runsNameLogs() )
         {
-            if ( ! M_info.runsNameLogs() ) break;
-            M_line += "#run,";
-            appendLong( M_line, r.run );
-            M_line += ",game_log,";
-            append_csv_field( M_line, r.game_log );
-            M_line += '\n';
+            for ( const RunInfo & r : M_info.runs )
+            {
+                M_line += "#run,";
+                appendLong( M_line, r.run );
+                M_line += ",game_log,";
+                append_csv_field( M_line, r.game_log );
+                M_line += '\n';
+            }
         }
         return;
     }
