@@ -15,9 +15,7 @@
 
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -180,20 +178,8 @@ main( int argc, char ** argv )
             trajectories[k].run = static_cast< int >( i + 1 );
         }
     }
-    std::map< std::pair< int, long >, const vesk::TrajectoryData * > by_episode;
-    for ( const vesk::TrajectoryData & t : trajectories )
-    {
-        by_episode[std::make_pair( t.run, t.index )] = &t;
-    }
-
     vesk::EpisodePicture picture;
-    picture.reserve( records.size() );
-    for ( const vesk::EpisodeRecord & r : records )
-    {
-        summary.add( r );
-        const auto t = by_episode.find( std::make_pair( r.run, r.index ) );
-        picture.add( r, summary.indexOf( r.outcome ), t == by_episode.end() ? nullptr : t->second );
-    }
+    vesk::addEpisodes( records, trajectories, summary, picture );
 
     // the files do not tell how long the runs took (a run that repeats
     // writes the same file): no time or rate

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -267,16 +266,11 @@ writeEpisodePageFile( const std::string & path,
 {
     EpisodeSummary summary;
     for ( const std::string & label : info.outcomes ) summary.declare( label );
-    std::map< std::pair< int, long >, const TrajectoryData * > by_episode;
-    for ( const TrajectoryData & t : trajectories ) by_episode[std::make_pair( t.run, t.index )] = &t;
     EpisodePicture picture;
-    picture.reserve( records.size() );
+    addEpisodes( records, trajectories, summary, picture );
     std::set< int > runs;
     for ( const EpisodeRecord & r : records )
     {
-        summary.add( r );
-        const auto t = by_episode.find( std::make_pair( r.run, r.index ) );
-        picture.add( r, summary.indexOf( r.outcome ), t == by_episode.end() ? nullptr : t->second );
         if ( r.run != 0 ) runs.insert( r.run );
     }
     EpisodePageContent content;

@@ -18,7 +18,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <ostream>
+#include <utility>
 
 namespace vesk {
 
@@ -239,6 +241,23 @@ EpisodePicture::add( const EpisodePoint & point )
     p.players_begin = M_players.size();
     p.players_size = 0;
     M_episodes.push_back( p );
+}
+
+void
+addEpisodes( const std::vector< EpisodeRecord > & records,
+             const std::vector< TrajectoryData > & trajectories,
+             EpisodeSummary & summary,
+             EpisodePicture & picture )
+{
+    std::map< std::pair< int, long >, const TrajectoryData * > by_episode;
+    for ( const TrajectoryData & t : trajectories ) by_episode[std::make_pair( t.run, t.index )] = &t;
+    picture.reserve( records.size() );
+    for ( const EpisodeRecord & r : records )
+    {
+        summary.add( r );
+        const auto t = by_episode.find( std::make_pair( r.run, r.index ) );
+        picture.add( r, summary.indexOf( r.outcome ), t == by_episode.end() ? nullptr : t->second );
+    }
 }
 
 void

@@ -105,6 +105,16 @@ private:
 };
 
 /*!
+  \brief adds each record to the summary and to the picture, with the
+  trajectory of its run and index when one is given; the outcomes the
+  summary declared before keep their order, and so their colours
+*/
+void addEpisodes( const std::vector< EpisodeRecord > & records,
+                  const std::vector< TrajectoryData > & trajectories,
+                  EpisodeSummary & summary,
+                  EpisodePicture & picture );
+
+/*!
   \brief writes the picture as a standalone SVG document.
 
   The drawing shows the part of the field in play: the box around every
