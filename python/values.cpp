@@ -213,6 +213,37 @@ raiseOsError( const int error_number,
     throw py::error_already_set();
 }
 
+void
+warnLines( const std::string & lines,
+           const int stack_level )
+{
+    std::string text = lines;
+    while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
+    if ( ! text.empty() )
+    {
+        PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), stack_level );
+    }
+}
+
+std::vector< vesk::EpisodeRecord >
+recordsOf( py::handle records,
+           const char * what )
+{
+    std::vector< vesk::EpisodeRecord > out;
+    std::size_t i = 0;
+    for ( py::handle item : py::iterable( py::reinterpret_borrow< py::object >( records ) ) )
+    {
+        if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
+        {
+            throw py::type_error( std::string( what ) + "[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
+                                  + typeName( item ) );
+        }
+        out.push_back( item.cast< const vesk::EpisodeRecord & >() );
+        ++i;
+    }
+    return out;
+}
+
 //
 // conversions
 //
@@ -514,13 +545,8 @@ read_results_file( py::object path_obj,
     if ( ! vesk::openResultsInput( path, is, nullptr ) ) raiseOsError( errno, path );
     std::ostringstream errors;
     vesk::readResults( is, path, records, errors, info );
-    if ( ! errors.str().empty() )
-    {
-        // the good records are kept; the bad lines are named
-        std::string text = errors.str();
-        while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
-        PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), 1 );
-    }
+    // the good records are kept; the bad lines are named
+    warnLines( errors.str(), 1 );
 }
 
 } // namespace
@@ -817,20 +843,9 @@ bindValues( py::module_ & m )
                        throw py::value_error( "format must be 'csv' or 'jsonl', not '" + name + "'" );
                    }
                }
-               std::vector< vesk::EpisodeRecord > records;
-               bool with_run = false;
-               std::size_t i = 0;
-               for ( py::handle item : records_obj )
-               {
-                   if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
-                   {
-                       throw py::type_error( "records[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
-                                             + typeName( item ) );
-                   }
-                   records.push_back( item.cast< const vesk::EpisodeRecord & >() );
-                   with_run = with_run || records.back().run != 0;
-                   ++i;
-               }
+               const std::vector< vesk::EpisodeRecord > records = recordsOf( records_obj, "records" );
+               const bool with_run = std::any_of( records.begin(), records.end(),
+                                                  []( const vesk::EpisodeRecord & r ) { return r.run != 0; } );
                int error_number = 0;
                bool written = false;
                {

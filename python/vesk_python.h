@@ -79,6 +79,12 @@ std::string typeName( py::handle obj );
 */
 [[noreturn]] void raiseOsError( int error_number, const std::string & path );
 
+//! the lines that could not be read, one RuntimeWarning (none when there are none) at the stack level
+void warnLines( const std::string & lines, int stack_level );
+
+//! the records of a Python iterable; a TypeError names the first item that is not an EpisodeRecord (what[i])
+std::vector< vesk::EpisodeRecord > recordsOf( py::handle records, const char * what );
+
 //
 // values handed to Python: copies, valid after the call that made them
 //

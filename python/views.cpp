@@ -28,18 +28,6 @@ using namespace pybind11::literals;
 
 namespace {
 
-//! what went to the stream as one RuntimeWarning (the lines that could not be read)
-void
-warn_lines( const std::ostringstream & errors )
-{
-    std::string text = errors.str();
-    while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
-    if ( ! text.empty() )
-    {
-        PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), 2 );
-    }
-}
-
 py::object
 point_or_none( const vesk::Vector2D & p )
 {
@@ -80,24 +68,6 @@ players_array( const vesk::TrajectoryData & t )
     return a;
 }
 
-std::vector< vesk::EpisodeRecord >
-records_of( py::handle records, const char * what )
-{
-    std::vector< vesk::EpisodeRecord > out;
-    std::size_t i = 0;
-    for ( py::handle item : py::iterable( py::reinterpret_borrow< py::object >( records ) ) )
-    {
-        if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
-        {
-            throw py::type_error( std::string( what ) + "[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
-                                  + typeName( item ) );
-        }
-        out.push_back( item.cast< const vesk::EpisodeRecord & >() );
-        ++i;
-    }
-    return out;
-}
-
 std::vector< std::string >
 paths_of( py::handle list, const char * what )
 {
@@ -124,7 +94,7 @@ readTrajectoryFile( const std::string & path )
     std::vector< vesk::TrajectoryData > out;
     std::ostringstream errors;
     vesk::readTrajectories( in, path, out, errors );
-    warn_lines( errors );
+    warnLines( errors.str(), 2 );
     return out;
 }
 
@@ -274,7 +244,7 @@ bindViews( py::module_ & m )
                {
                    for ( py::handle o : py::iterable( outcomes ) ) order.push_back( toString( o, "outcomes" ) );
                }
-               const std::vector< vesk::EpisodeRecord > rs = records_of( records, "records" );
+               const std::vector< vesk::EpisodeRecord > rs = recordsOf( records, "records" );
                return breakdownObject( rs, toString( name, "name" ), toInt( bins, "bins", 1, INT_MAX ), order );
            }, "records"_a, "name"_a, "bins"_a = 5, "outcomes"_a = py::none(),
            "The outcomes per bin of a drawn value (or a number every record has, such as 'cycles'): "
@@ -305,7 +275,7 @@ bindViews( py::module_ & m )
                vesk::ResultsInfo info;
                std::ostringstream errors;
                vesk::readEpisodeFiles( result_paths, trajectory_paths, records, read, &info, errors );
-               warn_lines( errors );
+               warnLines( errors.str(), 2 );
                writePage( out, t, info, records, read );
            }, "results"_a, "trajectories"_a = py::none(), "path"_a, "title"_a = py::none(),
            "Writes the replay page of results files (and their trajectories files, one per results file, "
