@@ -27,20 +27,10 @@ write_results( const std::vector< vesk::EpisodeRecord > & records,
 {
     // a run column of zeros reads as none: the column follows what can be read back
     bool with_run = info.runsNameLogs();
-    std::vector< std::string > columns;
-    for ( const vesk::EpisodeRecord & r : records )
-    {
-        if ( r.run != 0 ) with_run = true;
-        for ( const vesk::EpisodeValue & v : r.values )
-        {
-            bool known = false;
-            for ( const std::string & c : columns ) known = known || c == v.name;
-            if ( ! known ) columns.push_back( v.name );
-        }
-    }
+    for ( const vesk::EpisodeRecord & r : records ) with_run = with_run || r.run != 0;
     std::ostringstream os;
     vesk::ResultsWriter writer( os, format, with_run );
-    writer.setValueColumns( columns );
+    writer.setValueColumns( vesk::valueNames( records ) );
     writer.setInfo( info );
     for ( const vesk::EpisodeRecord & r : records )
     {

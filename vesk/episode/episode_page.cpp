@@ -30,23 +30,6 @@ namespace {
 
 using episode_text::appendLong;
 
-//! the names of the drawn values of the records, in order of appearance
-std::vector< std::string >
-value_names( const std::vector< EpisodeRecord > & records,
-             const std::size_t most )
-{
-    std::vector< std::string > names;
-    std::set< std::string > seen;
-    for ( std::size_t i = 0; i < records.size() && i < most; ++i )
-    {
-        for ( const EpisodeValue & v : records[i].values )
-        {
-            if ( seen.insert( v.name ).second ) names.push_back( v.name );
-        }
-    }
-    return names;
-}
-
 //! the page's data: one JSON object
 void
 page_data( std::string & out,
@@ -55,7 +38,7 @@ page_data( std::string & out,
 {
     const std::vector< EpisodeRecord > & records = *c.records;
     const std::size_t n = std::min( records.size(), EpisodePageContent::MAX_RECORDS );
-    const std::vector< std::string > names = value_names( records, n );
+    const std::vector< std::string > names = valueNames( records, n );
     std::vector< std::string > outcomes;
     for ( const EpisodeSummary::Outcome & o : c.summary->outcomes() ) outcomes.push_back( o.label );
 

@@ -19,6 +19,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -1196,6 +1197,22 @@ openResultsInput( const std::string & path,
     return false;
 }
 
+std::vector< std::string >
+valueNames( const std::vector< EpisodeRecord > & records,
+            const std::size_t most )
+{
+    std::vector< std::string > names;
+    std::set< std::string > seen;
+    for ( std::size_t i = 0; i < records.size() && i < most; ++i )
+    {
+        for ( const EpisodeValue & v : records[i].values )
+        {
+            if ( seen.insert( v.name ).second ) names.push_back( v.name );
+        }
+    }
+    return names;
+}
+
 bool
 writeResultsFile( const std::string & path,
                   const std::vector< EpisodeRecord > & records,
@@ -1205,17 +1222,7 @@ writeResultsFile( const std::string & path,
                   int * error_number,
                   const ResultsInfo * info )
 {
-    // every value name, in order of appearance
-    std::vector< std::string > names;
-    for ( const EpisodeRecord & r : records )
-    {
-        for ( const EpisodeValue & v : r.values )
-        {
-            bool known = false;
-            for ( const std::string & n : names ) known = known || n == v.name;
-            if ( ! known ) names.push_back( v.name );
-        }
-    }
+    const std::vector< std::string > names = valueNames( records );
 
     FileReplacement replacement( path );
     if ( replacement.isOpen() )

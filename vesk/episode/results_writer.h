@@ -250,6 +250,10 @@ bool readResults( std::istream & is,
                   std::ostream & error,
                   ResultsInfo * info = nullptr );
 
+//! the names of the records' drawn values in order of appearance, from the first most records
+std::vector< std::string > valueNames( const std::vector< EpisodeRecord > & records,
+                                       std::size_t most = std::numeric_limits< std::size_t >::max() );
+
 /*!
   \brief writes records to a file as a whole: the value columns are every
   name that any record carries, in order of appearance.  The file is
