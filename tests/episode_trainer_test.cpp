@@ -1,13 +1,16 @@
 // The episode runner: exact start and end cycles against a hand-driven
 // server (late replies, batches, lost replies, a setup split by a step),
-// and scripted games against the stand-in whose outcomes are known, in
-// normal and synchronous mode.
+// the setup's commands sent again as they went out (and without
+// allocating once warm), and scripted games against the stand-in whose
+// outcomes are known, in normal and synchronous mode.
 
 #include <vesk/episode/episode_trainer.h>
 #include <vesk/client/basic_client.h>
 
+#include "support/counting_new.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/text.h"
 #include "support/trainer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -402,6 +405,32 @@ public:
 typedef EpisodeFixture< AllCommandsDrill > EpisodeCommandsFixture;
 typedef EpisodeFixture< StoppingDrill > EpisodeStopFixture;
 
+//! what AllCommandsDrill's setup sends, in order
+const std::vector< std::string > ALL_COMMANDS = {
+    "(move (ball) 50 0 0 1 0)",
+    "(move (player B 1) -40 20)",
+    "(move (player A 1) -30 0 90)",
+    "(change_mode play_on)",
+    "(recover)",
+    "(say go)",
+    "(start)",
+    "(look)",
+    "(check_ball)",
+    "(team_names)",
+    "(ear on)",
+    "(eye on)",
+    "(change_player_type B 1 0)",
+    "(compression 0)",
+};
+
+//! the server's replies to them (a server without zlib answers the compression with a warning)
+const std::vector< std::string > ALL_REPLIES = {
+    "(ok move)", "(ok move)", "(ok move)", "(ok change_mode)", "(ok recover)", "(ok say)",
+    "(ok start)", "(ok look 0 ((b) 50 0 1 0))", "(ok check_ball 0 in_field)",
+    "(ok team_names (team l A) (team r B))", "(ok ear on)", "(ok eye on)",
+    "(ok change_player_type B 1 0)", "(warning compression_unsupported)",
+};
+
 } // namespace
 
 TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
@@ -413,34 +442,13 @@ TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE( std::string::npos, err.find( "no team on the neutral side; player 1 is not changed" ) ) << err;
     EXPECT_NE( std::string::npos, err.find( "compression level 10 is not -1 to 9; not sent" ) ) << err;
-    const std::vector< std::string > commands = {
-        "(move (ball) 50 0 0 1 0)",
-        "(move (player B 1) -40 20)",
-        "(move (player A 1) -30 0 90)",
-        "(change_mode play_on)",
-        "(recover)",
-        "(say go)",
-        "(start)",
-        "(look)",
-        "(check_ball)",
-        "(team_names)",
-        "(ear on)",
-        "(eye on)",
-        "(change_player_type B 1 0)",
-        "(compression 0)",
-    };
-    EXPECT_EQ( commands, sent() );
+    EXPECT_EQ( ALL_COMMANDS, sent() );
 
     // the episode begins with the last reply, in the cycle it came in (the
     // referee's answer to the change of mode comes among them; a server
     // without zlib answers the compression with a warning, and nothing is
     // compressed)
-    const std::vector< std::string > replies = {
-        "(ok move)", "(ok move)", "(ok move)", "(ok change_mode)", "(ok recover)", "(ok say)",
-        "(ok start)", "(ok look 0 ((b) 50 0 1 0))", "(ok check_ball 0 in_field)",
-        "(ok team_names (team l A) (team r B))", "(ok ear on)", "(ok eye on)",
-        "(ok change_player_type B 1 0)", "(warning compression_unsupported)",
-    };
+    const std::vector< std::string > & replies = ALL_REPLIES;
     testing::internal::CaptureStderr();
     feed( std::vector< std::string >( replies.begin(), replies.end() - 1 ) );
     feed( { "(hear 0 referee play_on)" } );
@@ -452,6 +460,113 @@ TEST_F( EpisodeCommandsFixture, EveryCommandIsSentAndItsReplyWaitedFor )
     EXPECT_EQ( 0, trainer.theDrill().records[0].start_cycle );
     EXPECT_EQ( 1, trainer.theDrill().records[0].cycles );
     EXPECT_EQ( "goal", trainer.theDrill().records[0].outcome );
+}
+
+TEST_F( EpisodeCommandsFixture, EveryCommandGoesOutAgainAsItWentOutInEachRound )
+{
+    startRegistered( { "--episodes", "1", "--quiet", "on", "--team_name", "A", "--setup_wait", "1" } );
+    trainer.setLifecycleLog( &std::cerr ); // the notice of the split round is looked at
+    giveNames();
+    testing::internal::CaptureStderr();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( ALL_COMMANDS, sent() );
+
+    // no reply within a cycle: at the next see_global the same texts go
+    // out again, in the same order; the two refused commands are not among
+    // them
+    feed( { see( 1, 0.0 ) } );
+    feed( { see( 2, 0.0 ) } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 3, 0.0 ) } );
+    EXPECT_EQ( ALL_COMMANDS, sent() );
+
+    // every one of them gets a reply: one missing fails the round, whose
+    // late reply is dropped, and the next round is the same again
+    feed( std::vector< std::string >( ALL_REPLIES.begin(), ALL_REPLIES.end() - 1 ) );
+    feed( { see( 4, 50.0 ) } );
+    feed( { ALL_REPLIES.back() } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 5, 50.0 ) } );
+    EXPECT_EQ( ALL_COMMANDS, sent() );
+    feed( ALL_REPLIES );
+    feed( { see( 6, 53.0 ) } );
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_NE( std::string::npos, err.find( "episode 1: 13 of 14 replies to its setup came before a step" ) ) << err;
+    // a refused command is reported when the drill gives it, not at every round
+    EXPECT_EQ( 1, vesk_test::count_of( err, "player 1 is not changed" ) ) << err;
+    EXPECT_EQ( 1, vesk_test::count_of( err, "compression level 10" ) ) << err;
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( 5, trainer.theDrill().records[0].start_cycle );
+    EXPECT_EQ( "goal", trainer.theDrill().records[0].outcome );
+    EXPECT_EQ( 2, trainer.setupsSentAgain() );
+}
+
+namespace {
+
+//! a shot with a draw, a player placed and a text said, whose records are not kept
+class PlacedShotDrill : public Drill {
+public:
+    PlacedShotDrill()
+        : Drill( "placed_shot", 3 )
+      {
+          addOutcome< GoalTest >( "goal" );
+      }
+
+    void setup( EpisodeSetup & s ) override
+      {
+          const double y = s.draw( "y", -1.0, 1.0 );
+          s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
+          s.movePlayer( LEFT, 1, Vector2D( -30.0, y ), AngleDeg( 90.0 ) );
+          s.say( "go" );
+          s.changeMode( PM_PlayOn );
+      }
+};
+
+typedef EpisodeFixture< PlacedShotDrill > EpisodeAllocationFixture;
+
+} // namespace
+
+TEST_F( EpisodeAllocationFixture, SetupsAndTheRoundsThatSendThemAgainAllocateNothingOnceWarm )
+{
+    startRegistered( { "--episodes", "10", "--quiet", "on", "--team_name", "A", "--setup_wait", "1" } );
+    giveNames();
+    // what the trainer allocates while it handles the texts (not what the test does)
+    const auto handle = [this]( const std::vector< std::string > & texts ) {
+        for ( const std::string & t : texts ) server.sendText( trainer_port, t );
+        vesk_test::wait_readable( client.socket()->fd(), 2000 );
+        ::usleep( 2000 );
+        const std::size_t before = vesk_test::allocation_count();
+        trainer.handleMessage();
+        return static_cast< long >( vesk_test::allocation_count() - before );
+    };
+    const std::vector< std::string > replies = { "(ok move)", "(ok move)", "(ok say)", "(ok change_mode)" };
+    long allocations = 0;
+    long cycle = 0;
+    handle( { see( cycle, 0.0 ) } ); // the first setup
+    for ( int episode = 1; episode <= 10; ++episode )
+    {
+        SCOPED_TRACE( episode );
+        ASSERT_EQ( 4u, sent().size() );
+        // its replies lost: after a cycle without them the round fails (the
+        // notice it writes is not counted), and at the next see_global the
+        // setup goes out again
+        long n = handle( { see( ++cycle, 50.0 ) } );
+        handle( { see( ++cycle, 50.0 ) } );
+        EXPECT_TRUE( sent().empty() );
+        n += handle( { see( ++cycle, 50.0 ) } );
+        ASSERT_EQ( 4u, sent().size() );
+        // answered: a goal at the next cycle, and the next setup at once
+        n += handle( replies );
+        n += handle( { see( ++cycle, 53.0 ) } );
+        ASSERT_EQ( episode, trainer.episodesDone() );
+        if ( episode > 3 )
+        {
+            allocations += n;
+        }
+    }
+    EXPECT_EQ( 0, allocations );
+    EXPECT_EQ( 10, trainer.setupsSentAgain() );
 }
 
 TEST_F( EpisodeStopFixture, StopDropsTheRunningEpisodeAndLeaves )

@@ -327,6 +327,17 @@ TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
             EXPECT_TRUE( wire.empty() );
         }
         EXPECT_EQ( c.err, err );
+
+        // the text it left is the command's, and sent again it is the same
+        // command with the same log line; a refused command left none
+        EXPECT_EQ( c.text ? c.text : "", trainer.lastCommandText() );
+        const std::string again = trainer.lastCommandText();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ( c.text != nullptr, trainer.sendCommandText( again.c_str() ) );
+        EXPECT_EQ( out, testing::internal::GetCapturedStdout() );
+        EXPECT_EQ( "", testing::internal::GetCapturedStderr() );
+        EXPECT_EQ( wire, sent( 20 ) );
     }
 }
 

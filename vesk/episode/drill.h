@@ -30,8 +30,12 @@ struct EpisodeRecord;
 /*!
   \class EpisodeCommands
   \brief the trainer commands a drill may give, addressed by side rather
-  than by team name.  Every command goes out at once; the runner counts
-  the server's replies to them.
+  than by team name.  Every command goes out at once, through the
+  trainer's own operations (TrainerAgent::doMoveBall() ...); the runner
+  counts the server's replies to them.  A setup's commands are kept as the
+  texts that went out, and a setup sent again sends those texts; a command
+  refused (no team on the side, values the trainer's command refuses) is
+  reported once, when it is given, and is not part of the setup.
 */
 class EpisodeCommands {
 protected:
@@ -89,10 +93,6 @@ public:
     const std::string & teamName( SideID side ) const;
     //! the goalie of the side as the world model shows it, or nullptr
     const GlobalPlayerObject * goalie( SideID side ) const;
-
-private:
-    //! a command without arguments, of the runner's command kind
-    bool sendPlain( int kind );
 };
 
 /*!

@@ -53,6 +53,54 @@ side_name( const SideID side )
 // the command facades
 //
 
+template < typename Send >
+bool
+EpisodeTrainer::sendDrillCommand( const bool keep,
+                                  Send send )
+{
+    if ( M_state == DONE )
+    {
+        // the run has ended: nothing more goes out
+        return false;
+    }
+    const bool sent = send();
+    if ( keep )
+    {
+        // as it went out, or failed to (a command that refused its values
+        // has no text and is not sent again)
+        const std::string & text = lastCommandText();
+        if ( ! text.empty() )
+        {
+            M_setup_texts.append( text.c_str(), text.size() + 1 );
+        }
+        if ( sent )
+        {
+            // the server answers every one of these commands
+            ++M_round.expected;
+        }
+    }
+    return sent;
+}
+
+const std::string *
+EpisodeTrainer::drillTeam( const SideID side,
+                           const int unum,
+                           const char * what ) const
+{
+    if ( M_state == DONE )
+    {
+        return nullptr;
+    }
+    const std::string & name = ( side == RIGHT ? world().teamNameRight() : world().teamNameLeft() );
+    if ( side == NEUTRAL || name.empty() )
+    {
+        std::cerr << "episode: ***ERROR*** " << currentTime() << " no team on the "
+                  << side_name( side ) << " side; player " << unum << " is not " << what << std::endl;
+        return nullptr;
+    }
+    return &name;
+}
+
 EpisodeCommands::EpisodeCommands( EpisodeTrainer & trainer,
                                   const bool setup )
     : M_trainer( trainer ),
@@ -64,11 +112,12 @@ bool
 EpisodeCommands::moveBall( const Vector2D & pos,
                            const Vector2D & vel )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::BALL;
-    c.pos = pos;
-    c.vel = vel;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    if ( M_setup )
+    {
+        M_trainer.M_setup_ball_pos = pos;
+        M_trainer.M_setup_ball_vel = vel;
+    }
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doMoveBall( pos, vel ); } );
 }
 
 bool
@@ -77,13 +126,14 @@ EpisodeCommands::movePlayer( const SideID side,
                              const Vector2D & pos,
                              const AngleDeg & body )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::PLAYER_BODY;
-    c.side = side;
-    c.unum = unum;
-    c.pos = pos;
-    c.body = body;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    if ( M_setup )
+    {
+        M_trainer.M_setup_placed.push_back( { side, unum, pos } );
+    }
+    const std::string * team = M_trainer.drillTeam( side, unum, "moved" );
+    return team && M_trainer.sendDrillCommand( M_setup, [&] {
+            return M_trainer.doMovePlayer( *team, unum, pos, body );
+        } );
 }
 
 bool
@@ -91,88 +141,68 @@ EpisodeCommands::movePlayer( const SideID side,
                              const int unum,
                              const Vector2D & pos )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::PLAYER;
-    c.side = side;
-    c.unum = unum;
-    c.pos = pos;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    if ( M_setup )
+    {
+        M_trainer.M_setup_placed.push_back( { side, unum, pos } );
+    }
+    const std::string * team = M_trainer.drillTeam( side, unum, "moved" );
+    return team && M_trainer.sendDrillCommand( M_setup, [&] {
+            return M_trainer.doMovePlayer( *team, unum, pos );
+        } );
 }
 
 bool
 EpisodeCommands::changeMode( const PlayMode mode )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::MODE;
-    c.mode = mode;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doChangeMode( mode ); } );
 }
 
 bool
 EpisodeCommands::recover()
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::RECOVER;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doRecover(); } );
 }
 
 bool
 EpisodeCommands::say( const std::string & message )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::SAY;
-    c.text = message;
-    return M_trainer.sendDrillCommand( c, M_setup );
-}
-
-bool
-EpisodeCommands::sendPlain( const int kind )
-{
-    EpisodeTrainer::SetupCommand c;
-    c.kind = static_cast< EpisodeTrainer::SetupCommand::Kind >( kind );
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doSay( message ); } );
 }
 
 bool
 EpisodeCommands::kickOff()
 {
-    return sendPlain( EpisodeTrainer::SetupCommand::KICK_OFF );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doKickOff(); } );
 }
 
 bool
 EpisodeCommands::look()
 {
-    return sendPlain( EpisodeTrainer::SetupCommand::LOOK );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doLook(); } );
 }
 
 bool
 EpisodeCommands::checkBall()
 {
-    return sendPlain( EpisodeTrainer::SetupCommand::CHECK_BALL );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doCheckBall(); } );
 }
 
 bool
 EpisodeCommands::teamNames()
 {
-    return sendPlain( EpisodeTrainer::SetupCommand::TEAM_NAMES );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doTeamNames(); } );
 }
 
 bool
 EpisodeCommands::ear( const bool on )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::EAR;
-    c.on = on;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doEar( on ); } );
 }
 
 bool
 EpisodeCommands::eye( const bool on )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::EYE;
-    c.on = on;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doEye( on ); } );
 }
 
 bool
@@ -180,12 +210,10 @@ EpisodeCommands::changePlayerType( const SideID side,
                                    const int unum,
                                    const HeteroID type )
 {
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::PLAYER_TYPE;
-    c.side = side;
-    c.unum = unum;
-    c.number = type;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    const std::string * team = M_trainer.drillTeam( side, unum, "changed" );
+    return team && M_trainer.sendDrillCommand( M_setup, [&] {
+            return M_trainer.doChangePlayerType( *team, unum, type );
+        } );
 }
 
 bool
@@ -198,10 +226,9 @@ EpisodeCommands::compression( const int level )
                   << " is not -1 to 9; not sent" << std::endl;
         return false;
     }
-    EpisodeTrainer::SetupCommand c;
-    c.kind = EpisodeTrainer::SetupCommand::COMPRESSION;
-    c.number = level;
-    return M_trainer.sendDrillCommand( c, M_setup );
+    return M_trainer.sendDrillCommand( M_setup, [&] {
+            return M_trainer.sendCommand( TrainerCompressionCommand( level ) );
+        } );
 }
 
 const GlobalWorldModel &
@@ -380,7 +407,8 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
 
     M_kickable.reserve( 22 );
     M_setup_values.reserve( 16 );
-    M_setup_commands.reserve( 32 );
+    M_setup_texts.reserve( 4096 );
+    M_setup_placed.reserve( 32 );
     M_record.values.reserve( 16 );
 }
 
@@ -730,102 +758,6 @@ EpisodeTrainer::recordValue( const std::string_view name,
     v.value = value;
 }
 
-bool
-EpisodeTrainer::sendDrillCommand( const SetupCommand & command,
-                                  const bool keep )
-{
-    if ( M_state == DONE )
-    {
-        // the run has ended: nothing more goes out
-        return false;
-    }
-    if ( keep )
-    {
-        if ( M_setup_command_count == M_setup_commands.size() )
-        {
-            M_setup_commands.emplace_back();
-        }
-        M_setup_commands[M_setup_command_count++] = command;
-        if ( command.kind == SetupCommand::BALL )
-        {
-            M_setup_ball_moved = true;
-            M_setup_ball_pos = command.pos;
-            M_setup_ball_vel = command.vel;
-        }
-    }
-    const bool sent = sendNow( command );
-    if ( sent && keep )
-    {
-        // the server answers every one of these commands
-        ++M_round.expected;
-    }
-    return sent;
-}
-
-bool
-EpisodeTrainer::sendNow( const SetupCommand & c )
-{
-    bool sent = false;
-    switch ( c.kind ) {
-    case SetupCommand::BALL:
-        sent = doMoveBall( c.pos, c.vel );
-        break;
-    case SetupCommand::PLAYER:
-    case SetupCommand::PLAYER_BODY:
-    case SetupCommand::PLAYER_TYPE:
-    {
-        const std::string & name = ( c.side == LEFT ? world().teamNameLeft()
-                                     : c.side == RIGHT ? world().teamNameRight()
-                                     : world().teamNameLeft() );
-        if ( c.side == NEUTRAL || name.empty() )
-        {
-            std::cerr << "episode: ***ERROR*** " << currentTime() << " no team on the "
-                      << side_name( c.side ) << " side; player " << c.unum << " is not "
-                      << ( c.kind == SetupCommand::PLAYER_TYPE ? "changed" : "moved" ) << std::endl;
-            return false;
-        }
-        sent = ( c.kind == SetupCommand::PLAYER_TYPE
-                 ? doChangePlayerType( name, c.unum, c.number )
-                 : c.kind == SetupCommand::PLAYER_BODY
-                 ? doMovePlayer( name, c.unum, c.pos, c.body )
-                 : doMovePlayer( name, c.unum, c.pos ) );
-        break;
-    }
-    case SetupCommand::MODE:
-        sent = doChangeMode( c.mode );
-        break;
-    case SetupCommand::RECOVER:
-        sent = doRecover();
-        break;
-    case SetupCommand::SAY:
-        sent = doSay( c.text );
-        break;
-    case SetupCommand::KICK_OFF:
-        sent = doKickOff();
-        break;
-    case SetupCommand::LOOK:
-        sent = doLook();
-        break;
-    case SetupCommand::CHECK_BALL:
-        sent = doCheckBall();
-        break;
-    case SetupCommand::TEAM_NAMES:
-        sent = doTeamNames();
-        break;
-    case SetupCommand::EAR:
-        sent = doEar( c.on );
-        break;
-    case SetupCommand::EYE:
-        sent = doEye( c.on );
-        break;
-    case SetupCommand::COMPRESSION:
-        sent = sendCommand( TrainerCompressionCommand( c.number ) );
-        break;
-    }
-
-    return sent;
-}
-
 void
 EpisodeTrainer::onReply( const char * )
 {
@@ -1027,9 +959,11 @@ EpisodeTrainer::sendRound()
         }
         return;
     }
-    for ( std::size_t i = 0; i < M_setup_command_count; ++i )
+    // the same commands as the first round, as they went out then
+    const char * const end = M_setup_texts.data() + M_setup_texts.size();
+    for ( const char * text = M_setup_texts.data(); text < end; text += std::strlen( text ) + 1 )
     {
-        if ( sendNow( M_setup_commands[i] ) )
+        if ( sendCommandText( text ) )
         {
             ++r.expected;
         }
@@ -1166,9 +1100,9 @@ EpisodeTrainer::beginSetup()
     M_state = SETTING_UP;
     openRound( 1 );
     M_setup_value_count = 0;
-    M_setup_command_count = 0;
+    M_setup_texts.clear();
+    M_setup_placed.clear();
     M_named_count = 0;
-    M_setup_ball_moved = false;
     M_setup_ball_pos = world().ballPos();
     M_setup_ball_vel = world().ballVel();
 
@@ -1212,10 +1146,8 @@ EpisodeTrainer::startEpisode()
     // very first step, before any see_global shows the two together: it
     // counts as the first player who could kick the ball.
     double nearest = 0.0;
-    for ( std::size_t i = 0; i < M_setup_command_count; ++i )
+    for ( const SetupPlacement & c : M_setup_placed )
     {
-        const SetupCommand & c = M_setup_commands[i];
-        if ( c.kind != SetupCommand::PLAYER && c.kind != SetupCommand::PLAYER_BODY ) continue;
         for ( const GlobalPlayerObject & p : world().players() )
         {
             if ( p.side() != c.side || p.unum() != c.unum ) continue;

@@ -53,7 +53,7 @@ namespace vesk {
   round whose replies a step of the server split, or of which replies
   are missing (datagrams lost), fails: the replies that still come for it
   until the next see_global are dropped, and then the same setup goes out
-  again as a new round, with the same draws.  A setup that fails
+  again as a new round: the same texts, with the same draws.  A setup that fails
   --setup_rounds rounds in a row ends the run.
 
   see_globals the server's clock skipped (lost datagrams) are counted in
@@ -106,21 +106,11 @@ private:
         DONE,                //!< every episode asked for is done, or the run ended
     };
 
-    //! one setup command, kept to be sent again
-    struct SetupCommand {
-        enum Kind {
-            BALL, PLAYER, PLAYER_BODY, MODE, RECOVER, SAY,
-            KICK_OFF, LOOK, CHECK_BALL, TEAM_NAMES, EAR, EYE, PLAYER_TYPE, COMPRESSION,
-        } kind = BALL;
-        Vector2D pos;
-        Vector2D vel;
-        AngleDeg body;
+    //! where the setup moved a player
+    struct SetupPlacement {
         SideID side = NEUTRAL;
         int unum = 0;
-        PlayMode mode = PM_Null;
-        std::string text;
-        bool on = false;  //!< EAR, EYE
-        int number = 0;   //!< the player type of PLAYER_TYPE, the level of COMPRESSION
+        Vector2D pos;
     };
 
     //! one round of the setup (or the names request) and its replies
@@ -204,13 +194,13 @@ private:
     long M_unobserved = 0;         //!< cycles of the episode no see_global showed
     Vector2D M_exit;               //!< where the ball first left the field in this episode (NaN: not known)
     long M_exit_cycle = -1;        //!< the cycle of the observation that showed it; -1: it has not left
-    bool M_setup_ball_moved = false;
     Vector2D M_setup_ball_pos;
     Vector2D M_setup_ball_vel;
     std::vector< EpisodeValue > M_setup_values;
     std::size_t M_setup_value_count = 0;
-    std::vector< SetupCommand > M_setup_commands;
-    std::size_t M_setup_command_count = 0;
+    //! the texts of the setup's commands as the trainer formatted them, each ended by a NUL: a round sends them again
+    std::string M_setup_texts;
+    std::vector< SetupPlacement > M_setup_placed; //!< the players the setup moved
     SideID M_our_side = LEFT;
 
     EpisodeView M_view;
@@ -341,9 +331,20 @@ private:
     void observe();
     void endEpisode( std::size_t outcome, const std::string & label, const EpisodePlayer & who );
 
-    //! sends one command of a drill, keeping it for a resend when it belongs to a setup
-    bool sendDrillCommand( const SetupCommand & command, bool keep );
-    bool sendNow( const SetupCommand & command );
+    /*!
+      \brief sends one command of a drill: send() gives it to the agent
+      (one of its do* operations, or sendCommand()).  A command of a setup
+      (keep) is kept as the text the agent formatted, for the rounds that
+      send it again, and its reply is waited for.
+    */
+    template < typename Send >
+    bool sendDrillCommand( bool keep, Send send );
+    /*!
+      \brief the name of the team a command for player unum of the side
+      goes to; null when the run has ended, or (reported: the player is not
+      "what") when no team is on that side
+    */
+    const std::string * drillTeam( SideID side, int unum, const char * what ) const;
     void recordValue( std::string_view name, double value );
     void trackPlayer( SideID side, int unum );
     double draw();

@@ -1345,14 +1345,33 @@ TrainerAgent::sendCommand( const TrainerCommand & com )
     CommandText & command_text = M_impl->command_text;
     com.toStr( command_text.start() );
     const std::string & text = command_text.text();
-    if ( text.empty() )
+    return sendText( text.c_str(), text.size() );
+}
+
+const std::string &
+TrainerAgent::lastCommandText() const
+{
+    return M_impl->command_text.text();
+}
+
+bool
+TrainerAgent::sendCommandText( const char * text )
+{
+    return sendText( text, std::strlen( text ) );
+}
+
+bool
+TrainerAgent::sendText( const char * text,
+                        const std::size_t n )
+{
+    if ( n == 0 )
     {
         return false;
     }
 
     const bool sent = ( ! M_impl->bye_sent
                         && M_client
-                        && M_client->sendMessage( text.c_str() ) > 0 );
+                        && M_client->sendMessage( text ) > 0 );
 
     // flushed once per batch (flushLogs), not per line
     if ( M_command_log )
@@ -1368,7 +1387,7 @@ TrainerAgent::sendCommand( const TrainerCommand & com )
         {
             put( os, failed, sizeof( failed ) - 1 );
         }
-        put( os, text.data(), text.size() );
+        put( os, text, n );
         put( os, "]\n", 2 );
     }
     return sent;

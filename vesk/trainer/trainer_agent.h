@@ -16,6 +16,7 @@
 #include <vesk/world/game_mode.h>
 #include <vesk/world/global_world_model.h>
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -194,6 +195,21 @@ public:
     //! formats the command, sends it at once and logs the outcome
     bool sendCommand( const TrainerCommand & com );
 
+    /*!
+      \brief the text of the command that sendCommand() (and so every do*
+      operation) formatted last, whether or not it went out; empty when
+      that command refused its values.  It stays until the next command.
+    */
+    const std::string & lastCommandText() const;
+
+    /*!
+      \brief sends the text of a command formatted before (as
+      lastCommandText() gave it) at once, and logs the outcome as
+      sendCommand() does: the same command goes out again.  An empty text
+      is not sent.
+    */
+    bool sendCommandText( const char * text );
+
     bool doMovePlayer( const std::string & team_name,
                        const int unum,
                        const Vector2D & pos,
@@ -278,6 +294,8 @@ protected:
 private:
     void sendInitCommand();
     void action();
+    //! sends a command's text of n characters and logs the outcome
+    bool sendText( const char * text, std::size_t n );
     //! flushes the command and reply logs
     void flushLogs();
     //! one line of the reply log
