@@ -11,6 +11,7 @@
 #define VESK_EPISODE_EPISODE_TRAINER_H
 
 #include <vesk/episode/drill.h>
+#include <vesk/episode/episode_options.h>
 #include <vesk/episode/episode_progress.h>
 #include <vesk/episode/episode_page.h>
 #include <vesk/episode/episode_record.h>
@@ -140,25 +141,9 @@ private:
     Drill & M_drill;
 
     // options
-    ParamMap M_options;
-    int M_episodes;
-    int M_cycle_limit;
-    std::string M_results_path;
-    std::string M_results_format;
-    std::string M_game_log;
-    std::string M_seed;
-    std::string M_svg_path;
-    std::string M_trajectories_path;
-    int M_trajectory_cycles;
-    std::string M_html_path;
-    std::string M_progress_mode;
-    bool M_quiet;
-    int M_setup_wait;
-    int M_setup_rounds;
-    std::string M_wait_players;
-    double M_wait_seconds;
-    int M_wait_ours = 0;           //!< players of our team the field must show
-    int M_wait_theirs = 0;         //!< players of theirs
+    ParamMap M_option_map;         //!< the episode options and the drill's own, for the command line
+    EpisodeOptions M_options;
+    OptionError M_bad_option;      //!< the first value of the command line that could not be read
     Clock::time_point M_wait_start;
 
     // the run
@@ -223,6 +208,21 @@ public:
     ~EpisodeTrainer() override;
 
     Drill & drill() { return M_drill; }
+
+    using SoccerAgent::init;
+
+    /*!
+      \brief attaches the client and takes the options as they are, for a
+      run without a command line (the Python module, the learning
+      environment): what init() with a command line does once it has read
+      it.  A value that check() refuses is reported ("episode: ***ERROR***
+      " and the message) and the trainer does not start.
+      \return false when the run cannot start
+    */
+    bool init( BasicClient * client, const TrainerOptions & trainer, const EpisodeOptions & episode );
+
+    //! the run's options (final once init() has returned)
+    const EpisodeOptions & options() const { return M_options; }
     const EpisodeSummary & summary() const { return M_summary; }
     //! episodes finished so far
     long episodesDone() const { return M_done; }
@@ -307,11 +307,15 @@ public:
 protected:
     bool initImpl( CmdLineParser & cmd_parser ) override;
     void actionImpl() override;
-    ParamMap * scenarioOptions() override { return &M_options; }
+    ParamMap * scenarioOptions() override { return &M_option_map; }
     void onSeeGlobal() override;
     void onReply( const char * msg ) override;
 
 private:
+    //! checks the options, prepares the drill and the run; false: the trainer does not start
+    bool prepareRun();
+    //! reports why the options cannot be used and stops the client; false
+    bool refuseOptions( const OptionError & error );
     void askNames();
     void resolveSides();
     void beginSetup();
