@@ -11,21 +11,6 @@
 
 namespace vesk {
 
-namespace {
-
-//! one word the server can take inside a command: no blank, parenthesis or quote
-bool
-plain_word( const std::string & s )
-{
-    for ( const char c : s )
-    {
-        if ( c <= ' ' || c >= 127 || c == '(' || c == ')' || c == '"' ) return false;
-    }
-    return ! s.empty();
-}
-
-} // namespace
-
 const OptionTable< TrainerOptions > &
 TrainerOptions::table()
 {
@@ -42,17 +27,27 @@ TrainerOptions::table()
     return s_table;
 }
 
+bool
+TrainerOptions::plainWord( const std::string & text )
+{
+    for ( const char c : text )
+    {
+        if ( c <= ' ' || c >= 127 || c == '(' || c == ')' || c == '"' ) return false;
+    }
+    return ! text.empty();
+}
+
 OptionError
 TrainerOptions::check() const
 {
     const OptionTable< TrainerOptions > & t = table();
-    if ( ! plain_word( team_name ) ) return t.mustBe( "team_name", "[" + team_name + "]" );
+    if ( ! plainWord( team_name ) ) return t.mustBe( "team_name", "[" + team_name + "]" );
     if ( ! ( version >= 1.0 && version < 100.0 ) ) return t.mustBe( "version", optionNumberText( version ) );
     if ( server_wait_seconds < 1 || server_wait_seconds > 86400 )
     {
         return t.mustBe( "server_wait_seconds", std::to_string( server_wait_seconds ) );
     }
-    if ( ! plain_word( host ) ) return t.mustBe( "host", "[" + host + "]" );
+    if ( ! plainWord( host ) ) return t.mustBe( "host", "[" + host + "]" );
     if ( port < 1 || port > 65535 ) return t.mustBe( "port", std::to_string( port ) );
     return OptionError();
 }

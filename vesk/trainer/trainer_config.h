@@ -43,6 +43,9 @@ struct TrainerOptions {
       what cannot be read.
     */
     OptionError check() const;
+
+    //! whether the text is one word the server can take in a command: not empty, no blank, parenthesis or quote
+    static bool plainWord( const std::string & text );
 };
 
 /*!
