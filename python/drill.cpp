@@ -716,6 +716,7 @@ private:
     bool M_registered = false;
     std::string M_end_reason;
     std::string M_end_message;
+    std::string M_end_cause;
     bool M_complete = false;
     bool M_trajectories_read = false;
     std::vector< vesk::TrajectoryData > M_trajectory_cache;
@@ -902,6 +903,7 @@ public:
           M_has_summary = initialised;
           M_seed_used = static_cast< long >( trainer.seed() );
           M_registered = trainer.isRegistered();
+          const std::string start_error = trainer.startError();
           for ( vesk::EpisodeRecord & r : M_state->records ) M_records.append( py::cast( std::move( r ) ) );
           M_state->records.clear();
           M_finished = true;
@@ -914,6 +916,7 @@ public:
           typedef vesk::EpisodeTrainer::RunEnd RunEnd;
           const RunEnd end = trainer.runEnd();
           M_end_message = trainer.endMessage();
+          M_end_cause = trainer.endCause();
           if ( M_interrupted ) M_end_reason = "interrupted";
           else if ( M_state->error ) M_end_reason = "error";
           else if ( M_state->stopped || end == RunEnd::STOPPED ) M_end_reason = "stopped";
@@ -943,7 +946,7 @@ public:
           }
           if ( ! initialised )
           {
-              raise_runtime( "the trainer did not start (the reason is on the standard error stream)" );
+              raise_runtime( "the trainer did not start: " + start_error );
           }
           if ( ! M_registered && ! M_interrupted )
           {
@@ -956,10 +959,7 @@ public:
           if ( end == RunEnd::WRITE_ERROR )
           {
               // the records so far stay in run.records; the file ends with the last good one
-              const std::string prefix = "episode: ***ERROR*** ";
-              std::string text = M_end_message;
-              if ( text.compare( 0, prefix.size(), prefix ) == 0 ) text.erase( 0, prefix.size() );
-              PyErr_SetString( PyExc_OSError, text.c_str() );
+              PyErr_SetString( PyExc_OSError, M_end_cause.c_str() );
               throw py::error_already_set();
           }
       }

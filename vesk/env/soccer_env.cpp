@@ -386,7 +386,7 @@ SoccerEnv::open()
     }
     if ( ! t.init( &M_trainer_client, c.trainerOptions(), c.episodeOptions( count[0], count[1] ) ) )
     {
-        return fail( "the trainer's options were refused" );
+        return fail( "the trainer did not start: " + t.startError() );
     }
     if ( ! t.handleStart() || ! M_trainer_client.socket() )
     {

@@ -411,9 +411,16 @@ EpisodeTrainer::init( BasicClient * client,
     return prepareRun();
 }
 
+std::string
+EpisodeTrainer::endMessage() const
+{
+    return M_end_cause.empty() ? std::string() : "episode: ***ERROR*** " + M_end_cause;
+}
+
 bool
 EpisodeTrainer::refuseOptions( const OptionError & error )
 {
+    M_start_error = error.message;
     std::cerr << "episode: ***ERROR*** " << error.message << std::endl;
     if ( M_client )
     {
@@ -1016,8 +1023,8 @@ EpisodeTrainer::endRun( const RunEnd end,
     {
         M_run_end = end;
         M_run_status = ( end == RunEnd::WRITE_ERROR ? STATUS_WRITE_ERROR : STATUS_SHORT );
-        M_end_message = "episode: ***ERROR*** " + message;
-        std::cerr << M_end_message << std::endl;
+        M_end_cause = message;
+        std::cerr << endMessage() << std::endl;
     }
     if ( M_state == DONE )
     {

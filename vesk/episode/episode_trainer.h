@@ -173,7 +173,8 @@ private:
     std::ostream * M_summary_out;
     int M_run_status = 0;          //!< see runStatus()
     RunEnd M_run_end = RunEnd::NONE;
-    std::string M_end_message;     //!< why the run ended early or failed
+    std::string M_end_cause;       //!< why the run ended early or failed
+    std::string M_start_error;     //!< why init() refused to start it
     long M_rounds_split = 0;       //!< setup rounds a step of the server split
     long M_rounds_lost = 0;        //!< setup rounds with replies missing
 
@@ -282,8 +283,14 @@ public:
     //! setup rounds that failed and were sent again (lost datagrams, steps of the server)
     long setupsSentAgain() const { return M_rounds_split + M_rounds_lost; }
 
-    //! the line that said why the run ended early or failed; empty otherwise
-    const std::string & endMessage() const { return M_end_message; }
+    //! why the run ended early or failed ("cannot write [PATH]: ..."); empty otherwise
+    const std::string & endCause() const { return M_end_cause; }
+
+    //! the line that said so: "episode: ***ERROR*** " and endCause(); empty otherwise
+    std::string endMessage() const;
+
+    //! why init() refused to start the run (a bad option, a file that cannot be written ...); empty otherwise
+    const std::string & startError() const { return M_start_error; }
 
     /*!
       \brief ends the run at once for a mistake of the drill (a value named
