@@ -18,6 +18,7 @@
 
 #include "standin.h"
 #include "vesk_python.h"
+#include "options.h"
 
 #include <vesk/client/basic_client.h>
 #include <vesk/episode/drill.h>
@@ -537,23 +538,6 @@ def_view( Class & cls )
 // the run
 //
 
-const char * const RUN_OPTIONS[] = {
-    "host", "port", "standin", "episodes", "cycle_limit", "seed", "results", "results_format", "svg",
-    "progress", "log", "print_summary", "team_name", "version", "server_wait_seconds", "use_eye",
-    "use_ear", "setup_wait", "wait_players", "wait_seconds", "game_log", "trajectories", "trajectory_cycles",
-    "html",
-};
-
-bool
-plain_name( const std::string & s )
-{
-    for ( const char c : s )
-    {
-        if ( c <= ' ' || c >= 127 || c == '(' || c == ')' || c == '"' ) return false;
-    }
-    return ! s.empty();
-}
-
 /*!
   Installs the run's handlers of SIGINT and SIGTERM in the main thread: the
   C++ loop ends at once and the trainer leaves the server.  SIGINT reaches
@@ -714,30 +698,11 @@ private:
     PyDrill * M_drill;
 
     // options
-    std::string M_host = "localhost";
-    long M_port = 6001;
+    vesk::TrainerOptions M_trainer_options;
+    vesk::EpisodeOptions M_options;
     py::object M_standin_spec;
-    long M_episodes = 100;
-    long M_cycle_limit = 0;
-    long M_seed = -1;
-    std::string M_results;
-    std::string M_results_format;
-    std::string M_svg;
-    std::string M_progress = "auto";
     bool M_log = false;
     bool M_print_summary = false;
-    std::string M_team_name = "MORVEL";
-    double M_version = 9.4;
-    long M_server_wait_seconds = 5;
-    bool M_use_eye = true;
-    bool M_use_ear = true;
-    long M_setup_wait = 5;
-    std::string M_wait_players = "0";
-    double M_wait_seconds = 60.0;
-    std::string M_game_log;
-    std::string M_trajectories;
-    long M_trajectory_cycles = 300;
-    std::string M_html;
 
     // what happened
     std::shared_ptr< RunState > M_state;
@@ -751,6 +716,7 @@ private:
     bool M_registered = false;
     std::string M_end_reason;
     std::string M_end_message;
+    std::string M_end_cause;
     bool M_complete = false;
     bool M_trajectories_read = false;
     std::vector< vesk::TrajectoryData > M_trajectory_cache;
@@ -774,104 +740,23 @@ public:
           {
               const std::string key = py::str( item.first );
               py::handle v = item.second;
-              if ( key == "host" ) { M_host = toString( v, "host" ); host_given = true;
-                  if ( ! plain_name( M_host ) ) throw py::value_error( "host must be a host name or address, not '" + M_host + "'" ); }
-              else if ( key == "port" ) { M_port = toInt( v, "port", 1, 65535 ); port_given = true; }
-              else if ( key == "standin" ) { M_standin_spec = py::reinterpret_borrow< py::object >( v ); }
-              else if ( key == "episodes" ) M_episodes = toInt( v, "episodes", 0, INT_MAX );
-              else if ( key == "cycle_limit" ) M_cycle_limit = toInt( v, "cycle_limit", 0, INT_MAX );
-              else if ( key == "seed" ) M_seed = ( v.is_none() ? -1 : toInt( v, "seed", 0, 4294967295L ) );
-              else if ( key == "results" ) M_results = ( v.is_none() ? std::string() : toPath( v, "results" ) );
-              else if ( key == "results_format" )
-              {
-                  M_results_format = ( v.is_none() ? std::string() : toString( v, "results_format" ) );
-                  vesk::ResultsFormat f;
-                  if ( ! M_results_format.empty() && ! vesk::parseResultsFormat( M_results_format, &f ) )
-                  {
-                      throw py::value_error( "results_format must be 'csv' or 'jsonl', not '" + M_results_format + "'" );
-                  }
-              }
-              else if ( key == "svg" ) M_svg = ( v.is_none() ? std::string() : toPath( v, "svg" ) );
-              else if ( key == "progress" )
-              {
-                  M_progress = toString( v, "progress" );
-                  if ( M_progress != "auto" && M_progress != "line" && M_progress != "plain" && M_progress != "off" )
-                  {
-                      throw py::value_error( "progress must be 'auto', 'line', 'plain' or 'off', not '" + M_progress + "'" );
-                  }
-              }
+              if ( key == "standin" ) M_standin_spec = py::reinterpret_borrow< py::object >( v );
               else if ( key == "log" ) M_log = toBool( v, "log" );
               else if ( key == "print_summary" ) M_print_summary = toBool( v, "print_summary" );
-              else if ( key == "team_name" )
+              else if ( setOption( vesk::TrainerOptions::table(), M_trainer_options, key, v ) )
               {
-                  M_team_name = toString( v, "team_name" );
-                  if ( ! plain_name( M_team_name ) )
-                  {
-                      throw py::value_error( "team_name must be one word without spaces, parentheses or quotes, not '"
-                                             + M_team_name + "'" );
-                  }
+                  host_given = host_given || key == "host";
+                  port_given = port_given || key == "port";
               }
-              else if ( key == "version" )
+              else if ( ! setOption( vesk::EpisodeOptions::table(), M_options, key, v ) )
               {
-                  M_version = toDouble( v, "version" );
-                  if ( M_version < 1.0 || M_version >= 100.0 )
-                  {
-                      throw py::value_error( "version must be from 1 to below 100, not " + std::string( py::str( v ) ) );
-                  }
-              }
-              else if ( key == "server_wait_seconds" ) M_server_wait_seconds = toInt( v, "server_wait_seconds", 1, 86400 );
-              else if ( key == "use_eye" )
-              {
-                  M_use_eye = toBool( v, "use_eye" );
-                  if ( ! M_use_eye )
-                  {
-                      throw py::value_error( "use_eye must be True: the episodes are watched through the server's "
-                                             "see_globals" );
-                  }
-              }
-              else if ( key == "use_ear" ) M_use_ear = toBool( v, "use_ear" );
-              else if ( key == "setup_wait" ) M_setup_wait = toInt( v, "setup_wait", 1, INT_MAX );
-              else if ( key == "wait_players" )
-              {
-                  // N of each team, or (ours, theirs)
-                  if ( PyTuple_Check( v.ptr() ) || PyList_Check( v.ptr() ) )
-                  {
-                      py::sequence seq = py::reinterpret_borrow< py::sequence >( v );
-                      if ( py::len( seq ) != 2 )
-                      {
-                          throw py::value_error( "wait_players must be a number or a pair (ours, theirs), not "
-                                                 + std::to_string( py::len( seq ) ) + " numbers" );
-                      }
-                      M_wait_players = std::to_string( toInt( seq[0], "wait_players", 0, 11 ) ) + ","
-                          + std::to_string( toInt( seq[1], "wait_players", 0, 11 ) );
-                  }
-                  else
-                  {
-                      M_wait_players = std::to_string( toInt( v, "wait_players", 0, 11 ) );
-                  }
-              }
-              else if ( key == "game_log" ) M_game_log = v.is_none() ? std::string() : toPath( v, "game_log" );
-              else if ( key == "trajectories" ) M_trajectories = v.is_none() ? std::string() : toPath( v, "trajectories" );
-              else if ( key == "trajectory_cycles" ) M_trajectory_cycles = toInt( v, "trajectory_cycles", 2, INT_MAX );
-              else if ( key == "html" ) M_html = v.is_none() ? std::string() : toPath( v, "html" );
-              else if ( key == "wait_seconds" )
-              {
-                  M_wait_seconds = toDouble( v, "wait_seconds" );
-                  if ( ! ( M_wait_seconds > 0.0 ) )
-                  {
-                      throw py::value_error( "wait_seconds must be more than 0, not " + std::string( py::str( v ) ) );
-                  }
-              }
-              else
-              {
-                  py::list names;
-                  for ( const char * n : RUN_OPTIONS ) names.append( n );
-                  py::list close = py::module_::import( "difflib" ).attr( "get_close_matches" )( key, names, 1 );
-                  std::string hint;
-                  if ( ! close.empty() ) hint = " (did you mean '" + std::string( py::str( close[0] ) ) + "'?)";
-                  throw py::type_error( "unknown run option '" + key + "'" + hint );
+                  std::vector< std::string > names = { "standin", "log", "print_summary" };
+                  appendOptionNames( vesk::TrainerOptions::table(), names );
+                  appendOptionNames( vesk::EpisodeOptions::table(), names );
+                  raiseUnknownOption( "run option", key, names );
               }
           }
+          raiseOptionError( vesk::EpisodeOptions::check( M_trainer_options, M_options ) );
 
           if ( ! M_standin_spec.is_none()
                && ! ( PyBool_Check( M_standin_spec.ptr() ) && M_standin_spec.ptr() == Py_False ) )
@@ -916,17 +801,17 @@ public:
           // the drill's methods: setup() is required, the hooks are called
           // only when the drill defines them
           require_setup( M_drill_obj );
-          if ( M_drill->outcomeTests().empty() && M_drill->cycleLimit() <= 0 && M_cycle_limit <= 0
+          if ( M_drill->outcomeTests().empty() && M_drill->cycleLimit() <= 0 && M_options.cycle_limit <= 0
                && ! defines( M_drill_obj, "on_cycle" ) )
           {
               throw py::value_error( "the drill " + M_drill->name() + " has no outcome test, no cycle limit and no "
                                      "on_cycle(): its episodes would never end" );
           }
 
-          checkWritable( M_results, "results" );
-          checkWritable( M_svg, "svg" );
-          checkWritable( M_trajectories, "trajectories" );
-          checkWritable( M_html, "html" );
+          checkWritable( M_options.results, "results" );
+          checkWritable( M_options.svg, "svg" );
+          checkWritable( M_options.trajectories, "trajectories" );
+          checkWritable( M_options.html, "html" );
 
           M_started = true;
 
@@ -953,34 +838,14 @@ public:
               {
                   raise_runtime( "the stand-in server is not running" );
               }
-              M_host = standin->host();
-              M_port = standin->port();
+              M_trainer_options.host = standin->host();
+              M_trainer_options.port = static_cast< int >( standin->port() );
           }
-          M_server = M_host + ":" + std::to_string( M_port );
+          M_server = M_trainer_options.host + ":" + std::to_string( M_trainer_options.port );
           struct StopStandIn {
               std::shared_ptr< StandIn > s;
               ~StopStandIn() { if ( s ) s->stop(); }
           } stop_standin{ own_standin };
-
-          std::vector< std::string > args = {
-              "vesk", "--host", M_host, "--port", std::to_string( M_port ),
-              "--team_name", M_team_name, "--version", std::string( py::repr( py::float_( M_version ) ) ),
-              "--server_wait_seconds", std::to_string( M_server_wait_seconds ),
-              "--use_eye", M_use_eye ? "true" : "false", "--use_ear", M_use_ear ? "true" : "false",
-              "--episodes", std::to_string( M_episodes ), "--cycle_limit", std::to_string( M_cycle_limit ),
-              "--seed", std::to_string( M_seed ), "--progress", M_progress,
-              "--setup_wait", std::to_string( M_setup_wait ),
-              "--wait_players", M_wait_players, "--wait_seconds", std::string( py::repr( py::float_( M_wait_seconds ) ) ),
-          };
-          if ( ! M_results.empty() ) args.insert( args.end(), { "--results", M_results } );
-          if ( ! M_results_format.empty() ) args.insert( args.end(), { "--results_format", M_results_format } );
-          if ( ! M_svg.empty() ) args.insert( args.end(), { "--svg", M_svg } );
-          if ( ! M_game_log.empty() ) args.insert( args.end(), { "--game_log", M_game_log } );
-          if ( ! M_trajectories.empty() ) args.insert( args.end(), { "--trajectories", M_trajectories } );
-          if ( ! M_html.empty() ) args.insert( args.end(), { "--html", M_html } );
-          args.insert( args.end(), { "--trajectory_cycles", std::to_string( M_trajectory_cycles ) } );
-          std::vector< const char * > argv;
-          for ( const std::string & a : args ) argv.push_back( a.c_str() );
 
           // what the C++ side writes follows what Python wrote before
           py::module_ sys = py::module_::import( "sys" );
@@ -997,7 +862,7 @@ public:
           {
               trainer.setCommandLog( nullptr );
               trainer.setReplyLog( nullptr );
-              if ( M_progress == "off" )
+              if ( M_options.progress == "off" )
               {
                   // quiet: only warnings and errors
                   trainer.setLifecycleLog( nullptr );
@@ -1013,7 +878,7 @@ public:
               py::gil_scoped_release nogil;
               vesk::BasicClient::clearInterrupt();
               vesk::BasicClient client;
-              initialised = trainer.init( &client, static_cast< int >( argv.size() ), argv.data() );
+              initialised = trainer.init( &client, M_trainer_options, M_options );
               if ( initialised && vesk::BasicClient::interruptSignal() == 0 )
               {
                   client.run( &trainer );
@@ -1038,6 +903,7 @@ public:
           M_has_summary = initialised;
           M_seed_used = static_cast< long >( trainer.seed() );
           M_registered = trainer.isRegistered();
+          const std::string start_error = trainer.startError();
           for ( vesk::EpisodeRecord & r : M_state->records ) M_records.append( py::cast( std::move( r ) ) );
           M_state->records.clear();
           M_finished = true;
@@ -1050,6 +916,7 @@ public:
           typedef vesk::EpisodeTrainer::RunEnd RunEnd;
           const RunEnd end = trainer.runEnd();
           M_end_message = trainer.endMessage();
+          M_end_cause = trainer.endCause();
           if ( M_interrupted ) M_end_reason = "interrupted";
           else if ( M_state->error ) M_end_reason = "error";
           else if ( M_state->stopped || end == RunEnd::STOPPED ) M_end_reason = "stopped";
@@ -1060,7 +927,7 @@ public:
           else if ( end == RunEnd::DRILL_ERROR ) M_end_reason = "error";
           else M_end_reason = "server";
           M_complete = ( M_end_reason == "episodes" || M_end_reason == "stopped"
-                         || ( M_end_reason == "server" && M_episodes == 0 && M_registered ) );
+                         || ( M_end_reason == "server" && M_options.episodes == 0 && M_registered ) );
 
           if ( M_print_summary && initialised )
           {
@@ -1079,7 +946,7 @@ public:
           }
           if ( ! initialised )
           {
-              raise_runtime( "the trainer did not start (the reason is on the standard error stream)" );
+              raise_runtime( "the trainer did not start: " + start_error );
           }
           if ( ! M_registered && ! M_interrupted )
           {
@@ -1092,10 +959,7 @@ public:
           if ( end == RunEnd::WRITE_ERROR )
           {
               // the records so far stay in run.records; the file ends with the last good one
-              const std::string prefix = "episode: ***ERROR*** ";
-              std::string text = M_end_message;
-              if ( text.compare( 0, prefix.size(), prefix ) == 0 ) text.erase( 0, prefix.size() );
-              PyErr_SetString( PyExc_OSError, text.c_str() );
+              PyErr_SetString( PyExc_OSError, M_end_cause.c_str() );
               throw py::error_already_set();
           }
       }
@@ -1105,7 +969,7 @@ public:
     //! the run's trajectories, read from its file once
     const std::vector< vesk::TrajectoryData > & trajectories( const char * what )
       {
-          if ( M_trajectories.empty() )
+          if ( M_options.trajectories.empty() )
           {
               throw py::value_error( std::string( what ) + ": the run wrote no trajectories; run it with "
                                      "trajectories=PATH" );
@@ -1116,7 +980,7 @@ public:
           }
           if ( ! M_trajectories_read )
           {
-              M_trajectory_cache = readTrajectoryFile( M_trajectories );
+              M_trajectory_cache = readTrajectoryFile( M_options.trajectories );
               M_trajectories_read = true;
           }
           return M_trajectory_cache;
@@ -1161,7 +1025,7 @@ public:
           info.drill = M_drill->name();
           info.outcomes = outcomeOrder();
           static const std::vector< vesk::TrajectoryData > s_none;
-          const std::vector< vesk::TrajectoryData > & seen = ( M_trajectories.empty() ? s_none
+          const std::vector< vesk::TrajectoryData > & seen = ( M_options.trajectories.empty() ? s_none
                                                                : trajectories( "write_html()" ) );
           writePage( out, title.is_none() ? std::string() : toString( title, "title" ), info, recordList(), seen );
       }
@@ -1219,7 +1083,7 @@ public:
           return M_end_message.empty() ? py::object( py::none() ) : py::object( py::str( M_end_message ) );
       }
     bool complete() const { return M_complete; }
-    py::object results() const { return M_results.empty() ? py::object( py::none() ) : py::object( py::str( M_results ) ); }
+    py::object results() const { return M_options.results.empty() ? py::object( py::none() ) : py::object( py::str( M_options.results ) ); }
     py::object server() const { return M_server.empty() ? py::object( py::none() ) : py::object( py::str( M_server ) ); }
 
     std::string repr() const

@@ -9,6 +9,7 @@
 */
 
 #include "vesk_python.h"
+#include "options.h"
 
 #include <vesk/env/soccer_env.h>
 #include <vesk/episode/drill.h>
@@ -125,35 +126,27 @@ public:
         : M_drill( drill ),
           M_env( new vesk::SoccerEnv( M_drill.drill() ) )
       {
-          vesk::EnvConfig & c = M_env->config();
+          fillConfig( M_env->config(), options );
+      }
+
+    /*!
+      \brief the environment's configuration from the options: the agents,
+      the frame, the environment's own options, the episode options and the
+      trainer's but those the environment sets itself; then checked
+    */
+    static void fillConfig( vesk::EnvConfig & c, py::dict options )
+      {
           for ( const auto & item : options )
           {
               const std::string key = py::str( item.first );
               py::handle v = item.second;
-              if ( key == "host" ) c.host = toString( v, "host" );
-              else if ( key == "trainer_port" ) c.trainer_port = static_cast< int >( toInt( v, "trainer_port", 1, 65535 ) );
-              else if ( key == "player_port" ) c.player_port = static_cast< int >( toInt( v, "player_port", 1, 65535 ) );
-              else if ( key == "team_left" ) c.team_left = toString( v, "team_left" );
-              else if ( key == "team_right" ) c.team_right = toString( v, "team_right" );
-              else if ( key == "episodes" ) c.episodes = toInt( v, "episodes", 0, LONG_MAX );
-              else if ( key == "cycle_limit" ) c.cycle_limit = toInt( v, "cycle_limit", 0, INT_MAX );
-              else if ( key == "seed" ) c.seed = v.is_none() ? -1 : toInt( v, "seed", 0, 4294967295L );
-              else if ( key == "think_timeout" ) c.think_timeout = toDouble( v, "think_timeout" );
-              else if ( key == "late_margin" ) c.late_margin = toDouble( v, "late_margin" );
-              else if ( key == "server_wait_seconds" ) c.server_wait_seconds = toDouble( v, "server_wait_seconds" );
-              else if ( key == "reset_seconds" ) c.reset_seconds = toDouble( v, "reset_seconds" );
-              else if ( key == "wait_ours" ) c.wait_ours = static_cast< int >( toInt( v, "wait_ours", -1, 11 ) );
-              else if ( key == "wait_theirs" ) c.wait_theirs = static_cast< int >( toInt( v, "wait_theirs", -1, 11 ) );
-              else if ( key == "frame" )
+              if ( key == "frame" )
               {
                   const std::string f = toString( v, "frame" );
                   if ( f == "absolute" ) c.frame = vesk::EnvFrame::ABSOLUTE;
                   else if ( f == "relative" ) c.frame = vesk::EnvFrame::RELATIVE;
                   else throw py::value_error( "frame must be 'absolute' or 'relative', not '" + f + "'" );
               }
-              else if ( key == "results" ) c.results = v.is_none() ? std::string() : toPath( v, "results" );
-              else if ( key == "game_log" ) c.game_log = v.is_none() ? std::string() : toPath( v, "game_log" );
-              else if ( key == "quiet" ) c.quiet = toBool( v, "quiet" );
               else if ( key == "agents" )
               {
                   c.agents.clear();
@@ -166,8 +159,40 @@ public:
                       c.agents.push_back( agent );
                   }
               }
-              else throw py::type_error( "unknown environment option '" + key + "'" );
+              else if ( setByEnvironment( key )
+                        || ! ( setOption( vesk::EnvConfig::table(), c, key, v )
+                               || setOption( vesk::EpisodeOptions::table(), c.episode, key, v )
+                               || setOption( vesk::TrainerOptions::table(), c.trainer, key, v ) ) )
+              {
+                  raiseUnknownOption( "environment option", key, optionNames() );
+              }
           }
+          raiseOptionError( c.check() );
+      }
+
+    //! an episode or trainer option the environment sets itself
+    static bool setByEnvironment( const std::string & name )
+      {
+          return name == "progress" || name == "wait_players" || name == "wait_seconds" || name == "use_eye"
+              || name == "use_ear" || name == "team_name";
+      }
+
+    //! the options the environment takes
+    static std::vector< std::string > optionNames()
+      {
+          std::vector< std::string > names = { "agents", "frame" };
+          appendOptionNames( vesk::EnvConfig::table(), names );
+          std::vector< std::string > more;
+          appendOptionNames( vesk::EpisodeOptions::table(), more );
+          appendOptionNames( vesk::TrainerOptions::table(), more );
+          for ( const std::string & n : more )
+          {
+              if ( ! setByEnvironment( n ) && ! vesk::EnvConfig::table().find( n ) )
+              {
+                  names.push_back( n );
+              }
+          }
+          return names;
       }
 
     ~EnvCore()
@@ -542,6 +567,13 @@ bindEnv( py::module_ & m )
         .def_property_readonly( "ranges", &EnvCore::ranges )
         .def( "see_text", &EnvCore::seeText )
         .def( "_bench_steps", &EnvCore::benchSteps, py::arg( "n" ) );
+
+    m.def( "_check_env_options", []( py::dict options ) {
+               vesk::EnvConfig c;
+               EnvCore::fillConfig( c, options );
+           },
+           py::arg( "options" ),
+           "Raises what vesk.Env would raise for these options, before any server is started." );
 
     py::dict layout;
     layout["observation_size"] = vesk::SoccerEnv::OBSERVATION_SIZE;

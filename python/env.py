@@ -503,6 +503,11 @@ class ParallelEnv(_Closing):
     reward: reward(prev_obs, obs, outcome) for every agent, or a dict of
       them by agent name; default: default_reward(outcome_rewards), with
       outcome_rewards {"goal": 1.0} and the sign turned for right agents.
+    Any other option of a run (vesk.run's: setup_rounds, trajectories, svg
+    ...) is taken as a keyword too, checked as vesk.run checks it; progress,
+    wait_players, wait_seconds and team_name (team_left) follow the
+    environment.
+
     think_timeout: how long the server waits for a (done), seconds: 1.25 on
       rcssserver; on a stand-in the environment starts, it sets the
       stand-in's --think-timeout (default 1.25 as well); for a vesk.StandIn
@@ -515,7 +520,8 @@ class ParallelEnv(_Closing):
                  player_port=None, opponents=None, opponent_players=11, episodes=0, seed=None, cycle_limit=0,
                  actions="discrete", observation="state", frame="absolute", reward=None,
                  outcome_rewards=None, think_timeout=None, team_left="MORVEL", team_right="RIVALS",
-                 results=None, game_log=None, quiet=True, server_wait_seconds=5.0, reset_seconds=30.0):
+                 results=None, game_log=None, quiet=True, server_wait_seconds=5.0, reset_seconds=30.0,
+                 **options):
         _need_numpy()
         wanted = [_parse_agent(a) for a in agents]
         if not wanted:
@@ -531,13 +537,9 @@ class ParallelEnv(_Closing):
         if isinstance(opponent_players, bool) or not isinstance(opponent_players, int) \
                 or not 1 <= opponent_players <= 11:
             raise ValueError("opponent_players must be 1 to 11, not %r" % (opponent_players,))
-        if isinstance(episodes, bool) or not isinstance(episodes, int) or episodes < 0:
-            raise ValueError("episodes must be an int, 0 or more, not %r" % (episodes,))
         servers = sum(x is not None and x is not False for x in (standin, rcssserver)) + (host is not None or port is not None)
         if servers > 1:
             raise ValueError("give one server: standin, rcssserver, or host and port")
-        if think_timeout is not None and not (isinstance(think_timeout, (int, float)) and think_timeout > 0.1):
-            raise ValueError("think_timeout must be a number of seconds above 0.1, not %r" % (think_timeout,))
         self._actions_kind = actions
         self._observation_kind = observation
         self._episodes = episodes
@@ -550,7 +552,17 @@ class ParallelEnv(_Closing):
         self._needs_reset = True
         self._started = False
 
-        timeout = 1.25 if think_timeout is None else float(think_timeout)
+        timeout = 1.25 if think_timeout is None else think_timeout
+        # the trainer's, the episodes' and the environment's own options, checked
+        # before any server starts (the server's address comes later)
+        checked = dict(options, team_left=team_left, team_right=team_right, agents=wanted, episodes=episodes,
+                       cycle_limit=cycle_limit, seed=seed, think_timeout=timeout, frame=frame, results=results,
+                       game_log=None if rcssserver else game_log, quiet=quiet,
+                       server_wait_seconds=server_wait_seconds, reset_seconds=reset_seconds)
+        for name, given in (("host", host), ("port", port), ("player_port", player_port)):
+            if given is not None:
+                checked[name] = given
+        _vesk._check_env_options(checked)  # noqa: F821
         sides = {s for s, _ in wanted}
         if opponents == "zuno_team" and len(sides) == 2:
             raise ValueError("opponents='zuno_team' needs every agent on one side")
@@ -607,11 +619,7 @@ class ParallelEnv(_Closing):
                 # on rcssserver the first team to come plays left
                 self._team = _Team(host, pport, team_first[1], opponent_players, True)
                 self._team.wait_first()
-            options = dict(host=host, trainer_port=tport, player_port=pport, team_left=team_left,
-                           team_right=team_right, agents=wanted, episodes=episodes, cycle_limit=cycle_limit,
-                           seed=seed, think_timeout=timeout, frame=frame, results=results,
-                           game_log=None if rcssserver else game_log, quiet=quiet,
-                           server_wait_seconds=float(server_wait_seconds), reset_seconds=float(reset_seconds))
+            options = dict(checked, host=host, port=tport, player_port=pport, think_timeout=timeout)
             if team_first is not None:
                 # the first episode waits for the whole sample team
                 options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = opponent_players

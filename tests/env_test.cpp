@@ -69,12 +69,12 @@ struct EnvCase {
           env( drill )
       {
           vesk::EnvConfig & c = env.config();
-          c.host = "127.0.0.1";
-          c.trainer_port = server.trainer_port;
+          c.trainer.host = "127.0.0.1";
+          c.trainer.port = server.trainer_port;
           c.player_port = server.player_port;
           c.agents = { vesk::EnvAgent() };
-          c.episodes = episodes;
-          c.seed = 1;
+          c.episode.episodes = episodes;
+          c.episode.seed = 1;
           c.think_timeout = think_timeout;
           c.late_margin = std::min( 0.1, think_timeout / 4.0 );
       }
@@ -256,7 +256,7 @@ TEST( SoccerEnv, BadUseIsRefusedAndChangesNothing )
     SoccerEnv refused( drill );
     refused.config().agents = { vesk::EnvAgent() };
     refused.config().player_port = t.server.player_port;
-    refused.config().trainer_port = t.server.trainer_port;
+    refused.config().trainer.port = t.server.trainer_port;
     refused.config().think_timeout = 0.0;
     EXPECT_FALSE( refused.open() );
 

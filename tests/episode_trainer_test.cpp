@@ -607,6 +607,10 @@ TEST( EpisodeRunner, BadOptionsStopTheTrainer )
         const char * report;
     } cases[] = {
         { { "--episodes", "-1" }, "episode: ***ERROR*** episodes must be 0 or more, not -1\n" },
+        // a value that cannot be read is refused, not left at its default
+        { { "--episodes", "abc" }, "episode: ***ERROR*** episodes must be 0 or more, not [abc]\n" },
+        { { "--wait_seconds", "soon" }, "episode: ***ERROR*** wait_seconds must be more than 0, not [soon]\n" },
+        { { "--port", "70000" }, "episode: ***ERROR*** port must be from 1 to 65535, not 70000\n" },
         { { "--progress", "loud" }, "episode: ***ERROR*** progress must be auto, line, plain or off, not [loud]\n" },
         { { "--results_format", "xml" }, "episode: ***ERROR*** results_format must be csv or jsonl, not [xml]\n" },
         { { "--results", "/nonexistent/dir/r.csv" },

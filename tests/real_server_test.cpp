@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -361,9 +362,12 @@ TEST_F( RealServerTest, DrillInSynchronousModeAnswersEveryThinkOnce )
     const auto t0 = std::chrono::steady_clock::now();
     runUntil( [&] { return last_cycle( M_relay->records() ) >= 400; }, 30.0 );
     const double wall = seconds_since( t0 );
+    // what went through while the server lived: killed between a
+    // see_global and its think, it leaves the trainer to answer that think
+    // as lost, one done more than the thinks it sent
+    const std::vector< RelayedDatagram > records = M_relay->records();
     M_server->kill();
     const ProcessResult t = M_trainer->finish( 10.0 );
-    const std::vector< RelayedDatagram > records = M_relay->records();
     const std::string server_log = M_server->output();
 
     EXPECT_EQ( 0, t.status ) << trainerDiagnostics( t );
@@ -380,7 +384,9 @@ TEST_F( RealServerTest, DrillInSynchronousModeAnswersEveryThinkOnce )
     EXPECT_EQ( std::string::npos, server_log.find( "missed a cycle" ) ) << lines_with( server_log, "missed" );
     const int thinks = check_think_done( records, false ).thinks;
     EXPECT_GE( thinks, 400 );
-    const int dones = M_relay->count( true, "(done)" );
+    const int dones = static_cast< int >( std::count_if( records.begin(), records.end(), []( const RelayedDatagram & d ) {
+        return d.to_server && d.text == "(done)";
+    } ) );
     EXPECT_TRUE( dones == thinks || dones == thinks - 1 ) << thinks << " thinks, " << dones << " dones";
 }
 

@@ -269,7 +269,7 @@ class TestErrors:
         (dict(observation="pixels"), ValueError, "observation"),
         (dict(frame="polar"), ValueError, "frame"),
         (dict(episodes=-1), ValueError, "episodes"),
-        (dict(episodes=True), ValueError, "episodes"),
+        (dict(episodes=True), TypeError, "episodes must be an int, not bool"),
         (dict(think_timeout=0), ValueError, "think_timeout"),
         (dict(standin=True, port=6001), ValueError, "one server"),
         (dict(opponents="zuno_team", standin=True), ValueError, "zuno_team"),

@@ -52,11 +52,11 @@ BAD_ARGUMENTS = [
     (lambda: vesk.Run(Plain(), episodes=True), TypeError, "episodes must be an int, not bool"),
     (lambda: vesk.Run(Plain(), episodes=2.5), TypeError, "episodes must be an int, not float"),
     (lambda: vesk.Run(Plain(), port=70000), ValueError, "port must be from 1 to 65535, not 70000"),
-    (lambda: vesk.Run(Plain(), host=""), ValueError, "host must not be empty"),
-    (lambda: vesk.Run(Plain(), seed=-5), ValueError, "seed must be from 0 to 4294967295"),
+    (lambda: vesk.Run(Plain(), host=""), ValueError, "host must be a host name or address, not []"),
+    (lambda: vesk.Run(Plain(), seed=-5), ValueError, "seed must be 0 to 4294967295, or -1 for the clock, not [-5]"),
     (lambda: vesk.Run(Plain(), version="9"), TypeError, "version must be a number, not str"),
-    (lambda: vesk.Run(Plain(), progress="loud"), ValueError, "progress must be 'auto', 'line', 'plain' or 'off'"),
-    (lambda: vesk.Run(Plain(), results_format="xml"), ValueError, "results_format must be 'csv' or 'jsonl'"),
+    (lambda: vesk.Run(Plain(), progress="loud"), ValueError, "progress must be auto, line, plain or off, not [loud]"),
+    (lambda: vesk.Run(Plain(), results_format="xml"), ValueError, "results_format must be csv or jsonl, not [xml]"),
     (lambda: vesk.Run(Plain(), results=3), TypeError, "results must be a str or a path, not int"),
     (lambda: vesk.Run(Plain(), team_name="two words"), ValueError, "team_name must be one word"),
     (lambda: vesk.Run(Plain(), log="yes"), TypeError, "log must be True or False, not str"),
@@ -87,8 +87,8 @@ BAD_ARGUMENTS = [
     (lambda: vesk.StandIn(path="/no/such/standin"), FileNotFoundError, "/no/such/standin"),
     (lambda: vesk.StandIn(players=object()), TypeError, "StandIn option players must be a str, a number"),
     (lambda: vesk.StandIn(timeout=0), ValueError, "timeout must be more than 0"),
-    (lambda: vesk.Run(Plain(), use_eye=False), ValueError, "use_eye must be True"),
-    (lambda: vesk.Run(Plain(), wait_players=12), ValueError, "wait_players must be from 0 to 11, not 12"),
+    (lambda: vesk.Run(Plain(), use_eye=False), ValueError, "use_eye must be on: the episodes are watched"),
+    (lambda: vesk.Run(Plain(), wait_players=12), ValueError, "wait_players must be N (each team) or OURS,THEIRS, each 0 to 11, not [12]"),
     (lambda: vesk.Run(Plain(), wait_players=(1, 2, 3)), ValueError, "a pair (ours, theirs), not 3 numbers"),
     (lambda: vesk.Run(Plain(), wait_seconds=0), ValueError, "wait_seconds must be more than 0"),
 ]
@@ -99,6 +99,83 @@ def test_bad_arguments_raise_clear_exceptions(call, error, message):
     with pytest.raises(error) as info:
         call()
     assert message in str(info.value)
+
+
+def drill_program_options():
+    """The trainer's and the episode layer's options, as a drill program
+    without options of its own lists them in its --help."""
+    program = os.path.join(os.environ.get("VESK_BUILD_DIR", ""), "bin", "launch_drill")
+    if not os.path.exists(program):
+        pytest.skip("no launch_drill in the build (VESK_BUILD_DIR)")
+    out = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30).stdout
+    names, group = [], None
+    for line in out.splitlines():
+        if not line.startswith(" "):
+            group = line
+        elif group in ("Trainer options:", "Episode options:") and line.strip().startswith("--"):
+            names.append(line.split()[0][2:])
+    assert "setup_rounds" in names and "quiet" in names and "team_name" in names, out
+    return names
+
+
+#: options the environment sets itself
+SET_BY_ENV = {"progress", "wait_players", "wait_seconds", "use_eye", "use_ear", "team_name"}
+
+
+def test_every_option_of_a_drill_program_is_a_keyword_of_a_run_and_an_environment():
+    for name in drill_program_options():
+        with pytest.raises(TypeError, match="^" + name + " must be "):
+            vesk.Run(Plain(), **{name: object()})
+        if name in SET_BY_ENV:
+            with pytest.raises(TypeError, match="unknown environment option '" + name + "'"):
+                vesk.Env(Plain(), **{name: 1})
+        else:
+            with pytest.raises(TypeError, match="^" + name + " must be "):
+                vesk.Env(Plain(), **{name: object()})
+    # two that once were missing, with values they take
+    run = vesk.Run(Plain(), setup_rounds=3, quiet=True)
+    assert run.drill is not None
+
+
+#: (option, on the command line, in Python): the same value, refused with the same line
+REFUSED_ALIKE = [
+    ("episodes", "-1", -1),
+    ("cycle_limit", "-3", -3),
+    ("seed", "-2", -2),
+    ("seed", "4294967296", 4294967296),
+    ("setup_wait", "0", 0),
+    ("setup_rounds", "0", 0),
+    ("trajectory_cycles", "1", 1),
+    ("progress", "loud", "loud"),
+    ("results_format", "xml", "xml"),
+    ("wait_players", "12", 12),
+    ("wait_players", "3,12", (3, 12)),
+    ("wait_seconds", "0", 0.0),
+    ("port", "70000", 70000),
+    ("version", "100", 100.0),
+    ("server_wait_seconds", "0", 0),
+    ("team_name", "a(b", "a(b"),
+    ("use_eye", "off", False),
+]
+
+
+@pytest.mark.parametrize("name, text, value", REFUSED_ALIKE, ids=[f"{n}={t}" for n, t, _ in REFUSED_ALIKE])
+def test_a_bad_option_is_refused_in_the_same_words_on_the_command_line_and_in_python(name, text, value):
+    program = os.path.join(os.environ.get("VESK_BUILD_DIR", ""), "bin", "launch_drill")
+    if not os.path.exists(program):
+        pytest.skip("no launch_drill in the build (VESK_BUILD_DIR)")
+    cli = subprocess.run([program, "--" + name, text, "--port", "9" if name != "port" else text],
+                         capture_output=True, text=True, timeout=30)
+    assert cli.returncode != 0
+    prefix = "episode: ***ERROR*** "
+    lines = [line[len(prefix):] for line in cli.stderr.splitlines() if line.startswith(prefix)]
+    assert len(lines) == 1, cli.stderr
+    with pytest.raises(ValueError) as info:
+        vesk.Run(Plain(), **{name: value})
+    assert str(info.value) == lines[0]
+    with pytest.raises(ValueError) as info:
+        vesk.Env(Plain(), **{name: value}) if name not in SET_BY_ENV else vesk.Run(Plain(), **{name: value})
+    assert str(info.value) == lines[0]
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full")

@@ -52,6 +52,131 @@ number_text( const double v )
 } // namespace
 
 //
+// the configuration
+//
+
+EnvConfig::EnvConfig()
+{
+    episode.episodes = 0;
+    episode.progress = "off";
+}
+
+const OptionTable< EnvConfig > &
+EnvConfig::table()
+{
+    typedef EnvConfig C;
+    static const OptionTable< EnvConfig > s_table = {
+        { "player_port", "", "the server's player port.", "from 1 to 65535", &C::player_port },
+        { "team_left", "", "the name of the left team, the trainer's.", "one word without spaces, parentheses or quotes",
+          &C::team_left },
+        { "team_right", "", "the name of the right team.", "one word without spaces, parentheses or quotes",
+          &C::team_right },
+        { "think_timeout", "", "seconds the server waits for a (done).", "more than late_margin",
+          &C::think_timeout },
+        { "late_margin", "", "a step later than think_timeout - late_margin after its observation is late.",
+          "0 or more", &C::late_margin },
+        { "server_wait_seconds", "", "longest silence of the server, and longest registration, in seconds.",
+          "from 1 to 86400", &C::server_wait_seconds },
+        { "reset_seconds", "", "longest wait for an episode to start, in seconds.", "more than 0",
+          &C::reset_seconds },
+        { "wait_ours", "", "players of the left team the field must show first; -1: the agents.", "-1 to 11",
+          &C::wait_ours },
+        { "wait_theirs", "", "players of the right team the field must show first; -1: the agents.", "-1 to 11",
+          &C::wait_theirs },
+        { "player_version", "", "protocol version of the players.", "from 1 to below 100", &C::player_version },
+        { "quiet", "", "the clients' logs off (warnings and errors stay).", "", &C::quiet },
+    };
+    return s_table;
+}
+
+OptionError
+EnvConfig::check() const
+{
+    OptionError e;
+    e.option = "agents";
+    if ( agents.empty() )
+    {
+        e.message = "no agents: an environment controls at least one player";
+        return e;
+    }
+    int count[2] = { 0, 0 };
+    int goalies[2] = { 0, 0 };
+    for ( const EnvAgent & a : agents )
+    {
+        if ( a.side != LEFT && a.side != RIGHT )
+        {
+            e.message = "an agent's side must be left or right";
+            return e;
+        }
+        const int s = ( a.side == LEFT ? 0 : 1 );
+        ++count[s];
+        if ( a.goalie ) ++goalies[s];
+    }
+    if ( count[0] > 11 || count[1] > 11 || goalies[0] > 1 || goalies[1] > 1 )
+    {
+        e.message = "a side has at most 11 agents, one of them the goalie";
+        return e;
+    }
+
+    const OptionTable< EnvConfig > & t = table();
+    if ( player_port < 1 || player_port > 65535 ) return t.mustBe( "player_port", std::to_string( player_port ) );
+    for ( const auto & team : { std::make_pair( "team_left", &team_left ), std::make_pair( "team_right", &team_right ) } )
+    {
+        if ( ! TrainerOptions::plainWord( *team.second ) )
+        {
+            return t.mustBe( team.first, "[" + *team.second + "]" );
+        }
+    }
+    if ( ! ( late_margin >= 0.0 ) || ! std::isfinite( late_margin ) )
+    {
+        return t.mustBe( "late_margin", optionNumberText( late_margin ) );
+    }
+    if ( ! ( think_timeout > late_margin ) || ! std::isfinite( think_timeout ) )
+    {
+        return t.mustBe( "think_timeout", optionNumberText( think_timeout ) );
+    }
+    if ( ! ( server_wait_seconds >= 1.0 && server_wait_seconds <= 86400.0 ) )
+    {
+        return t.mustBe( "server_wait_seconds", optionNumberText( server_wait_seconds ) );
+    }
+    if ( ! ( reset_seconds > 0.0 ) || ! std::isfinite( reset_seconds ) )
+    {
+        return t.mustBe( "reset_seconds", optionNumberText( reset_seconds ) );
+    }
+    if ( wait_ours < -1 || wait_ours > 11 ) return t.mustBe( "wait_ours", std::to_string( wait_ours ) );
+    if ( wait_theirs < -1 || wait_theirs > 11 ) return t.mustBe( "wait_theirs", std::to_string( wait_theirs ) );
+    if ( ! ( player_version >= 1.0 && player_version < 100.0 ) )
+    {
+        return t.mustBe( "player_version", optionNumberText( player_version ) );
+    }
+    return EpisodeOptions::check( trainerOptions(), episodeOptions( count[0], count[1] ) );
+}
+
+TrainerOptions
+EnvConfig::trainerOptions() const
+{
+    TrainerOptions o = trainer;
+    o.team_name = team_left;
+    o.use_eye = true;
+    o.use_ear = true;
+    o.server_wait_seconds = static_cast< int >( std::lround( server_wait_seconds ) );
+    return o;
+}
+
+EpisodeOptions
+EnvConfig::episodeOptions( const int left_agents,
+                           const int right_agents ) const
+{
+    EpisodeOptions o = episode;
+    o.progress = "off";
+    o.quiet = o.quiet || quiet;
+    o.wait_players.first = ( wait_ours >= 0 ? wait_ours : left_agents );
+    o.wait_players.second = ( wait_theirs >= 0 ? wait_theirs : right_agents );
+    o.wait_seconds = std::max( 1.0, reset_seconds );
+    return o;
+}
+
+//
 // the parts
 //
 
@@ -180,29 +305,14 @@ SoccerEnv::open()
     M_error.clear();
 
     const EnvConfig & c = M_config;
-    if ( c.agents.empty() )
+    if ( const OptionError e = c.check() )
     {
-        return fail( "no agents: an environment controls at least one player" );
+        return fail( e.message );
     }
     int count[2] = { 0, 0 };
-    int goalies[2] = { 0, 0 };
     for ( const EnvAgent & a : c.agents )
     {
-        if ( a.side != LEFT && a.side != RIGHT )
-        {
-            return fail( "an agent's side must be left or right" );
-        }
-        const int s = ( a.side == LEFT ? 0 : 1 );
-        ++count[s];
-        if ( a.goalie ) ++goalies[s];
-    }
-    if ( count[0] > 11 || count[1] > 11 || goalies[0] > 1 || goalies[1] > 1 )
-    {
-        return fail( "a side has at most 11 agents, one of them the goalie" );
-    }
-    if ( ! ( c.think_timeout > 0.0 ) || ! ( c.late_margin >= 0.0 ) || c.late_margin >= c.think_timeout )
-    {
-        return fail( "think_timeout must be more than 0 and more than late_margin" );
+        ++count[a.side == LEFT ? 0 : 1];
     }
 
     // the players, left ones first: on rcssserver the first team to come plays left
@@ -216,7 +326,7 @@ SoccerEnv::open()
             agent->wanted = a;
             if ( c.quiet ) agent->client.setLifecycleLog( nullptr );
             const std::string & team = ( side == LEFT ? c.team_left : c.team_right );
-            if ( ! agent->client.connect( c.host, c.player_port, team, a.goalie,
+            if ( ! agent->client.connect( c.trainer.host, c.player_port, team, a.goalie,
                                           c.player_version, c.server_wait_seconds ) )
             {
                 return fail( "player of " + team + ": " + agent->client.failure() );
@@ -274,24 +384,9 @@ SoccerEnv::open()
         t.setReplyLog( nullptr );
         t.setLifecycleLog( nullptr );
     }
-    const int wait_ours = ( c.wait_ours >= 0 ? c.wait_ours : count[0] );
-    const int wait_theirs = ( c.wait_theirs >= 0 ? c.wait_theirs : count[1] );
-    std::vector< std::string > args = {
-        "env", "--host", c.host, "--port", std::to_string( c.trainer_port ),
-        "--team_name", c.team_left, "--version", number_text( c.trainer_version ),
-        "--server_wait_seconds", std::to_string( std::max( 1L, std::lround( c.server_wait_seconds ) ) ),
-        "--episodes", std::to_string( c.episodes ), "--cycle_limit", std::to_string( c.cycle_limit ),
-        "--seed", std::to_string( c.seed ), "--progress", "off",
-        "--wait_players", std::to_string( wait_ours ) + "," + std::to_string( wait_theirs ),
-        "--wait_seconds", number_text( std::max( 1.0, c.reset_seconds ) ),
-    };
-    if ( ! c.results.empty() ) args.insert( args.end(), { "--results", c.results } );
-    if ( ! c.game_log.empty() ) args.insert( args.end(), { "--game_log", c.game_log } );
-    std::vector< const char * > argv;
-    for ( const std::string & a : args ) argv.push_back( a.c_str() );
-    if ( ! t.init( &M_trainer_client, static_cast< int >( argv.size() ), argv.data() ) )
+    if ( ! t.init( &M_trainer_client, c.trainerOptions(), c.episodeOptions( count[0], count[1] ) ) )
     {
-        return fail( "the trainer's options were refused" );
+        return fail( "the trainer did not start: " + t.startError() );
     }
     if ( ! t.handleStart() || ! M_trainer_client.socket() )
     {
@@ -497,7 +592,7 @@ bool
 SoccerEnv::allPlayed() const
 {
     return M_trainer->runEnd() == EpisodeTrainer::RunEnd::EPISODES
-        || ( M_config.episodes > 0 && M_trainer->episodesDone() >= M_config.episodes );
+        || ( M_config.episode.episodes > 0 && M_trainer->episodesDone() >= M_config.episode.episodes );
 }
 
 bool
@@ -506,7 +601,7 @@ SoccerEnv::trainerGone()
     if ( allPlayed() )
     {
         M_phase = Phase::FINISHED;
-        M_error = "all " + std::to_string( M_config.episodes ) + " episodes asked for have been played";
+        M_error = "all " + std::to_string( M_config.episode.episodes ) + " episodes asked for have been played";
         return false;
     }
     if ( M_trainer->stopped() )

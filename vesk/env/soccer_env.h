@@ -13,7 +13,9 @@
 #include <vesk/client/basic_client.h>
 #include <vesk/common/types.h>
 #include <vesk/env/player_view.h>
+#include <vesk/episode/episode_options.h>
 #include <vesk/episode/episode_record.h>
+#include <vesk/trainer/trainer_config.h>
 
 #include <chrono>
 #include <cstddef>
@@ -72,28 +74,56 @@ enum class EnvFrame {
     RELATIVE, //!< centred on the agent, x along its body; velocities and bodies turned the same way
 };
 
+/*!
+  \struct EnvConfig
+  \brief what an environment connects to and how it runs its episodes.
+
+  The trainer's and the episode layer's options are their own structs,
+  filled and checked as everywhere else; the environment sets some of
+  them itself (see trainerOptions(), episodeOptions()).  The rest are the
+  environment's own, listed with their rules in table() (the agents and
+  the frame are structured and set directly).
+*/
 struct EnvConfig {
-    std::string host = "localhost";
-    int trainer_port = 6001;
+    /*!
+      the trainer: host, port (its own port), version; its team is the left
+      team, its eye and ear are always on and its server_wait_seconds
+      follows the environment's
+    */
+    TrainerOptions trainer;
+    /*!
+      the episodes: episodes (0: until closed), cycle_limit, seed, the
+      files; progress is off, and wait_players and wait_seconds follow
+      the agents and reset_seconds
+    */
+    EpisodeOptions episode;
     int player_port = 6000;
     std::string team_left = "MORVEL";
     std::string team_right = "RIVALS";
     std::vector< EnvAgent > agents;
-    long episodes = 0;            //!< 0: until closed
-    long cycle_limit = 0;         //!< 0: the drill's own
-    long seed = -1;               //!< the drill's draws; -1: from the clock
     double think_timeout = 1.25;  //!< seconds the server waits for a (done): rcssserver's 1.25
     double late_margin = 0.1;     //!< a step later than think_timeout - late_margin after its observation is late
-    double server_wait_seconds = 5.0;
+    double server_wait_seconds = 5.0; //!< longest silence of the server, and longest registration
     double reset_seconds = 30.0;  //!< longest wait for an episode to start
     int wait_ours = -1;           //!< players of the left team the field must show before the first episode; -1: the agents
     int wait_theirs = -1;         //!< of the right team; -1: the agents
     double player_version = 19.0;
-    double trainer_version = 9.4;
     EnvFrame frame = EnvFrame::ABSOLUTE;
-    std::string results;          //!< the episode layer's results file; empty: none
-    std::string game_log;         //!< the server's game log, named in the results file
     bool quiet = true;            //!< the clients' logs off (warnings and errors stay)
+
+    EnvConfig();
+
+    //! the environment's own options, with what a good value of each is
+    static const OptionTable< EnvConfig > & table();
+
+    //! what is wrong, the first thing found: the agents, the environment's own options, then the trainer's and the episodes'
+    OptionError check() const;
+
+    //! the trainer's options the environment runs with
+    TrainerOptions trainerOptions() const;
+
+    //! the episode options it runs with, for that many agents on each side
+    EpisodeOptions episodeOptions( int left_agents, int right_agents ) const;
 };
 
 /*!

@@ -352,53 +352,11 @@ EpisodeCycle::end( const std::string_view label,
 EpisodeTrainer::EpisodeTrainer( Drill & drill )
     : TrainerAgent(),
       M_drill( drill ),
-      M_options( "Episode options" ),
-      M_episodes( 100 ),
-      M_cycle_limit( 0 ),
-      M_results_path(),
-      M_results_format(),
-      M_game_log(),
-      M_seed( "-1" ),
-      M_svg_path(),
-      M_trajectories_path(),
-      M_trajectory_cycles( 300 ),
-      M_html_path(),
-      M_progress_mode( "auto" ),
-      M_quiet( false ),
-      M_setup_wait( 5 ),
-      M_setup_rounds( 50 ),
-      M_wait_players( "0" ),
-      M_wait_seconds( 60.0 ),
+      M_option_map( "Episode options" ),
       M_summary_out( &std::cout )
 {
-    M_options.registrar()
-        ( "episodes", "", &M_episodes, "episodes to run; 0: until stopped." )
-        ( "cycle_limit", "", &M_cycle_limit, "longest episode in cycles, then time_out; 0: the drill's own." )
-        ( "results", "", &M_results_path, "file for one record per episode (empty: none)." )
-        ( "results_format", "", &M_results_format, "csv or jsonl (empty: jsonl for a name ending in .jsonl, else csv)." )
-        ( "game_log", "", &M_game_log,
-          "the server's game log of this run, named in the results file so that each episode can be found "
-          "in it by its cycles (the server writes it, not the trainer)." )
-        ( "seed", "", &M_seed, "seed of the drill's random draws, 0 to 4294967295; -1: from the clock." )
-        ( "svg", "", &M_svg_path, "picture of the run (empty: none)." )
-        ( "trajectories", "", &M_trajectories_path,
-          "file for each episode's ball and players at every observed cycle, one JSON line per episode, "
-          "written as it ends (empty: none)." )
-        ( "trajectory_cycles", "", &M_trajectory_cycles,
-          "observed cycles kept per episode at most, 2 or more; a longer episode is thinned to every 2nd, 4th ... "
-          "cycle, its last one kept." )
-        ( "html", "", &M_html_path,
-          "replay page of the run, one self-contained HTML file: summary, picture, episodes by outcome, "
-          "the replay of each, outcome shares per bin of a value (empty: none)." )
-        ( "progress", "", &M_progress_mode, "auto, line, plain or off (auto: line on a terminal)." )
-        ( "quiet", "", &M_quiet, "no command log, reply log or progress; only the summary." )
-        ( "setup_wait", "", &M_setup_wait, "cycles to wait for the replies to a setup before sending it again." )
-        ( "setup_rounds", "", &M_setup_rounds, "times a setup is sent before the run ends without it." )
-        ( "wait_players", "", &M_wait_players,
-          "players the field must show before the first episode and at every setup: N of each team, "
-          "or OURS,THEIRS; 0: none." )
-        ( "wait_seconds", "", &M_wait_seconds, "longest wait for the players of wait_players, then the run ends." );
-    M_drill.addOptions( M_options );
+    EpisodeOptions::table().addTo( M_option_map, M_options, &M_bad_option );
+    M_drill.addOptions( M_option_map );
 
     // the run leaves the server on every way out, and takes no see_global
     // whose numbers cannot be right
@@ -415,57 +373,6 @@ EpisodeTrainer::EpisodeTrainer( Drill & drill )
 EpisodeTrainer::~EpisodeTrainer() = default;
 
 namespace {
-
-//! reads a seed: 0 to 2^32 - 1, or -1 for the clock
-bool
-parse_seed( const std::string & text,
-            long long * seed )
-{
-    if ( text == "-1" )
-    {
-        *seed = -1;
-        return true;
-    }
-    if ( text.empty() || text.size() > 10 || text.find_first_not_of( "0123456789" ) != std::string::npos )
-    {
-        return false;
-    }
-    const long long v = std::stoll( text );
-    if ( v > 4294967295LL )
-    {
-        return false;
-    }
-    *seed = v;
-    return true;
-}
-
-//! one count of players, 0 to 11
-bool
-parse_player_count( const std::string & text,
-                    int * count )
-{
-    if ( text.empty() || text.size() > 2 || text.find_first_not_of( "0123456789" ) != std::string::npos )
-    {
-        return false;
-    }
-    *count = std::stoi( text );
-    return *count <= 11;
-}
-
-//! "N" (each team) or "OURS,THEIRS"
-bool
-parse_wait_players( const std::string & text,
-                    int * ours,
-                    int * theirs )
-{
-    const std::string::size_type comma = text.find( ',' );
-    if ( comma == std::string::npos )
-    {
-        return parse_player_count( text, ours ) && parse_player_count( text, theirs );
-    }
-    return parse_player_count( text.substr( 0, comma ), ours )
-        && parse_player_count( text.substr( comma + 1 ), theirs );
-}
 
 /*!
   whether a file can be written at path, without creating or changing
@@ -508,69 +415,69 @@ writable_path( const std::string & path,
 bool
 EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
 {
+    M_bad_option = OptionError();
     if ( ! TrainerAgent::initImpl( cmd_parser ) )
     {
         return false;
     }
+    if ( M_bad_option )
+    {
+        // a value the command line gave that could not be read
+        return refuseOptions( M_bad_option );
+    }
+    return prepareRun();
+}
 
+bool
+EpisodeTrainer::init( BasicClient * client,
+                      const TrainerOptions & trainer,
+                      const EpisodeOptions & episode )
+{
+    M_client = client;
+    M_config.setOptions( trainer );
+    M_options = episode;
+    return prepareRun();
+}
+
+std::string
+EpisodeTrainer::endMessage() const
+{
+    return M_end_cause.empty() ? std::string() : "episode: ***ERROR*** " + M_end_cause;
+}
+
+bool
+EpisodeTrainer::refuseOptions( const OptionError & error )
+{
+    M_start_error = error.message;
+    std::cerr << "episode: ***ERROR*** " << error.message << std::endl;
+    if ( M_client )
+    {
+        M_client->setServerAlive( false );
+    }
+    return false;
+}
+
+bool
+EpisodeTrainer::prepareRun()
+{
     const auto refuse = [this]( const std::string & what ) {
-        std::cerr << "episode: ***ERROR*** " << what << std::endl;
-        if ( M_client )
-        {
-            M_client->setServerAlive( false );
-        }
-        return false;
+        OptionError e;
+        e.message = what;
+        return refuseOptions( e );
     };
 
-    if ( M_episodes < 0 )
+    if ( const OptionError e = EpisodeOptions::check( config().options(), M_options ) )
     {
-        return refuse( "episodes must be 0 or more, not " + std::to_string( M_episodes ) );
-    }
-    if ( M_cycle_limit < 0 )
-    {
-        return refuse( "cycle_limit must be 0 or more, not " + std::to_string( M_cycle_limit ) );
-    }
-    if ( M_setup_wait < 1 )
-    {
-        return refuse( "setup_wait must be 1 or more, not " + std::to_string( M_setup_wait ) );
-    }
-    if ( ! config().useEye() )
-    {
-        return refuse( "use_eye must be on: the episodes are watched through the server's see_globals" );
-    }
-    if ( M_trajectory_cycles < 2 )
-    {
-        return refuse( "trajectory_cycles must be 2 or more, not " + std::to_string( M_trajectory_cycles ) );
-    }
-    if ( M_setup_rounds < 1 )
-    {
-        return refuse( "setup_rounds must be 1 or more, not " + std::to_string( M_setup_rounds ) );
-    }
-    if ( ! parse_wait_players( M_wait_players, &M_wait_ours, &M_wait_theirs ) )
-    {
-        return refuse( "wait_players must be N (each team) or OURS,THEIRS, each 0 to 11, not [" + M_wait_players + "]" );
-    }
-    if ( ! ( M_wait_seconds > 0.0 ) || ! std::isfinite( M_wait_seconds ) )
-    {
-        return refuse( "wait_seconds must be more than 0, not " + std::to_string( M_wait_seconds ) );
-    }
-    long long seed = -1;
-    if ( ! parse_seed( M_seed, &seed ) )
-    {
-        return refuse( "seed must be 0 to 4294967295, or -1 for the clock, not [" + M_seed + "]" );
+        return refuseOptions( e );
     }
 
+    // check() has read both
     EpisodeProgress::Mode progress = EpisodeProgress::OFF;
-    if ( ! EpisodeProgress::parseMode( M_progress_mode, STDERR_FILENO, &progress ) )
+    EpisodeProgress::parseMode( M_options.progress, STDERR_FILENO, &progress );
+    M_format = resultsFormatForPath( M_options.results );
+    if ( ! M_options.results_format.empty() )
     {
-        return refuse( "progress must be auto, line, plain or off, not [" + M_progress_mode + "]" );
-    }
-
-    M_format = resultsFormatForPath( M_results_path );
-    if ( ! M_results_format.empty()
-         && ! parseResultsFormat( M_results_format, &M_format ) )
-    {
-        return refuse( "results_format must be csv or jsonl, not [" + M_results_format + "]" );
+        parseResultsFormat( M_options.results_format, &M_format );
     }
 
     // the files are written later (the results once the server has taken
@@ -580,10 +487,10 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         const std::string & path;
         const char * what;
     } outputs[] = {
-        { M_results_path, "cannot open the results file" },
-        { M_svg_path, "cannot write the picture" },
-        { M_trajectories_path, "cannot open the trajectories file" },
-        { M_html_path, "cannot write the replay page" },
+        { M_options.results, "cannot open the results file" },
+        { M_options.svg, "cannot write the picture" },
+        { M_options.trajectories, "cannot open the trajectories file" },
+        { M_options.html, "cannot write the replay page" },
     };
     for ( const auto & out : outputs )
     {
@@ -594,22 +501,22 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         }
     }
 
-    if ( M_cycle_limit > 0 )
+    if ( M_options.cycle_limit > 0 )
     {
-        M_drill.setCycleLimit( M_cycle_limit );
+        M_drill.setCycleLimit( M_options.cycle_limit );
     }
     if ( ! M_drill.prepare() )
     {
         return refuse( "the drill [" + M_drill.name() + "] cannot run with these options" );
     }
 
-    M_seed_used = ( seed >= 0
-                    ? static_cast< std::uint32_t >( seed )
+    M_seed_used = ( M_options.seed >= 0
+                    ? static_cast< std::uint32_t >( M_options.seed )
                     : static_cast< std::uint32_t >( std::time( nullptr ) )
                     ^ ( static_cast< std::uint32_t >( ::getpid() ) << 16 ) );
     M_engine.seed( M_seed_used );
 
-    if ( M_quiet )
+    if ( M_options.quiet )
     {
         // only the summary, and the warnings and errors
         setCommandLog( nullptr );
@@ -625,17 +532,17 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
         M_outcome_index.push_back( M_summary.declare( t->label() ) );
     }
     M_time_out_index = M_summary.declare( Drill::TIME_OUT );
-    const bool picture = ! M_svg_path.empty() || ! M_html_path.empty();
-    M_picture.reserve( picture ? static_cast< std::size_t >( M_episodes > 0 ? M_episodes : 1024 ) : 0 );
-    if ( ! M_html_path.empty() )
+    const bool picture = ! M_options.svg.empty() || ! M_options.html.empty();
+    M_picture.reserve( picture ? static_cast< std::size_t >( M_options.episodes > 0 ? M_options.episodes : 1024 ) : 0 );
+    if ( ! M_options.html.empty() )
     {
-        M_page_records.reserve( std::min< std::size_t >( M_episodes > 0 ? M_episodes : 1024,
+        M_page_records.reserve( std::min< std::size_t >( M_options.episodes > 0 ? M_options.episodes : 1024,
                                                          EpisodePageContent::MAX_RECORDS ) );
     }
 
     // what is seen per cycle is kept only for a file, picture or page that needs it
-    M_recording = ! M_trajectories_path.empty() || picture;
-    M_trajectory.reserve( M_recording ? static_cast< std::size_t >( M_trajectory_cycles ) : 0 );
+    M_recording = ! M_options.trajectories.empty() || picture;
+    M_trajectory.reserve( M_recording ? static_cast< std::size_t >( M_options.trajectory_cycles ) : 0 );
 
     M_initialised = true;
     return true;
@@ -644,12 +551,12 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
 bool
 EpisodeTrainer::openTrajectories()
 {
-    if ( M_trajectories_path.empty() || M_trajectories )
+    if ( M_options.trajectories.empty() || M_trajectories )
     {
         return true;
     }
-    M_trajectories.reset( new TrajectoryFile( M_trajectories_path, M_drill.name(),
-                                              static_cast< std::size_t >( M_trajectory_cycles ) ) );
+    M_trajectories.reset( new TrajectoryFile( M_options.trajectories, M_drill.name(),
+                                              static_cast< std::size_t >( M_options.trajectory_cycles ) ) );
     if ( ! M_trajectories->isOpen() )
     {
         const std::string why = M_trajectories->error();
@@ -663,22 +570,22 @@ EpisodeTrainer::openTrajectories()
 bool
 EpisodeTrainer::openResults()
 {
-    if ( M_results_path.empty() || M_results )
+    if ( M_options.results.empty() || M_results )
     {
         return openTrajectories();
     }
-    M_results.reset( new ResultsFile( M_results_path, M_format ) );
+    M_results.reset( new ResultsFile( M_options.results, M_format ) );
     if ( ! M_results->isOpen() )
     {
         const std::string reason = std::strerror( errno );
         M_results.reset();
-        endRun( RunEnd::WRITE_ERROR, "cannot open the results file [" + M_results_path + "]: " + reason );
+        endRun( RunEnd::WRITE_ERROR, "cannot open the results file [" + M_options.results + "]: " + reason );
         return false;
     }
     // the drill and its outcomes in its order: a merge lists and colours them so
     ResultsInfo info;
     info.drill = M_drill.name();
-    info.game_log = M_game_log;
+    info.game_log = M_options.game_log;
     for ( const EpisodeSummary::Outcome & o : M_summary.outcomes() )
     {
         info.outcomes.push_back( o.label );
@@ -817,10 +724,10 @@ EpisodeTrainer::onSeeGlobal()
         {
             askNames();
         }
-        else if ( std::chrono::duration< double >( Clock::now() - M_wait_start ).count() > M_wait_seconds )
+        else if ( std::chrono::duration< double >( Clock::now() - M_wait_start ).count() > M_options.wait_seconds )
         {
             std::ostringstream seconds;
-            seconds << M_wait_seconds;
+            seconds << M_options.wait_seconds;
             endRun( RunEnd::PLAYERS, "the players asked for were not on the field within " + seconds.str()
                     + " s: " + shortage );
         }
@@ -883,7 +790,7 @@ EpisodeTrainer::judgeRound()
     const auto fail = [&]( const bool split, const std::string & notice ) {
         long & count = ( split ? M_rounds_split : M_rounds_lost );
         ++count;
-        if ( r.number >= M_setup_rounds )
+        if ( r.number >= M_options.setup_rounds )
         {
             endRun( RunEnd::SETUP, episode + what + " did not take in "
                     + std::to_string( r.number ) + " rounds (lost datagrams?)" );
@@ -909,10 +816,10 @@ EpisodeTrainer::judgeRound()
     }
     if ( r.replies == 0 )
     {
-        if ( r.sights > M_setup_wait )
+        if ( r.sights > M_options.setup_wait )
         {
             return fail( false, std::string( "no reply to " ) + what + " after "
-                         + std::to_string( M_setup_wait ) + " cycles" );
+                         + std::to_string( M_options.setup_wait ) + " cycles" );
         }
         return OPEN;
     }
@@ -973,7 +880,7 @@ EpisodeTrainer::sendRound()
 bool
 EpisodeTrainer::fieldReady( std::string * shortage ) const
 {
-    if ( M_wait_ours == 0 && M_wait_theirs == 0 )
+    if ( M_options.wait_players.first == 0 && M_options.wait_players.second == 0 )
     {
         return true;
     }
@@ -991,13 +898,13 @@ EpisodeTrainer::fieldReady( std::string * shortage ) const
     // with our team not on the field, theirs is whichever is
     const int have_ours = ( ours == LEFT ? left : ours == RIGHT ? right : 0 );
     const int have_theirs = ( ours == LEFT ? right : ours == RIGHT ? left : std::max( left, right ) );
-    if ( have_ours >= M_wait_ours && have_theirs >= M_wait_theirs )
+    if ( have_ours >= M_options.wait_players.first && have_theirs >= M_options.wait_players.second )
     {
         return true;
     }
     *shortage = "our team [" + name + "] has " + std::to_string( have_ours ) + " of "
-        + std::to_string( M_wait_ours ) + " players on the field, theirs " + std::to_string( have_theirs )
-        + " of " + std::to_string( M_wait_theirs );
+        + std::to_string( M_options.wait_players.first ) + " players on the field, theirs " + std::to_string( have_theirs )
+        + " of " + std::to_string( M_options.wait_players.second );
     return false;
 }
 
@@ -1050,8 +957,8 @@ EpisodeTrainer::endRun( const RunEnd end,
     {
         M_run_end = end;
         M_run_status = ( end == RunEnd::WRITE_ERROR ? STATUS_WRITE_ERROR : STATUS_SHORT );
-        M_end_message = "episode: ***ERROR*** " + message;
-        std::cerr << M_end_message << std::endl;
+        M_end_cause = message;
+        std::cerr << endMessage() << std::endl;
     }
     if ( M_state == DONE )
     {
@@ -1168,7 +1075,7 @@ EpisodeTrainer::startEpisode()
         M_run_started = true;
         M_run_start = Clock::now();
         M_last_end = M_run_start;
-        M_progress.start( M_episodes, M_run_start );
+        M_progress.start( M_options.episodes, M_run_start );
     }
 }
 
@@ -1320,12 +1227,12 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     M_summary.add( r );
     M_summary.setSeconds( std::chrono::duration< double >( M_last_end - M_run_start ).count() );
 
-    if ( ! M_svg_path.empty() || ! M_html_path.empty() )
+    if ( ! M_options.svg.empty() || ! M_options.html.empty() )
     {
         // the picture's episodes are always recorded
         M_picture.add( r, outcome, &M_trajectory.data() );
     }
-    if ( ! M_html_path.empty() && M_page_records.size() < EpisodePageContent::MAX_RECORDS )
+    if ( ! M_options.html.empty() && M_page_records.size() < EpisodePageContent::MAX_RECORDS )
     {
         M_page_records.push_back( r );
         if ( M_page_trajectories.size() < EpisodePageContent::MAX_REPLAYS )
@@ -1345,7 +1252,7 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
         // the drill stopped the run when it heard of the episode
         return;
     }
-    if ( M_episodes > 0 && M_done >= M_episodes )
+    if ( M_options.episodes > 0 && M_done >= M_options.episodes )
     {
         M_state = DONE;
         doBye();
@@ -1372,17 +1279,17 @@ EpisodeTrainer::finishRun()
          && ! interrupted
          && isRegistered() )
     {
-        const bool all = ( M_episodes > 0 && M_done >= M_episodes );
+        const bool all = ( M_options.episodes > 0 && M_done >= M_options.episodes );
         const SessionEnd end = sessionEnd();
         const char * why = ( end == SessionEnd::GAME_OVER ? "the game is over"
                              : end == SessionEnd::SERVER_SILENT
                              ? ( M_state == WAITING_FIRST_SIGHT ? "no see_global came from the server"
                                  : "the server fell silent" )
                              : "the connection to the server failed" );
-        if ( ! all && ( M_episodes > 0 || end == SessionEnd::NONE ) )
+        if ( ! all && ( M_options.episodes > 0 || end == SessionEnd::NONE ) )
         {
             endRun( RunEnd::SERVER, "the run ended after " + std::to_string( M_done ) + " of "
-                    + std::to_string( M_episodes ) + " episodes: " + why );
+                    + std::to_string( M_options.episodes ) + " episodes: " + why );
         }
         else
         {
@@ -1444,20 +1351,20 @@ EpisodeTrainer::finishRun()
         }
     }
 
-    if ( ! M_svg_path.empty() )
+    if ( ! M_options.svg.empty() )
     {
         std::string error;
-        if ( ! writeEpisodeSvgFile( M_svg_path, M_picture, M_summary, M_drill.name(), &error ) )
+        if ( ! writeEpisodeSvgFile( M_options.svg, M_picture, M_summary, M_drill.name(), &error ) )
         {
-            endRun( RunEnd::WRITE_ERROR, "cannot write the picture [" + M_svg_path + "]: " + error );
+            endRun( RunEnd::WRITE_ERROR, "cannot write the picture [" + M_options.svg + "]: " + error );
         }
         else if ( M_summary_out )
         {
-            *M_summary_out << "episode: svg " << M_svg_path << '\n';
+            *M_summary_out << "episode: svg " << M_options.svg << '\n';
         }
     }
 
-    if ( ! M_html_path.empty() )
+    if ( ! M_options.html.empty() )
     {
         EpisodePageContent page;
         page.title = M_drill.name();
@@ -1466,13 +1373,13 @@ EpisodeTrainer::finishRun()
         page.trajectories = &M_page_trajectories;
         page.picture = &M_picture;
         std::string error;
-        if ( ! writeEpisodePageFile( M_html_path, page, &error ) )
+        if ( ! writeEpisodePageFile( M_options.html, page, &error ) )
         {
-            endRun( RunEnd::WRITE_ERROR, "cannot write the replay page [" + M_html_path + "]: " + error );
+            endRun( RunEnd::WRITE_ERROR, "cannot write the replay page [" + M_options.html + "]: " + error );
         }
         else if ( M_summary_out )
         {
-            *M_summary_out << "episode: html " << M_html_path << '\n';
+            *M_summary_out << "episode: html " << M_options.html << '\n';
         }
     }
 

@@ -11,6 +11,7 @@
 #define VESK_EPISODE_EPISODE_TRAINER_H
 
 #include <vesk/episode/drill.h>
+#include <vesk/episode/episode_options.h>
 #include <vesk/episode/episode_progress.h>
 #include <vesk/episode/episode_page.h>
 #include <vesk/episode/episode_record.h>
@@ -130,25 +131,9 @@ private:
     Drill & M_drill;
 
     // options
-    ParamMap M_options;
-    int M_episodes;
-    int M_cycle_limit;
-    std::string M_results_path;
-    std::string M_results_format;
-    std::string M_game_log;
-    std::string M_seed;
-    std::string M_svg_path;
-    std::string M_trajectories_path;
-    int M_trajectory_cycles;
-    std::string M_html_path;
-    std::string M_progress_mode;
-    bool M_quiet;
-    int M_setup_wait;
-    int M_setup_rounds;
-    std::string M_wait_players;
-    double M_wait_seconds;
-    int M_wait_ours = 0;           //!< players of our team the field must show
-    int M_wait_theirs = 0;         //!< players of theirs
+    ParamMap M_option_map;         //!< the episode options and the drill's own, for the command line
+    EpisodeOptions M_options;
+    OptionError M_bad_option;      //!< the first value of the command line that could not be read
     Clock::time_point M_wait_start;
 
     // the run
@@ -178,7 +163,8 @@ private:
     std::ostream * M_summary_out;
     int M_run_status = 0;          //!< see runStatus()
     RunEnd M_run_end = RunEnd::NONE;
-    std::string M_end_message;     //!< why the run ended early or failed
+    std::string M_end_cause;       //!< why the run ended early or failed
+    std::string M_start_error;     //!< why init() refused to start it
     long M_rounds_split = 0;       //!< setup rounds a step of the server split
     long M_rounds_lost = 0;        //!< setup rounds with replies missing
 
@@ -213,6 +199,21 @@ public:
     ~EpisodeTrainer() override;
 
     Drill & drill() { return M_drill; }
+
+    using SoccerAgent::init;
+
+    /*!
+      \brief attaches the client and takes the options as they are, for a
+      run without a command line (the Python module, the learning
+      environment): what init() with a command line does once it has read
+      it.  A value that check() refuses is reported ("episode: ***ERROR***
+      " and the message) and the trainer does not start.
+      \return false when the run cannot start
+    */
+    bool init( BasicClient * client, const TrainerOptions & trainer, const EpisodeOptions & episode );
+
+    //! the run's options (final once init() has returned)
+    const EpisodeOptions & options() const { return M_options; }
     const EpisodeSummary & summary() const { return M_summary; }
     //! episodes finished so far
     long episodesDone() const { return M_done; }
@@ -272,8 +273,14 @@ public:
     //! setup rounds that failed and were sent again (lost datagrams, steps of the server)
     long setupsSentAgain() const { return M_rounds_split + M_rounds_lost; }
 
-    //! the line that said why the run ended early or failed; empty otherwise
-    const std::string & endMessage() const { return M_end_message; }
+    //! why the run ended early or failed ("cannot write [PATH]: ..."); empty otherwise
+    const std::string & endCause() const { return M_end_cause; }
+
+    //! the line that said so: "episode: ***ERROR*** " and endCause(); empty otherwise
+    std::string endMessage() const;
+
+    //! why init() refused to start the run (a bad option, a file that cannot be written ...); empty otherwise
+    const std::string & startError() const { return M_start_error; }
 
     /*!
       \brief ends the run at once for a mistake of the drill (a value named
@@ -297,11 +304,15 @@ public:
 protected:
     bool initImpl( CmdLineParser & cmd_parser ) override;
     void actionImpl() override;
-    ParamMap * scenarioOptions() override { return &M_options; }
+    ParamMap * scenarioOptions() override { return &M_option_map; }
     void onSeeGlobal() override;
     void onReply( const char * msg ) override;
 
 private:
+    //! checks the options, prepares the drill and the run; false: the trainer does not start
+    bool prepareRun();
+    //! reports why the options cannot be used and stops the client; false
+    bool refuseOptions( const OptionError & error );
     void askNames();
     void resolveSides();
     void beginSetup();

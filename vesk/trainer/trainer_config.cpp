@@ -11,6 +11,47 @@
 
 namespace vesk {
 
+const OptionTable< TrainerOptions > &
+TrainerOptions::table()
+{
+    // no help texts: the trainer's help shows none
+    static const OptionTable< TrainerOptions > s_table = {
+        { "team_name", "t", "", "one word without spaces, parentheses or quotes", &TrainerOptions::team_name },
+        { "version", "v", "", "from 1 to below 100", &TrainerOptions::version },
+        { "server_wait_seconds", "", "", "from 1 to 86400", &TrainerOptions::server_wait_seconds },
+        { "host", "h", "", "a host name or address", &TrainerOptions::host },
+        { "port", "", "", "from 1 to 65535", &TrainerOptions::port },
+        { "use_eye", "", "", "", &TrainerOptions::use_eye },
+        { "use_ear", "", "", "", &TrainerOptions::use_ear },
+    };
+    return s_table;
+}
+
+bool
+TrainerOptions::plainWord( const std::string & text )
+{
+    for ( const char c : text )
+    {
+        if ( c <= ' ' || c >= 127 || c == '(' || c == ')' || c == '"' ) return false;
+    }
+    return ! text.empty();
+}
+
+OptionError
+TrainerOptions::check() const
+{
+    const OptionTable< TrainerOptions > & t = table();
+    if ( ! plainWord( team_name ) ) return t.mustBe( "team_name", "[" + team_name + "]" );
+    if ( ! ( version >= 1.0 && version < 100.0 ) ) return t.mustBe( "version", optionNumberText( version ) );
+    if ( server_wait_seconds < 1 || server_wait_seconds > 86400 )
+    {
+        return t.mustBe( "server_wait_seconds", std::to_string( server_wait_seconds ) );
+    }
+    if ( ! plainWord( host ) ) return t.mustBe( "host", "[" + host + "]" );
+    if ( port < 1 || port > 65535 ) return t.mustBe( "port", std::to_string( port ) );
+    return OptionError();
+}
+
 TrainerConfig::TrainerConfig()
 {
     setDefaultParam();
@@ -19,26 +60,13 @@ TrainerConfig::TrainerConfig()
 void
 TrainerConfig::setDefaultParam()
 {
-    M_team_name = "MORVEL";
-    M_version = 9.4;
-    M_server_wait_seconds = 5;
-    M_host = "localhost";
-    M_port = 6001;
-    M_use_eye = true;
-    M_use_ear = true;
+    M_options = TrainerOptions();
 }
 
 void
 TrainerConfig::createParamMap( ParamMap & param_map )
 {
-    param_map.registrar()
-        ( "team_name", "t", &M_team_name, "" )
-        ( "version", "v", &M_version, "" )
-        ( "server_wait_seconds", "", &M_server_wait_seconds, "" )
-        ( "host", "h", &M_host, "" )
-        ( "port", "", &M_port, "" )
-        ( "use_eye", "", &M_use_eye, "" )
-        ( "use_ear", "", &M_use_ear, "" );
+    TrainerOptions::table().addTo( param_map, M_options );
 }
 
 } // namespace vesk
