@@ -20,6 +20,8 @@ PYBIND11_MODULE( vesk, m )
     m.attr( "__version__" ) = VESK_VERSION;
 
     vesk_python::bindValues( m );
+    vesk_python::bindParams( m );
+    vesk_python::bindFiles( m );
     vesk_python::bindStandin( m );
     vesk_python::bindDrill( m );
     vesk_python::bindViews( m );
