@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The cost of Python in a drill, beside the C++ drill.
 
 The penalty drill against the synchronous stand-in (one kicking player a
@@ -20,7 +20,7 @@ time the run spent in its on_cycle() calls (Run.python_profile: taking the
 GIL, the call, giving the GIL back) over their number; its share of a
 cycle is that cost over the C++ drill's wall-clock time per cycle.
 
-    python3 bench/python_drill_bench.py [--build build-bench] [--episodes 3000] [--repeat 5]
+    /usr/bin/python3 bench/python_drill_bench.py [--build build-bench] [--episodes 3000] [--repeat 5]
 """
 
 import argparse

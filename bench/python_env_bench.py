@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Steps per second of the learning environment, beside each server's floor.
 
 For the stand-in (--sync with a player port, its own players still) and,
@@ -7,7 +7,7 @@ server in synchronous mode, each on a fresh server per measurement:
 
   floor          the server's own cycle rate with a trainer and one player
                  that only answer (think) with (done) on raw sockets
-                 (vesk._bare_cycles, C++)
+                 (vesk._core._bare_cycles, C++)
   env, C++       the environment's core stepping no-op actions in C++
                  alone: the episode trainer, one player client, lockstep
   vesk.Env.step  the same from Python: one step() per cycle with a
@@ -22,7 +22,7 @@ server in synchronous mode, each on a fresh server per measurement:
 
 Medians of the repetitions, the variants interleaved.
 
-    python3 bench/python_env_bench.py [--build build-bench] [--steps 20000] [--repeat 3]
+    /usr/bin/python3 bench/python_env_bench.py [--build build-bench] [--steps 20000] [--repeat 3]
 """
 
 import argparse
@@ -49,6 +49,7 @@ def main(argv=None):
     sys.path.insert(0, os.path.join(build, "python"))
     import numpy as np
     import vesk
+    from vesk import _core
 
     class Still(vesk.Drill):
         """An episode nobody ends: the ball far from the player, nothing happens."""
@@ -76,7 +77,7 @@ def main(argv=None):
             server = vesk.RcssServer()
             host, tport, pport = server.host, server.trainer_port, server.port
         try:
-            return vesk._bare_cycles(host, tport, pport, "MORVEL", args.steps, 200)
+            return _core._bare_cycles(host, tport, pport, "MORVEL", args.steps, 200)
         finally:
             server.stop()
 

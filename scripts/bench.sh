@@ -12,7 +12,7 @@ for b in build-bench/*_bench; do
     echo "== $(basename "$b")"
     "$b" "$@"
 done
-if compgen -G "build-bench/python/vesk.cpython-*.so" >/dev/null; then
+if compgen -G "build-bench/python/vesk/_core.cpython-*.so" >/dev/null; then
     # the interpreter the module was built for
     python=$(sed -n 's/^Python3_EXECUTABLE:[A-Z]*=//p' build-bench/CMakeCache.txt)
     echo "== python_drill_bench"

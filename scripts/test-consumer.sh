@@ -62,14 +62,25 @@ run_trainer() {
 
 # check_python PREFIX: the module installed under PREFIX imports and runs
 check_python() {
-    local prefix=$1 dir py suffix found
-    dir=$(find "$prefix" -name 'vesk.cpython-*.so' -printf '%h\n' | head -n 1)
-    [ -n "$dir" ] || fail "no Python module installed under $prefix"
+    local prefix=$1 dir py suffix found built
+    dir=$(find "$prefix" -path '*/vesk/_core.cpython-*.so' -printf '%h\n' | head -n 1)
+    [ -n "$dir" ] || fail "no Python package installed under $prefix"
+    for f in __init__.py env.py _core.pyi py.typed _build.py; do [ -e "$dir/$f" ] || fail "no $f in $dir"; done
+    built=$(sed -n 's/^INTERPRETER = "\(.*\)"$/\1/p' "$dir/_build.py")
+    dir=$(dirname "$dir")
     for py in /usr/bin/python3 "$(command -v python3)"; do
         [ -x "$py" ] || continue
         suffix=$("$py" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
-        if [ ! -e "$dir/vesk$suffix" ]; then
+        if [ ! -e "$dir/vesk/_core$suffix" ]; then
             echo "   $py: loads $suffix modules; skipped"
+            continue
+        fi
+        if [ "$(realpath "$py")" != "$(realpath "$built")" ] && ! "$py" -c 'import numpy' 2>/dev/null; then
+            # another interpreter without numpy: the import names the one to run
+            ! (cd "$WORK" && PYTHONPATH="$dir" "$py" -c 'import vesk' 2>"$WORK/import.err") \
+                && grep -q "^    $built your_script.py\$" "$WORK/import.err" \
+                || { cat "$WORK/import.err" >&2; fail "$py without numpy: no ImportError naming $built"; }
+            echo "   $py (no numpy) is told to run $built"
             continue
         fi
         found=$(cd "$WORK" && PYTHONPATH="$dir" "$py" -c 'import vesk; print(vesk.standin_path())') \
@@ -124,7 +135,7 @@ check_fan_out() {
 }
 
 PYTHON_BUILT=""
-if compgen -G "$BUILD/python/vesk.cpython-*.so" >/dev/null; then PYTHON_BUILT=1; fi
+if compgen -G "$BUILD/python/vesk/_core.cpython-*.so" >/dev/null; then PYTHON_BUILT=1; fi
 
 FIRST='^first_trainer: [0-9]+ resets in 100 cycles$'
 DRILL='^pass_drill: 2 launches, [0-9]+ reached$'
@@ -165,7 +176,7 @@ lib=$(ldd "$WORK/shared/bin/zuno_team" | awk '/libvesk\.so/ {print $3}')
     || fail "the installed zuno_team does not use the shared library ($lib)"
 echo "   installed zuno_team runs with the installed libvesk.so"
 if [ -n "$PYTHON_BUILT" ]; then
-    module=$(find "$WORK/shared" -name 'vesk.cpython-*.so' | head -n 1)
+    module=$(find "$WORK/shared" -path '*/vesk/_core.cpython-*.so' | head -n 1)
     [ -n "$module" ] || fail "no Python module installed with the shared library"
     lib=$(ldd "$module" | awk '/libvesk\.so/ {print $3}')
     [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$WORK/shared/lib/libvesk.so")" ] \

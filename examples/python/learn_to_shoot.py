@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Learns where to aim a shot: a linear Gaussian policy in numpy, trained
 with REINFORCE on the environment vesk.Env, against the stand-in (or the
 real server with --rcssserver).
@@ -19,8 +19,8 @@ the goal, where the goalie stands between the posts).  A random policy
 (kicks in uniform directions) scores seldom; the learnt one aims at the
 part of the goal the goalie cannot reach.
 
-    python3 learn_to_shoot.py --episodes 3000 --plot learning_curve.png
-    python3 learn_to_shoot.py --rcssserver            # the real server ($RCSSSERVER)
+    /usr/bin/python3 learn_to_shoot.py --episodes 3000 --plot learning_curve.png
+    /usr/bin/python3 learn_to_shoot.py --rcssserver            # the real server ($RCSSSERVER)
 """
 
 import argparse

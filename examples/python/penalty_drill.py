@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The penalty drill in Python: the ball on the penalty spot, the taker
 right behind it, the defending goalie on its goal line.  Outcomes: goal,
 saved (the goalie caught the ball), wide (it left the field), time_out.
@@ -7,9 +7,9 @@ The same drill as examples/episodes/penalty_drill (C++): with the same
 seed against a synchronous server it gives the same records.
 
     # against a server (its trainer port)
-    python3 penalty_drill.py --port 6001 --episodes 1000 --seed 1 --results penalty.csv
+    /usr/bin/python3 penalty_drill.py --port 6001 --episodes 1000 --seed 1 --results penalty.csv
     # against a stand-in it starts itself, one kicking player a side
-    python3 penalty_drill.py --standin "--sync --left-size 1 --right-size 1 --players kick" --episodes 1000
+    /usr/bin/python3 penalty_drill.py --standin "--sync --left-size 1 --right-size 1 --players kick" --episodes 1000
 """
 
 import argparse

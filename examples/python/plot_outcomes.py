@@ -1,8 +1,8 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs a batch of penalty runs, one per shot spread of the stand-in's
 kicking taker, and plots the outcome shares of each as stacked bars.
 
-    python3 plot_outcomes.py --episodes 500 --output penalty_shares.png
+    /usr/bin/python3 plot_outcomes.py --episodes 500 --output penalty_shares.png
 
 Needs matplotlib (Debian: python3-matplotlib); the drill itself does not.
 """

@@ -9,6 +9,7 @@ import sys
 import pytest
 
 import vesk
+from vesk import _build, _core
 
 from conftest import EXAMPLES_DIR, PENALTY_SERVER, SOURCE_DIR, csv_lines
 
@@ -60,14 +61,51 @@ def interpreters():
     return found
 
 
+#: the directory that holds the package (PYTHONPATH)
+PACKAGE_PATH = os.path.dirname(os.path.dirname(vesk.__file__))
+
+
+def built_for(python):
+    return os.path.samefile(python, _build.INTERPRETER)
+
+
+def has_numpy(python):
+    return subprocess.run([python, "-c", "import numpy"], capture_output=True).returncode == 0
+
+
 @pytest.mark.parametrize("python", interpreters())
-def test_the_module_imports_under_every_interpreter_of_its_abi(python):
+def test_the_package_imports_under_every_interpreter_of_its_abi(python):
     suffix = subprocess.run([python, "-c", "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))"],
                             check=True, capture_output=True, text=True).stdout.strip()
-    if not vesk.__file__.endswith(suffix):
-        pytest.skip(f"{python} loads {suffix} modules, the module is {os.path.basename(vesk.__file__)}")
-    # from the source tree, whose vesk/ directory of C++ sources must not hide the module
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(vesk.__file__))
-    out = subprocess.run([python, "-c", "import vesk; print(vesk.__file__, vesk.standin_path())"],
-                         check=True, capture_output=True, text=True, env=env, cwd=SOURCE_DIR).stdout
-    assert out.split() == [vesk.__file__, vesk.standin_path()]
+    if not _core.__file__.endswith(suffix):
+        pytest.skip(f"{python} loads {suffix} modules, the compiled part is {os.path.basename(_core.__file__)}")
+    # from the source tree, whose vesk/ directory of C++ sources must not hide the package
+    env = dict(os.environ, PYTHONPATH=PACKAGE_PATH, PYTHONDONTWRITEBYTECODE="1")
+    proc = subprocess.run([python, "-c", "import vesk; print(vesk.__file__, vesk.standin_path())"],
+                          capture_output=True, text=True, env=env, cwd=SOURCE_DIR)
+    if built_for(python) or has_numpy(python):
+        assert proc.returncode == 0, proc.stderr
+        assert proc.stdout.split() == [vesk.__file__, vesk.standin_path()]
+    else:
+        # another interpreter without numpy is told what to run (the test below)
+        assert proc.returncode != 0 and "ImportError: vesk: numpy is missing under this interpreter" in proc.stderr
+
+
+def test_another_interpreter_without_numpy_is_told_what_to_run():
+    others = [p for p in interpreters() if not built_for(p)]
+    if not others:
+        pytest.skip("no second python3 on this machine")
+    python = others[0]
+    this = subprocess.run([python, "-c", "import sys; print(sys.executable)"], check=True, capture_output=True,
+                          text=True).stdout.strip()
+    # numpy hidden where that interpreter has it; pyenv's here has none
+    proc = subprocess.run([python, "-c", "import sys; sys.modules['numpy'] = None; import vesk"],
+                          capture_output=True, text=True, cwd=SOURCE_DIR,
+                          env=dict(os.environ, PYTHONPATH=PACKAGE_PATH, PYTHONDONTWRITEBYTECODE="1"))
+    assert proc.returncode != 0
+    message = proc.stderr[proc.stderr.index("ImportError: vesk: "):]
+    assert "vesk was built for: %s (Python %s" % (_build.INTERPRETER, _build.PYTHON_VERSION) in message
+    assert "this interpreter:   %s (Python " % this in message
+    assert "Run it with the interpreter vesk was built for:\n    %s your_script.py" % _build.INTERPRETER in message
+    # numpy for it, or (another ABI) vesk built for it
+    assert ("\n    %s -m pip install numpy" % this in message) or ("-DPython3_EXECUTABLE=%s" % this in message)

@@ -2,24 +2,20 @@
 
 /*!
   \file views.cpp
-  \brief What a run saw, for Python: trajectories as numpy arrays, the
-  outcomes per bin of a value, and the replay page.
+  \brief What a run saw, for Python: trajectories as numpy arrays and the
+  outcomes per bin of a value.
 */
 
 #include "vesk_python.h"
 
 #include <vesk/episode/breakdown.h>
-#include <vesk/episode/episode_page.h>
-#include <vesk/episode/results_writer.h>
 #include <vesk/episode/trajectory.h>
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace vesk_python {
@@ -68,35 +64,7 @@ players_array( const vesk::TrajectoryData & t )
     return a;
 }
 
-std::vector< std::string >
-paths_of( py::handle list, const char * what )
-{
-    if ( list.is_none() ) return {};
-    if ( py::isinstance< py::str >( list ) || ! py::hasattr( list, "__iter__" ) )
-    {
-        throw py::type_error( std::string( what ) + " must be a list of paths, not " + typeName( list ) );
-    }
-    std::vector< std::string > out;
-    for ( py::handle item : py::iterable( py::reinterpret_borrow< py::object >( list ) ) )
-    {
-        out.push_back( toPath( item, what ) );
-    }
-    return out;
-}
-
 } // namespace
-
-std::vector< vesk::TrajectoryData >
-readTrajectoryFile( const std::string & path )
-{
-    std::ifstream in;
-    if ( ! vesk::openResultsInput( path, in, nullptr ) ) raiseOsError( errno, path );
-    std::vector< vesk::TrajectoryData > out;
-    std::ostringstream errors;
-    vesk::readTrajectories( in, path, out, errors );
-    warnLines( errors.str(), 2 );
-    return out;
-}
 
 py::object
 trajectoryObject( const vesk::TrajectoryData & t )
@@ -117,26 +85,6 @@ breakdownObject( const std::vector< vesk::EpisodeRecord > & records,
         throw py::value_error( error );
     }
     return py::cast( b );
-}
-
-void
-writePage( const std::string & path,
-           const std::string & title,
-           const vesk::ResultsInfo & info,
-           const std::vector< vesk::EpisodeRecord > & records,
-           const std::vector< vesk::TrajectoryData > & trajectories )
-{
-    std::string error;
-    bool written = false;
-    {
-        py::gil_scoped_release release;
-        written = vesk::writeEpisodePageFile( path, title, info, records, trajectories, &error );
-    }
-    if ( ! written )
-    {
-        // "cannot write [path]: reason": the reason is errno's
-        raiseOsError( errno, path );
-    }
 }
 
 void
@@ -229,15 +177,6 @@ bindViews( py::module_ & m )
                       + std::to_string( b.episodes ) + " episodes>";
               } );
 
-    m.def( "read_trajectories", []( py::object path ) {
-               const std::vector< vesk::TrajectoryData > read = readTrajectoryFile( toPath( path, "path" ) );
-               py::list l;
-               for ( const vesk::TrajectoryData & t : read ) l.append( py::cast( t ) );
-               return l;
-           }, "path"_a,
-           "The trajectories of a --trajectories file, one vesk.Trajectory per episode (numpy arrays). "
-           "Lines that cannot be read are skipped with a RuntimeWarning." );
-
     m.def( "breakdown", []( py::object records, py::object name, py::object bins, py::object outcomes ) {
                std::vector< std::string > order;
                if ( ! outcomes.is_none() )
@@ -249,38 +188,6 @@ bindViews( py::module_ & m )
            }, "records"_a, "name"_a, "bins"_a = 5, "outcomes"_a = py::none(),
            "The outcomes per bin of a drawn value (or a number every record has, such as 'cycles'): "
            "vesk.Breakdown.  outcomes: their order (the drill's); by default as they come." );
-
-    m.def( "write_html", []( py::object results, py::object trajectories, py::object path, py::object title ) {
-               const std::vector< std::string > result_paths = paths_of( results, "results" );
-               const std::vector< std::string > trajectory_paths = paths_of( trajectories, "trajectories" );
-               if ( result_paths.empty() ) throw py::value_error( "results must name at least one results file" );
-               if ( ! trajectory_paths.empty() && trajectory_paths.size() != result_paths.size() )
-               {
-                   throw py::value_error( "trajectories must name one file per results file, in their order ("
-                                          + std::to_string( trajectory_paths.size() ) + " for "
-                                          + std::to_string( result_paths.size() ) + ")" );
-               }
-               for ( const std::vector< std::string > * list : { &result_paths, &trajectory_paths } )
-               {
-                   for ( const std::string & p : *list )
-                   {
-                       std::ifstream in;
-                       if ( ! vesk::openResultsInput( p, in, nullptr ) ) raiseOsError( errno, p );
-                   }
-               }
-               const std::string out = toPath( path, "path" );
-               const std::string t = ( title.is_none() ? std::string() : toString( title, "title" ) );
-               std::vector< vesk::EpisodeRecord > records;
-               std::vector< vesk::TrajectoryData > read;
-               vesk::ResultsInfo info;
-               std::ostringstream errors;
-               vesk::readEpisodeFiles( result_paths, trajectory_paths, records, read, &info, errors );
-               warnLines( errors.str(), 2 );
-               writePage( out, t, info, records, read );
-           }, "results"_a, "trajectories"_a = py::none(), "path"_a, "title"_a = py::none(),
-           "Writes the replay page of results files (and their trajectories files, one per results file, "
-           "in their order): one self-contained HTML file, written whole (an OSError leaves an older one as "
-           "it was).  With several results files each is a run, as in a merge." );
 }
 
 } // namespace vesk_python

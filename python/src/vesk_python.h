@@ -169,13 +169,15 @@ public:
 };
 
 void bindValues( py::module_ & m );
+void bindParams( py::module_ & m );
+void bindFiles( py::module_ & m );
 void bindDrill( py::module_ & m );
 void bindStandin( py::module_ & m );
 void bindEnv( py::module_ & m );
 void bindViews( py::module_ & m );
 
 //
-// what views.cpp gives the run
+// what views.cpp and files.cpp give the run
 //
 
 //! the trajectories of a file: OSError when it cannot be read, a RuntimeWarning for bad lines

@@ -2,7 +2,7 @@
 
 /*!
   \file env.cpp
-  \brief The learning environment's core for Python (vesk._EnvCore): the
+  \brief The learning environment's core for Python (vesk._core._EnvCore): the
   C++ SoccerEnv with numpy arrays in and out, and the GIL released while
   it waits for the server.  The Gymnasium- and PettingZoo-shaped classes
   are written in Python on top of it (env.py).

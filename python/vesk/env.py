@@ -8,31 +8,22 @@ environment).  None of them needs gymnasium or pettingzoo: the spaces are
 small classes of our own with the same attributes; space.to_gymnasium()
 makes the gymnasium space when gymnasium is installed.
 
-This file is compiled into the module vesk (vesk.env); _vesk is the
-module itself.
+The spaces are in vesk.spaces, VectorEnv in vesk.vector and RcssServer
+in vesk.servers; this module has all their names too.
 """
 
 import math
-import multiprocessing
-import os
-import random
-import shutil
-import signal
-import socket
-import subprocess
-import sys
-import tempfile
-import time
 
-try:
-    import numpy as np
-except ImportError:  # the rest of vesk works without numpy; the environments need it
-    np = None
+from . import _core
+from ._support import _Closing, _need_numpy, np
+from .servers import RcssServer, _Team
+from .spaces import Box, Dict, Discrete, Space
+from .vector import VectorEnv
 
 __all__ = ["Box", "Discrete", "Dict", "Env", "ParallelEnv", "VectorEnv", "RcssServer",
            "OBSERVATION_LAYOUT", "DISCRETE_ACTIONS", "LOW_LEVEL_ACTIONS", "default_reward"]
 
-_LAYOUT = _vesk._ENV_LAYOUT  # noqa: F821 (set by the module before this file runs)
+_LAYOUT = _core._ENV_LAYOUT
 _KIND = {name: i for i, name in enumerate(_LAYOUT["actions"])}
 
 #: the discrete action set: index -> what the player does
@@ -40,143 +31,6 @@ DISCRETE_ACTIONS = ("noop", "dash_forward", "turn_left", "turn_right", "kick_to_
 #: the low-level kinds, with their arguments
 LOW_LEVEL_ACTIONS = ("noop", "dash", "turn", "kick", "tackle", "catch")
 
-
-def _need_numpy():
-    if np is None:
-        raise ImportError("the learning environment needs numpy (Debian: python3-numpy)")
-
-
-# ---------------------------------------------------------------------------
-# spaces
-# ---------------------------------------------------------------------------
-
-class Space:
-    """What Gymnasium's spaces have: shape, dtype, sample(), contains(), seed()."""
-
-    shape = None
-    dtype = None
-
-    def __init__(self, seed=None):
-        _need_numpy()
-        self.np_random = np.random.default_rng(seed)
-
-    def seed(self, seed=None):
-        self.np_random = np.random.default_rng(seed)
-        return [seed]
-
-    def __contains__(self, x):
-        return self.contains(x)
-
-    def to_gymnasium(self):
-        """The same space as a gymnasium space (needs gymnasium)."""
-        raise NotImplementedError
-
-
-class Box(Space):
-    """A box of R^n, as gymnasium.spaces.Box: low, high, shape, dtype."""
-
-    def __init__(self, low, high, shape=None, dtype="float32", seed=None):
-        super().__init__(seed)
-        self.dtype = np.dtype(dtype)
-        if shape is None:
-            shape = np.broadcast(np.asarray(low), np.asarray(high)).shape
-        self.shape = tuple(int(n) for n in shape)
-        self.low = np.full(self.shape, low, dtype=self.dtype)
-        self.high = np.full(self.shape, high, dtype=self.dtype)
-
-    def sample(self):
-        lo = np.where(np.isfinite(self.low), self.low, -1.0)
-        hi = np.where(np.isfinite(self.high), self.high, 1.0)
-        return self.np_random.uniform(lo, hi).astype(self.dtype)
-
-    def contains(self, x):
-        try:
-            a = np.asarray(x, dtype=self.dtype)
-        except (TypeError, ValueError):
-            return False
-        return a.shape == self.shape and bool(np.all(np.isfinite(a) | ~np.isfinite(self.low))) \
-            and bool(np.all(a >= self.low)) and bool(np.all(a <= self.high))
-
-    def to_gymnasium(self):
-        import gymnasium
-        return gymnasium.spaces.Box(low=self.low, high=self.high, dtype=self.dtype)
-
-    def __repr__(self):
-        return "Box(%s, %s, %s, %s)" % (self.low.min(), self.high.max(), self.shape, self.dtype)
-
-    def __eq__(self, other):
-        return isinstance(other, Box) and self.shape == other.shape and np.array_equal(self.low, other.low) \
-            and np.array_equal(self.high, other.high)
-
-
-class Discrete(Space):
-    """{0, 1, ..., n-1}, as gymnasium.spaces.Discrete: n, shape (), dtype int64."""
-
-    def __init__(self, n, seed=None):
-        super().__init__(seed)
-        self.n = int(n)
-        self.shape = ()
-        self.dtype = np.dtype(np.int64)
-
-    def sample(self):
-        return int(self.np_random.integers(self.n))
-
-    def contains(self, x):
-        if isinstance(x, (bool, np.bool_)):
-            return False
-        if isinstance(x, (int, np.integer)) or (isinstance(x, np.ndarray) and x.shape == () and x.dtype.kind in "iu"):
-            return 0 <= int(x) < self.n
-        return False
-
-    def to_gymnasium(self):
-        import gymnasium
-        return gymnasium.spaces.Discrete(self.n)
-
-    def __repr__(self):
-        return "Discrete(%d)" % self.n
-
-    def __eq__(self, other):
-        return isinstance(other, Discrete) and self.n == other.n
-
-
-class Dict(Space):
-    """A dict of spaces, as gymnasium.spaces.Dict: spaces, sample() -> dict."""
-
-    def __init__(self, spaces, seed=None):
-        super().__init__(seed)
-        self.spaces = dict(spaces)
-        for i, s in enumerate(self.spaces.values()):
-            s.seed(None if seed is None else seed + i)
-
-    def seed(self, seed=None):
-        super().seed(seed)
-        for i, s in enumerate(getattr(self, "spaces", {}).values()):
-            s.seed(None if seed is None else seed + i)
-        return [seed]
-
-    def sample(self):
-        return {k: s.sample() for k, s in self.spaces.items()}
-
-    def contains(self, x):
-        return isinstance(x, dict) and set(x) == set(self.spaces) and all(s.contains(x[k]) for k, s in self.spaces.items())
-
-    def __getitem__(self, key):
-        return self.spaces[key]
-
-    def to_gymnasium(self):
-        import gymnasium
-        return gymnasium.spaces.Dict({k: s.to_gymnasium() for k, s in self.spaces.items()})
-
-    def __repr__(self):
-        return "Dict(%s)" % ", ".join("%r: %r" % kv for kv in self.spaces.items())
-
-    def __eq__(self, other):
-        return isinstance(other, Dict) and self.spaces == other.spaces
-
-
-# ---------------------------------------------------------------------------
-# the observation's layout
-# ---------------------------------------------------------------------------
 
 def _observation_layout():
     b = _LAYOUT["player_block"]
@@ -213,221 +67,6 @@ def default_reward(outcome_rewards):
     return reward
 
 
-# ---------------------------------------------------------------------------
-# servers
-# ---------------------------------------------------------------------------
-
-def _free_udp_ports(count, tries=200):
-    """A base port P with P .. P+count-1 free on 127.0.0.1 for UDP (at this moment)."""
-    rng = random.Random()
-    for _ in range(tries):
-        base = rng.randrange(20000, 60000 - count)
-        socks = []
-        try:
-            for k in range(count):
-                s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-                socks.append(s)
-                s.bind(("127.0.0.1", base + k))
-            return base
-        except OSError:
-            continue
-        finally:
-            for s in socks:
-                s.close()
-    raise RuntimeError("no free UDP ports found on 127.0.0.1")
-
-
-def _die_with_parent():
-    """In the child before exec: a SIGTERM when the process that started it ends (Linux)."""
-    try:
-        import ctypes
-        ctypes.CDLL(None, use_errno=True).prctl(1, int(signal.SIGTERM))  # PR_SET_PDEATHSIG
-    except Exception:
-        pass
-
-
-def _find_program(name, env_var, beside_standin=True):
-    path = os.environ.get(env_var)
-    if path:
-        return path
-    if beside_standin:
-        try:
-            p = os.path.join(os.path.dirname(_vesk.standin_path()), name)  # noqa: F821
-            if os.access(p, os.X_OK):
-                return p
-        except Exception:
-            pass
-    p = shutil.which(name)
-    if p:
-        return p
-    return None
-
-
-class RcssServer:
-    """The real simulator server (rcssserver) on free ports of 127.0.0.1, in
-    synchronous mode with a trainer (coach mode), in a scratch folder of its
-    own with every log off (game_log=PATH keeps the game log, text version 6).
-
-    path: the program (default: $RCSSSERVER, else rcssserver on the PATH);
-    params: more "server::name=value" arguments (they win).  .host, .port
-    (player port), .trainer_port, .stop(); a context manager.  It leaves the
-    caller's process group (a Ctrl-C in the terminal stops the learner, not
-    the server) and ends with the process that started it.
-    """
-
-    def __init__(self, params=(), path=None, game_log=None, timeout=10.0, synch=True):
-        self.path = path or os.environ.get("RCSSSERVER") or shutil.which("rcssserver")
-        if not self.path or not os.access(self.path, os.X_OK):
-            raise FileNotFoundError("no rcssserver: set RCSSSERVER or put rcssserver on the PATH")
-        self.host = "127.0.0.1"
-        self.game_log = game_log
-        self._dir = tempfile.mkdtemp(prefix="vesk-rcssserver-")
-        os.makedirs(os.path.join(self._dir, "conf"))
-        self.proc = None
-        last = ""
-        for _ in range(5):
-            base = _free_udp_ports(3)
-            self.port, self.trainer_port, self.coach_port = base, base + 1, base + 2
-            args = [self.path, "server::port=%d" % base, "server::coach_port=%d" % (base + 1),
-                    "server::olcoach_port=%d" % (base + 2), "server::coach=true",
-                    "server::synch_mode=%s" % ("true" if synch else "false"),
-                    "server::game_logging=false", "server::text_logging=false",
-                    "server::keepaway_logging=false", "server::profile=false"]
-            if game_log:
-                logs = os.path.join(self._dir, "logs")
-                os.makedirs(logs, exist_ok=True)
-                args += ["server::game_logging=true", "server::game_log_dir=" + logs,
-                         "server::game_log_fixed=true", "server::game_log_fixed_name=game",
-                         "server::game_log_dated=false", "server::game_log_compression=0",
-                         "server::game_log_version=6", "server::record_messages=true"]
-            args += list(params)
-            env = dict(os.environ, RCSS_CONF_DIR=os.path.join(self._dir, "conf"), HOME=self._dir)
-            self._out = open(os.path.join(self._dir, "server.out"), "wb")
-            self.proc = subprocess.Popen(args, cwd=self._dir, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=self._out, stderr=subprocess.STDOUT, start_new_session=True,
-                                         preexec_fn=_die_with_parent)
-            if self._wait_ready(timeout):
-                return
-            last = self.output()
-            self._kill()
-            if "ddress already in use" not in last:
-                break
-        self.stop()
-        raise RuntimeError("rcssserver did not start:\n" + last[-2000:])
-
-    def _wait_ready(self, timeout):
-        deadline = time.monotonic() + timeout
-        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        s.settimeout(0.1)
-        try:
-            while time.monotonic() < deadline:
-                if self.proc.poll() is not None:
-                    return False
-                try:
-                    s.sendto(b"(ready?)\0", (self.host, self.coach_port))
-                    s.recvfrom(4096)
-                    return True
-                except OSError:
-                    time.sleep(0.05)
-        finally:
-            s.close()
-        return False
-
-    def output(self):
-        try:
-            with open(os.path.join(self._dir, "server.out"), "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except OSError:
-            return ""
-
-    def _kill(self):
-        if self.proc and self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except OSError:
-                pass
-            self.proc.wait()
-
-    def stop(self, timeout=10.0):
-        """Stops the server (SIGINT, so that it closes its game log), copies the
-        game log to game_log, and removes the scratch folder."""
-        if self.proc and self.proc.poll() is None:
-            try:
-                os.kill(self.proc.pid, signal.SIGINT)
-                self.proc.wait(timeout)
-            except (OSError, subprocess.TimeoutExpired):
-                self._kill()
-        if self.game_log and os.path.isdir(self._dir):
-            src = os.path.join(self._dir, "logs", "game.rcg")
-            if os.path.exists(src):
-                shutil.copyfile(src, self.game_log)
-        if getattr(self, "_out", None):
-            self._out.close()
-            self._out = None
-        shutil.rmtree(self._dir, ignore_errors=True)
-
-    @property
-    def running(self):
-        return self.proc is not None and self.proc.poll() is None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-    def __del__(self):
-        try:
-            self.stop()
-        except Exception:
-            pass
-
-
-class _Team:
-    """The sample team zuno_team on a server of our own, in a process group of its own."""
-
-    def __init__(self, host, port, team, players, goalie, seed=1):
-        path = _find_program("zuno_team", "VESK_ZUNO_TEAM")
-        if not path:
-            raise FileNotFoundError("no zuno_team: set VESK_ZUNO_TEAM or put it beside the stand-in")
-        self._out = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([path, "--host", host, "--port", str(port), "--team", team,
-                                      "--players", str(players), "--goalie", "on" if goalie else "off",
-                                      "--seed", str(seed)],
-                                     stdin=subprocess.DEVNULL, stdout=self._out,
-                                     stderr=subprocess.STDOUT, start_new_session=True,
-                                     preexec_fn=_die_with_parent)
-
-    def wait_first(self, timeout=10.0):
-        """Waits until the team's first player is on the field (it says so)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            self._out.seek(0)
-            if b" player 1 is " in self._out.read():
-                return
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.02)
-        self._out.seek(0)
-        raise RuntimeError("zuno_team did not register: " + self._out.read().decode("utf-8", "replace")[-500:])
-
-    def stop(self):
-        if self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGTERM)
-                self.proc.wait(5)
-            except (OSError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.proc.pid, signal.SIGKILL)
-                except OSError:
-                    pass
-                self.proc.wait()
-
-
-# ---------------------------------------------------------------------------
-# the environments
-# ---------------------------------------------------------------------------
-
 def _parse_agent(agent, what="agents"):
     """'l', 'r', 'l:goalie', ('l', True) -> (side, goalie)."""
     if isinstance(agent, tuple) and len(agent) == 2:
@@ -448,23 +87,6 @@ def _parse_agent(agent, what="agents"):
 
 
 _STANDIN_DEFAULTS = ["--players", "still"]
-
-
-class _Closing:
-    """close() at the end of a with block, and when the object is collected
-    (a failure then passes silently)."""
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:
-            pass
 
 
 class ParallelEnv(_Closing):
@@ -562,7 +184,7 @@ class ParallelEnv(_Closing):
         for name, given in (("host", host), ("port", port), ("player_port", player_port)):
             if given is not None:
                 checked[name] = given
-        _vesk._check_env_options(checked)  # noqa: F821
+        _core._check_env_options(checked)
         sides = {s for s, _ in wanted}
         if opponents == "zuno_team" and len(sides) == 2:
             raise ValueError("opponents='zuno_team' needs every agent on one side")
@@ -571,7 +193,7 @@ class ParallelEnv(_Closing):
 
         team_first = None
         if standin is not None and standin is not False:
-            if isinstance(standin, _vesk.StandIn):  # noqa: F821
+            if isinstance(standin, _core.StandIn):
                 server = standin
                 if think_timeout is None:
                     # how long that stand-in waits: its --think-timeout, 1000 ms by default
@@ -584,13 +206,13 @@ class ParallelEnv(_Closing):
             else:
                 args = ["--sync", "--player-port", "0", "--think-timeout", str(int(round(timeout * 1000)))]
                 if standin is True:
-                    server = _vesk.StandIn(*(args + _STANDIN_DEFAULTS))  # noqa: F821
+                    server = _core.StandIn(*(args + _STANDIN_DEFAULTS))
                 elif isinstance(standin, dict):
                     opts = dict(standin)
                     opts.setdefault("players", "still")
-                    server = _vesk.StandIn(*args, **opts)  # noqa: F821
+                    server = _core.StandIn(*args, **opts)
                 elif isinstance(standin, (list, tuple)):
-                    server = _vesk.StandIn(*(args + _STANDIN_DEFAULTS + [str(a) for a in standin]))  # noqa: F821
+                    server = _core.StandIn(*(args + _STANDIN_DEFAULTS + [str(a) for a in standin]))
                 else:
                     raise TypeError("standin must be True, a list of options, a dict or a vesk.StandIn, not %s"
                                     % type(standin).__name__)
@@ -623,7 +245,7 @@ class ParallelEnv(_Closing):
             if team_first is not None:
                 # the first episode waits for the whole sample team
                 options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = opponent_players
-            self._core = _vesk._EnvCore(drill, options)  # noqa: F821
+            self._core = _core._EnvCore(drill, options)
             self._core.open()
             if team_first is not None and team_first[0] == "r":
                 self._team = _Team(host, pport, team_first[1], opponent_players, True)
@@ -926,183 +548,3 @@ class Env:
 
     def __exit__(self, *exc):
         self.close()
-
-
-# ---------------------------------------------------------------------------
-# many environments, one process each
-# ---------------------------------------------------------------------------
-
-def _worker(pipe, make, autoreset):
-    env = None
-    try:
-        env = make()
-        pipe.send(("ok", (env.observation_space, env.action_space)))
-        needs_reset = True
-        while True:
-            cmd, arg = pipe.recv()
-            if cmd == "reset":
-                obs, info = env.reset(seed=arg)
-                needs_reset = False
-                pipe.send(("ok", (obs, info)))
-            elif cmd == "step":
-                if needs_reset and autoreset == "next_step":
-                    obs, info = env.reset()
-                    needs_reset = False
-                    pipe.send(("ok", (obs, 0.0, False, False, info)))
-                    continue
-                obs, r, term, trunc, info = env.step(arg)
-                if term or trunc:
-                    if autoreset == "same_step":
-                        info = dict(info, final_obs=obs, final_info=dict(info))
-                        obs, reset_info = env.reset()
-                        info.update({"reset_" + k: v for k, v in reset_info.items()})
-                    else:
-                        needs_reset = True
-                pipe.send(("ok", (obs, r, term, trunc, info)))
-            elif cmd == "records":
-                pipe.send(("ok", env.records))
-            elif cmd == "close":
-                break
-    except KeyboardInterrupt:
-        pass
-    except BaseException as e:  # sent to the parent, raised there
-        try:
-            pipe.send(("error", "%s: %s" % (type(e).__name__, e)))
-        except Exception:
-            pass
-    finally:
-        if env is not None:
-            env.close()
-        pipe.close()
-
-
-class VectorEnv(_Closing):
-    """N environments, each in a process of its own with its own server,
-    behind one batched interface, as Gymnasium's vector environments.
-
-    env_fns: a list of functions, each making one Env (called in its
-    process: each starts its own stand-in or rcssserver on free ports).
-    reset(seed=None) -> (observations (N, ...), infos); step(actions) ->
-    (observations, rewards (N,), terminations (N,), truncations (N,),
-    infos), every step of every environment exactly one server cycle.
-
-    Automatic reset (autoreset_mode), as Gymnasium 1.x does it:
-      "next_step" (the default): after an environment's episode ended, its
-        next step() ignores that environment's action and resets it: the
-        observation is its new episode's first, reward 0, terminated and
-        truncated False;
-      "same_step": the reset happens in the step that ended the episode:
-        the observation is already the next episode's, and
-        infos["final_obs"] / infos["final_info"] hold the last one's.
-    infos: a dict of arrays, one entry per environment (with a boolean
-    "_KEY" array saying which environments have KEY), as Gymnasium's.
-    reset(seed=S) passes S + i to environment i, which takes only the seed
-    it was made with: make environment i with seed=S + i (or reset()).
-    """
-
-    def __init__(self, env_fns, autoreset_mode="next_step", context=None):
-        _need_numpy()
-        if autoreset_mode not in ("next_step", "same_step"):
-            raise ValueError("autoreset_mode must be 'next_step' or 'same_step', not %r" % (autoreset_mode,))
-        env_fns = list(env_fns)
-        if not env_fns:
-            raise ValueError("env_fns: at least one environment")
-        if context is None:
-            context = "fork" if "fork" in multiprocessing.get_all_start_methods() else "spawn"
-        ctx = multiprocessing.get_context(context)
-        self.num_envs = len(env_fns)
-        self.autoreset_mode = autoreset_mode
-        self._pipes = []
-        self._procs = []
-        self._closed = False
-        try:
-            for fn in env_fns:
-                parent, child = ctx.Pipe()
-                p = ctx.Process(target=_worker, args=(child, fn, autoreset_mode), daemon=True)
-                p.start()
-                child.close()
-                self._pipes.append(parent)
-                self._procs.append(p)
-            spaces = [self._receive(k) for k in range(self.num_envs)]
-        except BaseException:
-            self.close()
-            raise
-        self.single_observation_space, self.single_action_space = spaces[0]
-        self.observation_space = Box(-np.inf, np.inf, shape=(self.num_envs,) + self.single_observation_space.shape,
-                                     dtype=np.float32) if isinstance(self.single_observation_space, Box) else None
-        self.action_space = None
-
-    def _receive(self, k):
-        try:
-            status, value = self._pipes[k].recv()
-        except EOFError:
-            raise RuntimeError("environment %d: its process ended" % k)
-        if status == "error":
-            raise RuntimeError("environment %d: %s" % (k, value))
-        return value
-
-    @staticmethod
-    def _batch_infos(infos):
-        keys = []
-        for info in infos:
-            for k in info:
-                if k not in keys:
-                    keys.append(k)
-        out = {}
-        for k in keys:
-            values = [info.get(k) for info in infos]
-            present = np.array([k in info for info in infos])
-            if all(isinstance(v, (bool, np.bool_)) for v, p in zip(values, present) if p):
-                arr = np.array([bool(v) if p else False for v, p in zip(values, present)])
-            elif all(isinstance(v, (int, np.integer)) and not isinstance(v, bool) for v, p in zip(values, present) if p):
-                arr = np.array([int(v) if p else 0 for v, p in zip(values, present)])
-            else:
-                arr = np.empty(len(infos), dtype=object)
-                for i, v in enumerate(values):
-                    arr[i] = v
-            out[k] = arr
-            out["_" + k] = present
-        return out
-
-    def reset(self, seed=None, options=None):
-        seeds = [None] * self.num_envs if seed is None else (list(seed) if isinstance(seed, (list, tuple)) else
-                                                              [seed + k for k in range(self.num_envs)])
-        for k, pipe in enumerate(self._pipes):
-            pipe.send(("reset", seeds[k]))
-        results = [self._receive(k) for k in range(self.num_envs)]
-        return np.stack([r[0] for r in results]), self._batch_infos([r[1] for r in results])
-
-    def step(self, actions):
-        if len(actions) != self.num_envs:
-            raise ValueError("actions: one per environment (%d), not %d" % (self.num_envs, len(actions)))
-        for pipe, a in zip(self._pipes, actions):
-            pipe.send(("step", a.item() if isinstance(a, np.generic) else a))
-        results = [self._receive(k) for k in range(self.num_envs)]
-        obs = np.stack([r[0] for r in results])
-        rewards = np.array([r[1] for r in results], dtype=np.float64)
-        terms = np.array([r[2] for r in results], dtype=bool)
-        truncs = np.array([r[3] for r in results], dtype=bool)
-        return obs, rewards, terms, truncs, self._batch_infos([r[4] for r in results])
-
-    def records(self):
-        """Every environment's episode records, one list per environment."""
-        for pipe in self._pipes:
-            pipe.send(("records", None))
-        return [self._receive(k) for k in range(self.num_envs)]
-
-    def close(self):
-        if self._closed:
-            return
-        self._closed = True
-        for pipe in self._pipes:
-            try:
-                pipe.send(("close", None))
-            except (OSError, BrokenPipeError):
-                pass
-        for p in self._procs:
-            p.join(10)
-            if p.is_alive():
-                p.terminate()
-                p.join()
-        for pipe in self._pipes:
-            pipe.close()

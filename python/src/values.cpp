@@ -2,10 +2,8 @@
 
 /*!
   \file values.cpp
-  \brief The module's plain values (vectors, times, sides, players, play
-  modes, player types, episode records and summaries), the server's and
-  the players' parameters, results files, and the conversions of Python
-  arguments.
+  \brief The module's plain values: vectors, times, sides, players, play
+  modes, player types, episode records and summaries.
 */
 
 #include "vesk_python.h"
@@ -13,52 +11,21 @@
 #include <vesk/episode/episode_record.h>
 #include <vesk/episode/results_writer.h>
 #include <vesk/geometry/angle_deg.h>
-#include <vesk/simparam/player_param.h>
 #include <vesk/simparam/player_type.h>
-#include <vesk/simparam/server_param.h>
 
 #include <pybind11/stl.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace vesk_python {
 
-// the guard of the parameter singletons while a run is under way (drill.cpp)
-void checkSharedStateReadable( const char * what );
-
 using namespace pybind11::literals;
 
-std::string
-typeName( py::handle obj )
-{
-    return py::str( py::type::handle_of( obj ).attr( "__name__" ) );
-}
-
 namespace {
-
-[[noreturn]] void
-type_error( const char * what,
-            const std::string & expected,
-            py::handle obj )
-{
-    throw py::type_error( std::string( what ) + " must be " + expected + ", not " + typeName( obj ) );
-}
-
-std::string
-range_text( const long lo,
-            const long hi )
-{
-    if ( hi == INT_MAX ) return std::to_string( lo ) + " or more";
-    return "from " + std::to_string( lo ) + " to " + std::to_string( hi );
-}
 
 //! the texts of GameMode::Type, in the enum's order
 const char * const GAME_MODE_TYPE_NAMES[] = {
@@ -71,16 +38,6 @@ const char * const GAME_MODE_TYPE_NAMES[] = {
     "goalie_catch", "time_extended", "unrecognised", "illegal_defense",
 };
 constexpr int GAME_MODE_TYPE_COUNT = sizeof( GAME_MODE_TYPE_NAMES ) / sizeof( GAME_MODE_TYPE_NAMES[0] );
-
-std::string
-lower( std::string s )
-{
-    for ( char & c : s )
-    {
-        if ( 'A' <= c && c <= 'Z' ) c = static_cast< char >( c - 'A' + 'a' );
-    }
-    return s;
-}
 
 //! "(1.5, -2.0)" with Python's shortest float texts
 std::string
@@ -95,59 +52,6 @@ const char *
 side_letter( const vesk::SideID side )
 {
     return ( side == vesk::LEFT ? "l" : side == vesk::RIGHT ? "r" : "" );
-}
-
-//
-// the parameter tables, from the same lists the C++ classes are made of
-//
-
-typedef py::object ( *ServerParamGetter )( const vesk::ServerParam & );
-typedef py::object ( *PlayerParamGetter )( const vesk::PlayerParam & );
-
-const std::vector< std::pair< const char *, ServerParamGetter > > &
-server_param_table()
-{
-    static const std::vector< std::pair< const char *, ServerParamGetter > > s_table = {
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
-        { #name, []( const vesk::ServerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
-#include <vesk/simparam/server_param.def>
-    };
-    return s_table;
-}
-
-const std::vector< std::pair< const char *, PlayerParamGetter > > &
-player_param_table()
-{
-    static const std::vector< std::pair< const char *, PlayerParamGetter > > s_table = {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-        { #name, []( const vesk::PlayerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
-#include <vesk/simparam/player_param.def>
-    };
-    return s_table;
-}
-
-template < typename Table, typename Params >
-py::object
-param_lookup( const Table & table,
-              const Params & params,
-              py::object name,
-              const char * kind )
-{
-    if ( name.is_none() )
-    {
-        py::dict d;
-        for ( const auto & entry : table )
-        {
-            d[entry.first] = entry.second( params );
-        }
-        return std::move( d );
-    }
-    const std::string key = toString( name, "name" );
-    for ( const auto & entry : table )
-    {
-        if ( key == entry.first ) return entry.second( params );
-    }
-    throw py::key_error( std::string( "no " ) + kind + " parameter '" + key + "'" );
 }
 
 py::dict
@@ -203,268 +107,6 @@ record_dict( const vesk::EpisodeRecord & r )
 }
 
 } // namespace
-
-void
-raiseOsError( const int error_number,
-              const std::string & path )
-{
-    errno = ( error_number != 0 ? error_number : EIO );
-    PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
-    throw py::error_already_set();
-}
-
-void
-warnLines( const std::string & lines,
-           const int stack_level )
-{
-    std::string text = lines;
-    while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
-    if ( ! text.empty() )
-    {
-        PyErr_WarnEx( PyExc_RuntimeWarning, text.c_str(), stack_level );
-    }
-}
-
-std::vector< vesk::EpisodeRecord >
-recordsOf( py::handle records,
-           const char * what )
-{
-    std::vector< vesk::EpisodeRecord > out;
-    std::size_t i = 0;
-    for ( py::handle item : py::iterable( py::reinterpret_borrow< py::object >( records ) ) )
-    {
-        if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
-        {
-            throw py::type_error( std::string( what ) + "[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
-                                  + typeName( item ) );
-        }
-        out.push_back( item.cast< const vesk::EpisodeRecord & >() );
-        ++i;
-    }
-    return out;
-}
-
-//
-// conversions
-//
-
-long
-toInt( py::handle obj,
-        const char * what,
-        const long lo,
-        const long hi )
-{
-    if ( PyBool_Check( obj.ptr() ) || ! PyIndex_Check( obj.ptr() ) )
-    {
-        type_error( what, "an int", obj );
-    }
-    py::object index = py::reinterpret_steal< py::object >( PyNumber_Index( obj.ptr() ) );
-    if ( ! index ) throw py::error_already_set();
-    int overflow = 0;
-    const long v = PyLong_AsLongAndOverflow( index.ptr(), &overflow );
-    if ( v == -1 && PyErr_Occurred() ) throw py::error_already_set();
-    if ( overflow != 0 || v < lo || v > hi )
-    {
-        throw py::value_error( std::string( what ) + " must be " + range_text( lo, hi )
-                               + ", not " + std::string( py::str( obj ) ) );
-    }
-    return v;
-}
-
-double
-toDouble( py::handle obj,
-           const char * what )
-{
-    if ( PyBool_Check( obj.ptr() )
-         || PyUnicode_Check( obj.ptr() )
-         || ! ( PyFloat_Check( obj.ptr() ) || PyLong_Check( obj.ptr() ) || PyNumber_Check( obj.ptr() ) ) )
-    {
-        type_error( what, "a number", obj );
-    }
-    const double v = PyFloat_AsDouble( obj.ptr() );
-    if ( v == -1.0 && PyErr_Occurred() )
-    {
-        PyErr_Clear();
-        type_error( what, "a number", obj );
-    }
-    if ( ! std::isfinite( v ) )
-    {
-        throw py::value_error( std::string( what ) + " must be a finite number, not "
-                               + std::string( py::repr( obj ) ) );
-    }
-    return v;
-}
-
-bool
-toBool( py::handle obj,
-         const char * what )
-{
-    if ( ! PyBool_Check( obj.ptr() ) )
-    {
-        type_error( what, "True or False", obj );
-    }
-    return obj.ptr() == Py_True;
-}
-
-std::string
-toString( py::handle obj,
-           const char * what,
-           const bool allow_empty )
-{
-    if ( ! PyUnicode_Check( obj.ptr() ) )
-    {
-        type_error( what, "a str", obj );
-    }
-    const std::string s = obj.cast< std::string >();
-    if ( s.find( '\0' ) != std::string::npos )
-    {
-        throw py::value_error( std::string( what ) + " must not contain NUL characters" );
-    }
-    if ( s.empty() && ! allow_empty )
-    {
-        throw py::value_error( std::string( what ) + " must not be empty" );
-    }
-    return s;
-}
-
-std::string
-toPath( py::handle obj,
-         const char * what )
-{
-    if ( ! PyUnicode_Check( obj.ptr() ) && ! PyObject_HasAttrString( obj.ptr(), "__fspath__" ) )
-    {
-        type_error( what, "a str or a path", obj );
-    }
-    py::object fs = py::reinterpret_steal< py::object >( PyOS_FSPath( obj.ptr() ) );
-    if ( ! fs ) throw py::error_already_set();
-    if ( PyBytes_Check( fs.ptr() ) )
-    {
-        fs = py::reinterpret_steal< py::object >( PyUnicode_DecodeFSDefault( PyBytes_AsString( fs.ptr() ) ) );
-        if ( ! fs ) throw py::error_already_set();
-    }
-    return toString( fs, what );
-}
-
-vesk::Vector2D
-toVector( py::handle obj,
-           const char * what )
-{
-    if ( py::isinstance< vesk::Vector2D >( obj ) )
-    {
-        return obj.cast< vesk::Vector2D >();
-    }
-    if ( PyUnicode_Check( obj.ptr() ) || PyBytes_Check( obj.ptr() ) || ! PySequence_Check( obj.ptr() ) )
-    {
-        type_error( what, "a vesk.Vector2D or a pair of numbers (x, y)", obj );
-    }
-    const Py_ssize_t n = PySequence_Size( obj.ptr() );
-    if ( n < 0 ) throw py::error_already_set();
-    if ( n != 2 )
-    {
-        throw py::value_error( std::string( what ) + " must have two numbers (x, y), not "
-                               + std::to_string( n ) );
-    }
-    py::sequence seq = py::reinterpret_borrow< py::sequence >( obj );
-    const std::string w( what );
-    const double x = toDouble( seq[0], ( w + "[0]" ).c_str() );
-    const double y = toDouble( seq[1], ( w + "[1]" ).c_str() );
-    return vesk::Vector2D( x, y );
-}
-
-vesk::SideID
-toSide( py::handle obj,
-         const char * what )
-{
-    vesk::SideID side = vesk::NEUTRAL;
-    if ( py::isinstance< vesk::SideID >( obj ) )
-    {
-        side = obj.cast< vesk::SideID >();
-    }
-    else if ( PyUnicode_Check( obj.ptr() ) )
-    {
-        const std::string s = lower( obj.cast< std::string >() );
-        if ( s == "l" || s == "left" ) side = vesk::LEFT;
-        else if ( s == "r" || s == "right" ) side = vesk::RIGHT;
-        else throw py::value_error( std::string( what ) + " must be 'l', 'r', 'left' or 'right', not "
-                                    + std::string( py::repr( obj ) ) );
-    }
-    else
-    {
-        type_error( what, "a vesk.Side or 'l' / 'r'", obj );
-    }
-    if ( side == vesk::NEUTRAL )
-    {
-        throw py::value_error( std::string( what ) + " must be vesk.Side.LEFT or vesk.Side.RIGHT, not NEUTRAL" );
-    }
-    return side;
-}
-
-vesk::TeamSelector
-toTeam( py::handle obj,
-         const char * what )
-{
-    if ( py::isinstance< vesk::TeamSelector >( obj ) )
-    {
-        return obj.cast< vesk::TeamSelector >();
-    }
-    if ( PyUnicode_Check( obj.ptr() ) )
-    {
-        const std::string s = lower( obj.cast< std::string >() );
-        if ( s == "either" ) return vesk::TeamSelector::EITHER;
-        if ( s == "left" ) return vesk::TeamSelector::LEFT;
-        if ( s == "right" ) return vesk::TeamSelector::RIGHT;
-        if ( s == "ours" ) return vesk::TeamSelector::OURS;
-        if ( s == "theirs" ) return vesk::TeamSelector::THEIRS;
-        throw py::value_error( std::string( what ) + " must be 'either', 'left', 'right', 'ours' or 'theirs', not "
-                               + std::string( py::repr( obj ) ) );
-    }
-    type_error( what, "a vesk.Team", obj );
-}
-
-vesk::PlayMode
-toPlayMode( py::handle obj,
-              const char * what )
-{
-    const std::string s = toString( obj, what );
-    for ( int m = vesk::PM_BeforeKickOff; m < vesk::PM_MAX; ++m )
-    {
-        if ( s == vesk::playModeText( m ) ) return static_cast< vesk::PlayMode >( m );
-    }
-    throw py::value_error( std::string( what ) + ": no play mode '" + s
-                           + "' (vesk.PLAY_MODES lists them: 'play_on', 'kick_off_l', ...)" );
-}
-
-vesk::EpisodePlayer
-toEpisodePlayer( py::handle obj,
-                   const char * what )
-{
-    vesk::EpisodePlayer who;
-    if ( obj.is_none() )
-    {
-        return who;
-    }
-    if ( py::isinstance< PlayerValue >( obj ) )
-    {
-        const PlayerValue & p = obj.cast< const PlayerValue & >();
-        who.side = p.side;
-        who.unum = p.unum;
-        return who;
-    }
-    if ( PyTuple_Check( obj.ptr() ) || PyList_Check( obj.ptr() ) )
-    {
-        py::sequence seq = py::reinterpret_borrow< py::sequence >( obj );
-        if ( seq.size() != 2 )
-        {
-            throw py::value_error( std::string( what ) + " must be a (side, unum) pair, not "
-                                   + std::to_string( seq.size() ) + " items" );
-        }
-        const std::string w( what );
-        who.side = toSide( seq[0], ( w + " side" ).c_str() );
-        who.unum = static_cast< int >( toInt( seq[1], ( w + " unum" ).c_str(), 1, 11 ) );
-        return who;
-    }
-    type_error( what, "a vesk.Player, a (side, unum) pair or None", obj );
-}
 
 //
 // values
@@ -531,25 +173,6 @@ playersOf( const vesk::GlobalWorldModel & world,
     }
     return l;
 }
-
-namespace {
-
-//! reads a results file for Python: OSError when it cannot be opened, a RuntimeWarning for bad lines
-void
-read_results_file( py::object path_obj,
-                   std::vector< vesk::EpisodeRecord > & records,
-                   vesk::ResultsInfo * info )
-{
-    const std::string path = toPath( path_obj, "path" );
-    std::ifstream is;
-    if ( ! vesk::openResultsInput( path, is, nullptr ) ) raiseOsError( errno, path );
-    std::ostringstream errors;
-    vesk::readResults( is, path, records, errors, info );
-    // the good records are kept; the bad lines are named
-    warnLines( errors.str(), 1 );
-}
-
-} // namespace
 
 void
 bindValues( py::module_ & m )
@@ -771,95 +394,6 @@ bindValues( py::module_ & m )
         .def( "__repr__", []( const vesk::EpisodeSummary & s ) {
                   return "<vesk.Summary of " + std::to_string( s.episodes() ) + " episodes>";
               } );
-
-    m.def( "server_param", []( py::object name ) {
-               checkSharedStateReadable( "server_param()" );
-               return param_lookup( server_param_table(), vesk::ServerParam::instance(), name, "server" );
-           }, "name"_a = py::none(),
-           "The server's parameters, as the last server announced them (the defaults before): "
-           "all of them as a dict, or the one named." );
-    m.def( "player_param", []( py::object name ) {
-               checkSharedStateReadable( "player_param()" );
-               return param_lookup( player_param_table(), vesk::PlayerParam::instance(), name, "player" );
-           }, "name"_a = py::none(),
-           "The players' parameters, as the last server announced them: all of them as a dict, "
-           "or the one named." );
-    m.def( "player_types", []() {
-               checkSharedStateReadable( "player_types()" );
-               py::list l;
-               for ( const auto & t : vesk::PlayerTypeSet::instance().playerTypeMap() ) l.append( py::cast( t.second ) );
-               return l;
-           }, "The player types the last server announced, by id." );
-
-    m.def( "read_results", []( py::object path_obj ) {
-               std::vector< vesk::EpisodeRecord > records;
-               read_results_file( path_obj, records, nullptr );
-               py::list l;
-               for ( vesk::EpisodeRecord & r : records ) l.append( py::cast( std::move( r ) ) );
-               return l;
-           }, "path"_a,
-           "The records of a results file (CSV or JSON Lines). Lines that cannot be read are "
-           "skipped with a RuntimeWarning." );
-
-    m.def( "results_info", []( py::object path_obj ) {
-               std::vector< vesk::EpisodeRecord > records;
-               vesk::ResultsInfo info;
-               read_results_file( path_obj, records, &info );
-               py::dict d;
-               d["drill"] = info.drill;
-               d["outcomes"] = info.outcomes;
-               d["game_log"] = info.game_log;
-               py::list runs;
-               for ( const vesk::RunInfo & r : info.runs )
-               {
-                   py::dict run;
-                   run["run"] = r.run;
-                   run["game_log"] = r.game_log;
-                   runs.append( run );
-               }
-               d["runs"] = runs;
-               return d;
-           }, "path"_a,
-           "What a results file says of its run besides the records: the drill's name, its outcomes "
-           "in its order, the server's game log the run is in (game_log, '' when not named), and for a "
-           "merged file each run's number and game log (runs; a record's run column names its run)." );
-
-    m.def( "write_results", []( py::iterable records_obj, py::object path_obj, py::object format_obj,
-                                py::object drill_obj, py::object outcomes_obj, py::object game_log_obj ) {
-               vesk::ResultsInfo info;
-               if ( ! drill_obj.is_none() ) info.drill = toString( drill_obj, "drill" );
-               if ( ! game_log_obj.is_none() ) info.game_log = toPath( game_log_obj, "game_log" );
-               if ( ! outcomes_obj.is_none() )
-               {
-                   for ( py::handle label : py::iterable( outcomes_obj ) ) info.outcomes.push_back( toString( label, "outcomes" ) );
-               }
-               const std::string path = toPath( path_obj, "path" );
-               vesk::ResultsFormat format = vesk::resultsFormatForPath( path );
-               if ( ! format_obj.is_none() )
-               {
-                   const std::string name = toString( format_obj, "format" );
-                   if ( ! vesk::parseResultsFormat( name, &format ) )
-                   {
-                       throw py::value_error( "format must be 'csv' or 'jsonl', not '" + name + "'" );
-                   }
-               }
-               const std::vector< vesk::EpisodeRecord > records = recordsOf( records_obj, "records" );
-               const bool with_run = std::any_of( records.begin(), records.end(),
-                                                  []( const vesk::EpisodeRecord & r ) { return r.run != 0; } );
-               int error_number = 0;
-               bool written = false;
-               {
-                   py::gil_scoped_release release;
-                   written = vesk::writeResultsFile( path, records, format, with_run, nullptr, &error_number, &info );
-               }
-               if ( ! written ) raiseOsError( error_number, path );
-           }, "records"_a, "path"_a, "format"_a = py::none(), "drill"_a = py::none(), "outcomes"_a = py::none(),
-           "game_log"_a = py::none(),
-           "Writes records to a results file: CSV, or JSON Lines for a name ending in .jsonl "
-           "(or format='jsonl'). With drill (its name), outcomes (its labels in its order) and "
-           "game_log (the server's game log of the run) the file says what a run's own file says, "
-           "so that merges keep the drill's order. The file "
-           "is written whole: on an error (OSError) an older file of that name is left as it was." );
 }
 
 } // namespace vesk_python
