@@ -10,9 +10,10 @@
 
 #include "vesk_python.h"
 
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/results_writer.h>
 #include <vesk/geometry/angle_deg.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
 #include <vesk/simparam/player_param.h>
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>

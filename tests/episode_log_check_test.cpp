@@ -16,7 +16,9 @@
 #include "support/udp_peer.h"
 #include "support/udp_relay.h"
 
-#include <vesk/episode/results_writer.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "outcome_check.h"
 #include "text.h"
 
-#include <vesk/episode/results_writer.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/trajectory_reader.h>
 
 #include <algorithm>
 #include <cmath>

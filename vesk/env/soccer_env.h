@@ -13,7 +13,7 @@
 #include <vesk/client/basic_client.h>
 #include <vesk/common/types.h>
 #include <vesk/env/player_view.h>
-#include <vesk/episode/episode_record.h>
+#include <vesk/results/episode_record.h>
 
 #include <chrono>
 #include <cstddef>
