@@ -513,7 +513,7 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
         }
         const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, path, table );
         ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
-        EXPECT_TRUE( vesk_test::starts_with( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
+        EXPECT_TRUE( vesk_test::startsWith( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
             << wrong[0];
         std::remove( path.c_str() );
     }
