@@ -10,7 +10,6 @@
 #include "text.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace vesk {
 namespace internal {

@@ -38,6 +38,23 @@ writeFlushed( std::ostream & os,
     return true;
 }
 
+bool
+readingFailed( std::istream & is,
+               const std::string & name,
+               const long line_no,
+               std::ostream & error )
+{
+    const int err = errno;
+    if ( ! is.bad() )
+    {
+        return false;
+    }
+    error << name << ": ***ERROR*** reading failed after line " << line_no;
+    if ( err != 0 ) error << ": " << std::strerror( err );
+    error << std::endl;
+    return true;
+}
+
 } // namespace internal
 
 namespace {

@@ -2,9 +2,9 @@
 
 /*!
   \file line_file.h
-  \brief A file of lines written as they come, each flushed: what the
-  results file and the trajectories file share.  Not installed: no public
-  header includes it.
+  \brief Files of lines, what the results file and the trajectories
+  file share: written as they come, each line flushed, and read back.
+  Not installed: no public header includes it.
 */
 
 #ifndef VESK_INTERNAL_LINE_FILE_H
@@ -24,6 +24,15 @@ namespace internal {
   \return false with errno's reason in *error_number (0: none given)
 */
 bool writeFlushed( std::ostream & os, const std::string & text, int * error_number );
+
+/*!
+  \brief after reading the lines of is: when the stream failed (an input
+  error, not the end of the input: what follows is lost) writes "name:
+  ***ERROR*** reading failed after line N: reason" to error.  Call it
+  right after the reading, while errno still tells why.
+  \return true when the stream failed
+*/
+bool readingFailed( std::istream & is, const std::string & name, long line_no, std::ostream & error );
 
 } // namespace internal
 

@@ -14,10 +14,8 @@
 #include <vesk/simparam/server_param.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <set>
 #include <sstream>

@@ -16,10 +16,8 @@
 #include <vesk/simparam/server_param.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <utility>

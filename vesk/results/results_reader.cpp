@@ -10,6 +10,7 @@
 #include "trajectory_reader.h"
 
 #include <vesk/internal/json_reader.h>
+#include <vesk/internal/line_file.h>
 #include <vesk/internal/text.h>
 
 #include <cerrno>
@@ -560,13 +561,8 @@ readResults( std::istream & is,
     {
         *info = said;
     }
-    if ( is.bad() )
+    if ( internal::readingFailed( is, name, line_no, error ) )
     {
-        // an input error, not the end of the input: what follows is lost
-        const int err = errno;
-        error << name << ": ***ERROR*** reading failed after line " << line_no;
-        if ( err != 0 ) error << ": " << std::strerror( err );
-        error << std::endl;
         return false;
     }
     if ( read == 0 && ok )

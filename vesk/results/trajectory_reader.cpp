@@ -8,10 +8,10 @@
 #include "trajectory_reader.h"
 
 #include <vesk/internal/json_reader.h>
+#include <vesk/internal/line_file.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -202,12 +202,8 @@ readTrajectories( std::istream & is,
         error << name << ":" << line_no << ": ***ERROR*** " << why << "; line skipped" << std::endl;
         ok = false;
     }
-    if ( is.bad() )
+    if ( internal::readingFailed( is, name, line_no, error ) )
     {
-        const int err = errno;
-        error << name << ": ***ERROR*** reading failed after line " << line_no;
-        if ( err != 0 ) error << ": " << std::strerror( err );
-        error << std::endl;
         return false;
     }
     return ok;
