@@ -7,6 +7,8 @@
 # as they are, ended with a NUL.  Run at build time: an edited file is
 # embedded again.
 
+cmake_minimum_required(VERSION 3.20)
+
 if(NOT OUTPUT OR NOT INPUTS OR NOT NAMES)
   message(FATAL_ERROR "embed_text.cmake: OUTPUT, INPUTS and NAMES are needed")
 endif()
