@@ -8,8 +8,10 @@
 // writing it once more must give the same text (what the writers write,
 // the readers read back unchanged).
 
-#include <vesk/episode/results_writer.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
+#include <vesk/results/trajectory_file.h>
+#include <vesk/results/trajectory_reader.h>
 
 #include <cstddef>
 #include <cstdint>

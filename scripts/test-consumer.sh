@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Uses vesk the ways a user's project does and runs what it built against
 # the stand-in server:
-#   1. installed from BUILD_DIR (static library): the examples as an outside
-#      project with find_package(vesk), and one example with pkg-config alone
+#   1. installed from BUILD_DIR (static library): only the public headers
+#      (no internal/), <vesk/vesk.h> compiling on its own, the examples as an
+#      outside project with find_package(vesk), and one example with
+#      pkg-config alone
 #   2. built as a shared library (-DBUILD_SHARED_LIBS=ON) and installed: the
 #      examples with find_package(vesk), and the installed zuno_trainer and zuno_team
 #   3. add_subdirectory of this checkout
@@ -142,6 +144,13 @@ DRILL='^pass_drill: 2 launches, [0-9]+ reached$'
 
 echo "== 1. cmake --install $BUILD, then find_package(vesk) and pkg-config"
 cmake --install "$BUILD" --prefix "$WORK/static" >/dev/null
+# the public headers only, and <vesk/vesk.h> needs nothing else
+[ ! -e "$WORK/static/include/vesk/internal" ] || fail "internal/ headers installed"
+[ -z "$(find "$WORK/static/include/vesk" -name '*.css' -o -name '*.js')" ] || fail "the page's style or script installed"
+printf '#include <vesk/vesk.h>\nint main() { return 0; }\n' >"$WORK/umbrella.cpp"
+g++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$WORK/static/include" "$WORK/umbrella.cpp" \
+    || fail "the installed <vesk/vesk.h> does not compile on its own"
+echo "   installed headers: public only, <vesk/vesk.h> compiles alone"
 cmake -S examples -B "$WORK/examples-static" -DCMAKE_PREFIX_PATH="$WORK/static" "${CMAKE_ARGS[@]}" >/dev/null
 cmake --build "$WORK/examples-static" -j"$JOBS" >/dev/null
 run_trainer "$WORK/static/bin/standin_server" "$FIRST" "$WORK/examples-static/first_trainer"

@@ -21,7 +21,7 @@ using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
 
 using vesk_test::count_of;
-using vesk_test::ends_with;
+using vesk_test::endsWith;
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST( EndToEndTest, DrillCyclesWithExactCommandTexts )
     const ProcessResult t = m.trainer->finish( 30.0 );
     const ProcessResult s = m.server->finish( 10.0 );
     EXPECT_EQ( 0, t.status );
-    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << t.err;
+    EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) ) << t.err;
     EXPECT_EQ( 0, s.status ) << s.out;
 
     const std::vector< std::string > sent = commands( read_record( m.record ) );
@@ -170,7 +170,7 @@ TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
         { ZUNO_TRAINER_BIN, "--port", std::to_string( m.port ), "--server_wait_seconds", "1" }, 10.0 );
     EXPECT_FALSE( second.timed_out );
     EXPECT_EQ( 2, second.status );
-    EXPECT_TRUE( ends_with( second.err, "trainer: send init\n"
+    EXPECT_TRUE( endsWith( second.err, "trainer: send init\n"
                                         "trainer: the server has another trainer; asking again for up to 1 s\n"
                                         "trainer: ***ERROR*** the server refused the trainer: "
                                         "(error already_have_offline_coach)\n"
@@ -179,7 +179,7 @@ TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
     const ProcessResult t = m.trainer->finish( 20.0 );
     EXPECT_FALSE( t.timed_out );
     EXPECT_EQ( 0, t.status );
-    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << t.err;
+    EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) ) << t.err;
     m.server->finish( 10.0 );
 }
 
@@ -192,7 +192,7 @@ TEST( EndToEndTest, ProtocolSixDrillOnTheOldView )
     EXPECT_EQ( 0, t.status );
     EXPECT_EQ( std::string::npos, t.err.find( "unsupported" ) ) << t.err;
     EXPECT_EQ( std::string::npos, t.err.find( "invalide message" ) ) << t.err;
-    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << t.err;
+    EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) ) << t.err;
     EXPECT_GE( summary_value( s.out, "resets" ), 2 ) << s.out;
     EXPECT_GE( summary_value( s.out, "launches" ), 2 ) << s.out;
 }
@@ -203,7 +203,7 @@ TEST( EndToEndTest, SynchronousModeSendsOneDonePerThink )
     const ProcessResult t = m.trainer->finish( 30.0 );
     const ProcessResult s = m.server->finish( 10.0 );
     EXPECT_EQ( 0, t.status );
-    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) );
+    EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) );
 
     std::set< std::pair< long, long > > done_times;
     int dones = 0;
@@ -229,7 +229,7 @@ TEST( EndToEndTest, CompressedTraffic )
     const ProcessResult s = m.server->finish( 10.0 );
     EXPECT_EQ( 0, t.status );
     EXPECT_NE( std::string::npos, t.err.find( "] set compression level 1\n" ) );
-    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) );
+    EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) );
     for ( const RecordLine & r : read_record( m.record ) )
     {
         EXPECT_EQ( std::string::npos, r.text.find( "undecodable" ) ) << r.text;
@@ -246,7 +246,7 @@ TEST( EndToEndTest, SilentServerEndsTheTrainer )
     const ProcessResult t = m.trainer->finish( 10.0 );
     const double waited = std::chrono::duration< double >( std::chrono::steady_clock::now() - t0 ).count();
     EXPECT_EQ( 0, t.status );
-    EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) );
+    EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) );
     EXPECT_GT( waited, 0.8 );
     EXPECT_LT( waited, 4.0 );
     m.server->signal( SIGTERM );
@@ -268,7 +268,7 @@ TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
         const ProcessResult s = m.server->finish( 10.0 );
         EXPECT_EQ( 0, t.status ) << "seed " << seed << "\n" << t.err.substr( t.err.size() > 2000 ? t.err.size() - 2000 : 0 );
         EXPECT_EQ( 0, t.signal ) << "seed " << seed;
-        EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << "seed " << seed;
+        EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) ) << "seed " << seed;
 
         // the drill kept cycling, and the spoofed time_over messages did not
         // end the trainer before the real one
@@ -291,7 +291,7 @@ TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
         m.server->finish( 10.0 );
         EXPECT_EQ( 0, t.status ) << "seed " << seed;
         EXPECT_EQ( 0, t.signal ) << "seed " << seed;
-        EXPECT_TRUE( ends_with( t.err, "trainer: finished.\n" ) ) << "seed " << seed;
+        EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) ) << "seed " << seed;
         long last_cycle = 0;
         for ( const RecordLine & r : read_record( m.record ) ) last_cycle = std::max( last_cycle, r.cycle );
         EXPECT_GT( last_cycle, 400 ) << "seed " << seed;
@@ -316,7 +316,7 @@ TEST( EndToEndTest, SignalsAtRandomMoments )
         const ProcessResult t = m.trainer->finish( 5.0 );
         EXPECT_FALSE( t.timed_out ) << "trial " << trial;
         EXPECT_EQ( 1, t.status ) << "trial " << trial << " signal " << sig << " after " << delay_ms << " ms";
-        EXPECT_TRUE( ends_with( t.err, "Killed. Exiting trainer...\ntrainer: finished.\n" ) )
+        EXPECT_TRUE( endsWith( t.err, "Killed. Exiting trainer...\ntrainer: finished.\n" ) )
             << "trial " << trial << ": " << t.err.substr( t.err.size() > 300 ? t.err.size() - 300 : 0 );
         // standard output is complete: every line ends
         EXPECT_TRUE( t.out.empty() || t.out.back() == '\n' );

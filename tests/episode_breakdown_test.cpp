@@ -6,7 +6,7 @@
 #include "support/process.h"
 #include "support/standin_process.h"
 
-#include <vesk/episode/breakdown.h>
+#include <vesk/report/breakdown.h>
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,9 @@
 #include "support/udp_peer.h"
 #include "support/udp_relay.h"
 
-#include <vesk/episode/results_writer.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
 
 #include <gtest/gtest.h>
 
@@ -511,7 +513,7 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
         }
         const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, path, table );
         ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
-        EXPECT_TRUE( vesk_test::starts_with( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
+        EXPECT_TRUE( vesk_test::startsWith( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
             << wrong[0];
         std::remove( path.c_str() );
     }

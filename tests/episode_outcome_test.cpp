@@ -1,12 +1,13 @@
 // Tests of the episode layer's parts: outcome tests on small scenes,
 // results files, the summary, the progress line and the picture.
 
-#include <vesk/episode/episode_progress.h>
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/episode_svg.h>
-#include <vesk/episode/outcome_test.h>
-#include <vesk/episode/results_writer.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/episode/outcomes.h>
+#include <vesk/report/episode_progress.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/report/episode_svg.h>
+#include <vesk/results/results_merge.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/world/global_visual_sensor.h>
 

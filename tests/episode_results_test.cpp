@@ -3,10 +3,12 @@
 // files whose columns cannot be told apart, and numbers that are not
 // finite going through both formats.
 
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/episode_svg.h>
-#include <vesk/episode/file_replacement.h>
-#include <vesk/episode/results_writer.h>
+#include <vesk/internal/file_replacement.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/report/episode_svg.h>
+#include <vesk/results/results_merge.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
 
 #include "support/files.h"
 

@@ -9,8 +9,7 @@
 #include "support/standin_process.h"
 #include "support/udp_peer.h"
 
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/results_writer.h>
+#include <vesk/results/results_reader.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,9 @@
 // players it follows, the thinning of long episodes, the unobserved
 // ranges), its JSON line and the reader of such lines.
 
-#include <vesk/episode/trajectory.h>
+#include <vesk/episode/episode_trajectory.h>
+#include <vesk/results/trajectory_file.h>
+#include <vesk/results/trajectory_reader.h>
 #include <vesk/world/global_visual_sensor.h>
 #include <vesk/world/global_world_model.h>
 

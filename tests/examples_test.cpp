@@ -20,7 +20,7 @@ using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
 using vesk_test::temp_path;
 
-using vesk_test::ends_with;
+using vesk_test::endsWith;
 using vesk_test::read_file;
 
 namespace {
@@ -42,7 +42,7 @@ TEST( ExamplesTest, FirstTrainerKicksOffAndLeavesByItselfQuietly )
     EXPECT_EQ( 0, r.status );
     // only its own line: no command or reply log
     EXPECT_TRUE( std::regex_match( r.out, std::regex( "first_trainer: [0-9]+ resets in 100 cycles\n" ) ) ) << r.out;
-    EXPECT_TRUE( ends_with( r.err, "trainer: finished.\n" ) ) << r.err;
+    EXPECT_TRUE( endsWith( r.err, "trainer: finished.\n" ) ) << r.err;
 
     EXPECT_TRUE( server.waitForLeaving( 1 ) );
     const ProcessResult s = server.stop();
@@ -64,7 +64,7 @@ TEST( ExamplesTest, FirstTrainerEndsOnASignalLikeTheProgram )
     trainer.signal( SIGINT );
     const ProcessResult r = trainer.finish( 10.0 );
     EXPECT_EQ( 1, r.status );
-    EXPECT_TRUE( ends_with( r.err, "Killed. Exiting trainer...\ntrainer: finished.\n" ) ) << r.err;
+    EXPECT_TRUE( endsWith( r.err, "Killed. Exiting trainer...\ntrainer: finished.\n" ) ) << r.err;
     EXPECT_EQ( "", r.out );
 }
 
@@ -90,7 +90,7 @@ TEST( ExamplesTest, PassDrillHasItsOwnOptions )
                                                       "pass_drill: 2 launches, [012] reached\n" ) ) ) << r.out;
     // the command log went to the file
     EXPECT_EQ( 0u, commands.find( "OK send command [(init (version 9.4))]\n" ) ) << commands;
-    EXPECT_TRUE( ends_with( commands, "OK send command [(bye)]\n" ) ) << commands;
+    EXPECT_TRUE( endsWith( commands, "OK send command [(bye)]\n" ) ) << commands;
 
     server.stop();
     const std::vector< std::string > sent = server.commands();

@@ -34,7 +34,7 @@
 
 using namespace vesk_test;
 
-using vesk_test::starts_with;
+using vesk_test::startsWith;
 
 namespace {
 
@@ -91,7 +91,7 @@ play_session( const int init_port, const std::string & version )
     while ( pictures < 3 && peer.receive( &d, 3000 ) )
     {
         s.texts.push_back( d.text() );
-        if ( starts_with( d.text(), "(see" ) ) ++pictures;
+        if ( startsWith( d.text(), "(see" ) ) ++pictures;
     }
     if ( pictures < 3 )
     {
@@ -279,7 +279,7 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     EXPECT_EQ( kind_runs( real.texts ), kind_runs( standin.texts ) );
     ASSERT_GE( real.texts.size(), 2u );
     EXPECT_EQ( "(error unknown_command)", real.texts.back() );
-    EXPECT_TRUE( starts_with( real.texts[real.texts.size() - 2], "(ok check_ball " ) );
+    EXPECT_TRUE( startsWith( real.texts[real.texts.size() - 2], "(ok check_ball " ) );
     EXPECT_EQ( with_kind( real.texts, "(player_type" ).size(), with_kind( standin.texts, "(player_type" ).size() );
 
     const bool named = std::atof( version.c_str() ) >= 8.0;
@@ -343,7 +343,7 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     std::string r_head, s_head;
     for ( const std::string & t : real.texts )
     {
-        if ( starts_with( t, "(see" ) || starts_with( t, "(ok look" ) )
+        if ( startsWith( t, "(see" ) || startsWith( t, "(ok look" ) )
         {
             const auto e = picture_entries( t );
             rp.insert( e.begin(), e.end() );
@@ -352,7 +352,7 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     }
     for ( const std::string & t : standin.texts )
     {
-        if ( starts_with( t, "(see" ) || starts_with( t, "(ok look" ) )
+        if ( startsWith( t, "(see" ) || startsWith( t, "(ok look" ) )
         {
             const auto e = picture_entries( t );
             sp.insert( e.begin(), e.end() );
@@ -367,8 +367,8 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     for ( const std::string & t : real.texts )
     {
         const std::string k = kind( t );
-        if ( k != "(server_param" && k != "(player_param" && k != "(player_type" && ! starts_with( t, "(see" )
-             && ! starts_with( t, "(ok look" ) )
+        if ( k != "(server_param" && k != "(player_param" && k != "(player_type" && ! startsWith( t, "(see" )
+             && ! startsWith( t, "(ok look" ) )
         {
             r_other.push_back( shape( t ) );
         }
@@ -376,8 +376,8 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     for ( const std::string & t : standin.texts )
     {
         const std::string k = kind( t );
-        if ( k != "(server_param" && k != "(player_param" && k != "(player_type" && ! starts_with( t, "(see" )
-             && ! starts_with( t, "(ok look" ) )
+        if ( k != "(server_param" && k != "(player_param" && k != "(player_type" && ! startsWith( t, "(see" )
+             && ! startsWith( t, "(ok look" ) )
         {
             s_other.push_back( shape( t ) );
         }

@@ -33,7 +33,7 @@
 
 using namespace vesk_test;
 
-using vesk_test::starts_with;
+using vesk_test::startsWith;
 
 namespace {
 
@@ -79,7 +79,7 @@ check_drill( const std::vector< RelayedDatagram > & records, const std::string &
         if ( d.to_server )
         {
             if ( d.look ) looked_after.push_back( last_move );
-            else if ( starts_with( d.text, "(move " ) ) last_move = d.text;
+            else if ( startsWith( d.text, "(move " ) ) last_move = d.text;
             continue;
         }
         if ( ! d.look ) continue;
@@ -96,7 +96,7 @@ check_drill( const std::vector< RelayedDatagram > & records, const std::string &
             ADD_FAILURE() << "unreadable look answer [" << d.text << "]";
             continue;
         }
-        if ( starts_with( move, move_player ) )
+        if ( startsWith( move, move_player ) )
         {
             double x = 0, y = 0, body = 0;
             const int n = std::sscanf( move.c_str() + move_player.size(), "%lf %lf %lf", &x, &y, &body );
@@ -117,7 +117,7 @@ check_drill( const std::vector< RelayedDatagram > & records, const std::string &
             place_dir = direction( p->x, p->y );
             ++seen.placed;
         }
-        else if ( starts_with( move, "(move (ball) " ) )
+        else if ( startsWith( move, "(move (ball) " ) )
         {
             // the server took the trainer's ball move as it was sent
             double x = 1, y = 1, dir = 0, vx = 1, vy = 1;
@@ -160,17 +160,17 @@ expect_commands_accepted( const std::vector< RelayedDatagram > & records, const 
         if ( d.look ) continue;
         if ( d.to_server )
         {
-            if ( d.text != "(done)" && ! starts_with( d.text, "(init " ) ) waiting.push_back( d.text );
+            if ( d.text != "(done)" && ! startsWith( d.text, "(init " ) ) waiting.push_back( d.text );
             continue;
         }
-        if ( starts_with( d.text, "(ok " ) || starts_with( d.text, "(error" ) || starts_with( d.text, "(warning" ) )
+        if ( startsWith( d.text, "(ok " ) || startsWith( d.text, "(error" ) || startsWith( d.text, "(warning" ) )
         {
             if ( waiting.empty() )
             {
                 ADD_FAILURE() << "an answer to no command: " << d.text;
                 continue;
             }
-            EXPECT_TRUE( starts_with( d.text, "(ok " ) ) << waiting.front() << " -> " << d.text;
+            EXPECT_TRUE( startsWith( d.text, "(ok " ) ) << waiting.front() << " -> " << d.text;
             waiting.pop_front();
             ++answered;
         }
@@ -197,7 +197,7 @@ referee_at( const std::vector< RelayedDatagram > & records, const std::string & 
 {
     for ( const RelayedDatagram & d : records )
     {
-        if ( ! d.to_server && starts_with( d.text, "(hear referee " )
+        if ( ! d.to_server && startsWith( d.text, "(hear referee " )
              && d.text.size() > mode.size() + 1
              && d.text.compare( d.text.size() - mode.size() - 1, mode.size() + 1, mode + ")" ) == 0 )
         {
@@ -213,7 +213,7 @@ next_referee_after( const std::vector< RelayedDatagram > & records, const double
 {
     for ( const RelayedDatagram & d : records )
     {
-        if ( ! d.to_server && d.at > since && starts_with( d.text, "(hear referee " ) ) return d.at;
+        if ( ! d.to_server && d.at > since && startsWith( d.text, "(hear referee " ) ) return d.at;
     }
     return -1.0;
 }

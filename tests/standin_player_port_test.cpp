@@ -38,7 +38,7 @@ next( UdpPeer & peer, const std::string & prefix, Datagram * d, const int timeou
 {
     for ( int waited = 0; waited < timeout_msec; waited += 50 )
     {
-        if ( peer.receive( d, 50 ) && starts_with( d->text(), prefix ) ) return true;
+        if ( peer.receive( d, 50 ) && startsWith( d->text(), prefix ) ) return true;
     }
     return false;
 }
@@ -51,7 +51,7 @@ join( UdpPeer & peer, const int player_port, const std::string & init, std::vect
     Datagram d;
     if ( ! peer.receive( &d, 3000 ) ) return 0;
     if ( got ) got->push_back( d.text() );
-    return starts_with( d.text(), "(init " ) ? d.from_port : 0;
+    return startsWith( d.text(), "(init " ) ? d.from_port : 0;
 }
 
 //! the cycle of a sense_body
@@ -95,11 +95,11 @@ TEST( StandinPlayerPort, RegistersPlayersOnPortsOfTheirOwnAsTheRealServer )
         std::string server_param;
         int types = 0;
         bool synch_see = false;
-        while ( peer.receive( &d, 300 ) && ! starts_with( d.text(), "(sense_body" ) )
+        while ( peer.receive( &d, 300 ) && ! startsWith( d.text(), "(sense_body" ) )
         {
             EXPECT_EQ( d.from_port, port ) << d.text();
-            if ( starts_with( d.text(), "(server_param" ) ) server_param = d.text();
-            if ( starts_with( d.text(), "(player_type" ) ) ++types;
+            if ( startsWith( d.text(), "(server_param" ) ) server_param = d.text();
+            if ( startsWith( d.text(), "(player_type" ) ) ++types;
             if ( d.text() == "(ok synch_see)" ) synch_see = true;
         }
         EXPECT_EQ( types, *j.param_of_version ? 18 : 0 );
@@ -328,7 +328,7 @@ TEST( StandinPlayerPort, BadInputIsAnsweredAsTheRealServerDoesAndChangesNothing 
         player.sendBytes( port, in.bytes );
         // the reply comes before the next sense_body
         std::string reply;
-        while ( player.receive( &d, 1000 ) && ! starts_with( d.text(), "(sense_body" ) )
+        while ( player.receive( &d, 1000 ) && ! startsWith( d.text(), "(sense_body" ) )
         {
             if ( reply.empty() ) reply = d.text();
         }

@@ -266,7 +266,7 @@ compare_runs( const Played & real, const Played & standin, const std::vector< St
                 }
                 EXPECT_EQ( rv, sv ) << kind;
             }
-            if ( starts_with( r[k], "(player_type (id 0)" ) || starts_with( r[k], "(player_type 0 " ) )
+            if ( startsWith( r[k], "(player_type (id 0)" ) || startsWith( r[k], "(player_type 0 " ) )
             {
                 EXPECT_EQ( r[k], s[k] );
             }

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-using vesk_test::starts_with;
+using vesk_test::startsWith;
 
 namespace {
 
@@ -226,7 +226,7 @@ public:
           const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
           while ( std::chrono::steady_clock::now() < end )
           {
-              if ( recv( d, 50 ) && starts_with( d->text, prefix ) ) return true;
+              if ( recv( d, 50 ) && startsWith( d->text, prefix ) ) return true;
           }
           return false;
       }
@@ -329,7 +329,7 @@ TEST( StandinServer, HandshakeLooksLikeTheRealServer )
     for ( int id = 0; id < 18; ++id )
     {
         ASSERT_TRUE( udp.recv( &d, 2000 ) );
-        EXPECT_TRUE( starts_with( d.text, "(player_type (id " + std::to_string( id ) + ")" ) ) << d.text;
+        EXPECT_TRUE( startsWith( d.text, "(player_type (id " + std::to_string( id ) + ")" ) ) << d.text;
         if ( id == 0 )
         {
             EXPECT_EQ( d.text, sample( "player_type.txt" ) );
@@ -499,7 +499,7 @@ TEST( StandinServer, OlderVersionsGetOlderFormats )
         const std::string expected = v7
             ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
             : "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
-        EXPECT_TRUE( starts_with( d.text, expected ) ) << d.text;
+        EXPECT_TRUE( startsWith( d.text, expected ) ) << d.text;
         EXPECT_NE( d.text.find( v7 ? "((p \"RIVALS\" 1 goalie) 50 0 0 0 180 0)"
                                    : "((player RIVALS 1) 50 0 180 0 0 0)" ),
                    std::string::npos ) << d.text;
@@ -528,7 +528,7 @@ TEST( StandinServer, CompressionFramesEveryMessageAlone )
     {
         ASSERT_TRUE( udp.recv( &d, 2000 ) );
         EXPECT_EQ( 0x78, static_cast< unsigned char >( d.raw[0] ) );
-        EXPECT_TRUE( starts_with( inflated( d.raw ), "(see_global 0 " ) );
+        EXPECT_TRUE( startsWith( inflated( d.raw ), "(see_global 0 " ) );
     }
 
     // level 0 still deflates (without compressing); below 0 is plain text
@@ -634,7 +634,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     EXPECT_NE( lines.find( " (move (ball) 0 0 0 2 0)\n" ), std::string::npos ) << lines;
 
     const std::string picture = read_file( svg );
-    EXPECT_TRUE( starts_with( picture, "<?xml" ) );
+    EXPECT_TRUE( startsWith( picture, "<?xml" ) );
     EXPECT_NE( picture.find( "<polyline" ), std::string::npos );
     EXPECT_NE( picture.find( "</svg>" ), std::string::npos );
     std::remove( record.c_str() );
@@ -654,19 +654,19 @@ TEST( StandinServer, FaultOptionsDoWhatTheySay )
           []( const std::vector< Datagram > & all ) { return all.empty(); } },
         { { "--duplicate", "1" }, false,
           []( const std::vector< Datagram > & all ) {
-              return all.size() >= 2 && all[0].raw == all[1].raw && starts_with( all[0].text, "(server_param " ); } },
+              return all.size() >= 2 && all[0].raw == all[1].raw && startsWith( all[0].text, "(server_param " ); } },
         { { "--reorder", "1" }, false,
           []( const std::vector< Datagram > & all ) {
-              return all.size() >= 2 && starts_with( all[0].text, "(player_param " )
-                  && starts_with( all[1].text, "(server_param " ); } },
+              return all.size() >= 2 && startsWith( all[0].text, "(player_param " )
+                  && startsWith( all[1].text, "(server_param " ); } },
         { { "--truncate", "1" }, false,
           []( const std::vector< Datagram > & all ) {
               return all.size() >= 2 && all[0].text.size() < all[1].text.size()
-                  && starts_with( all[1].text, all[0].text ); } },
+                  && startsWith( all[1].text, all[0].text ); } },
         { { "--bad-params", "1" }, false,
           []( const std::vector< Datagram > & all ) {
               return ! all.empty() && all[0].text.find( "(ball_decay 0.94)" ) == std::string::npos
-                  && starts_with( all[0].text, "(server_param (audio_cut_dist " ); } },
+                  && startsWith( all[0].text, "(server_param (audio_cut_dist " ); } },
         { { "--oversize", "1" }, true,
           []( const std::vector< Datagram > & all ) {
               for ( const Datagram & d : all ) if ( d.raw.size() > 8192 ) return true;
@@ -690,7 +690,7 @@ TEST( StandinServer, FaultOptionsDoWhatTheySay )
         { { "--silent-after", "5" }, true,
           []( const std::vector< Datagram > & all ) {
               int pictures = 0;
-              for ( const Datagram & d : all ) if ( starts_with( d.text, "(see_global " ) ) ++pictures;
+              for ( const Datagram & d : all ) if ( startsWith( d.text, "(see_global " ) ) ++pictures;
               return pictures > 0 && pictures <= 5; } },
     };
 
@@ -848,7 +848,7 @@ play_script( const Script & script, const bool sync )
             udp.send( "(done)", port );
             continue;
         }
-        if ( starts_with( d.text, "(hear referee " ) )
+        if ( startsWith( d.text, "(hear referee " ) )
         {
             const std::string text = d.text.substr( d.text.find( ' ', 14 ) + 1 );
             if ( text == "play_on)" )
@@ -1000,8 +1000,8 @@ TEST( StandinServer, DropInLosesTheTrainersDatagramsAfterItsInit )
         while ( std::chrono::steady_clock::now() < end )
         {
             if ( ! udp.recv( &d, 50 ) ) continue;
-            if ( starts_with( d.text, "(ok check_ball " ) ) ++answered;
-            if ( starts_with( d.text, "(see_global " ) ) ++pictures;
+            if ( startsWith( d.text, "(ok check_ball " ) ) ++answered;
+            if ( startsWith( d.text, "(see_global " ) ) ++pictures;
         }
         EXPECT_EQ( server.stop(), 1 );
 
@@ -1013,9 +1013,9 @@ TEST( StandinServer, DropInLosesTheTrainersDatagramsAfterItsInit )
         std::string line;
         while ( std::getline( lines, line ) )
         {
-            if ( vesk_test::ends_with( line, " <dropped> (check_ball)" ) ) ++dropped;
-            else if ( vesk_test::ends_with( line, " (check_ball)" ) ) ++handled;
-            eye_lost = eye_lost || vesk_test::ends_with( line, " <dropped> (eye on)" );
+            if ( vesk_test::endsWith( line, " <dropped> (check_ball)" ) ) ++dropped;
+            else if ( vesk_test::endsWith( line, " (check_ball)" ) ) ++handled;
+            eye_lost = eye_lost || vesk_test::endsWith( line, " <dropped> (eye on)" );
         }
         EXPECT_EQ( dropped + handled, sent );
         EXPECT_EQ( handled, answered );
@@ -1064,11 +1064,11 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
             if ( pictures.size() >= steps ) break;
             udp.send( "(done)", port );
         }
-        else if ( starts_with( d.text, "(see_global " ) )
+        else if ( startsWith( d.text, "(see_global " ) )
         {
             pictures.push_back( d.text );
         }
-        else if ( starts_with( d.text, "(hear referee " ) )
+        else if ( startsWith( d.text, "(hear referee " ) )
         {
             heard.push_back( d.text.substr( 14, d.text.size() - 15 ) );
         }

@@ -14,7 +14,7 @@ using vesk_test::Datagram;
 using vesk_test::ProcessResult;
 using vesk_test::UdpPeer;
 
-using vesk_test::ends_with;
+using vesk_test::endsWith;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST( TrainerProcessTest, SilentServerEndsTheTrainerWithStatusZero )
     const ProcessResult r = child.finish( 10.0 );
     const double waited = std::chrono::duration< double >( std::chrono::steady_clock::now() - t0 ).count();
     EXPECT_EQ( 0, r.status );
-    EXPECT_TRUE( ends_with( r.err, "trainer: finished.\n" ) ) << r.err;
+    EXPECT_TRUE( endsWith( r.err, "trainer: finished.\n" ) ) << r.err;
     EXPECT_GT( waited, 0.9 );
     EXPECT_LT( waited, 5.0 );
     EXPECT_NE( std::string::npos, r.out.find( "OK send command [(eye on)]\n" ) );
@@ -55,7 +55,7 @@ TEST( TrainerProcessTest, UnknownHostExitsWithTwo )
     const ProcessResult r = vesk_test::run_process( { ZUNO_TRAINER_BIN, "--host", "no-such-host.invalid" }, 10.0 );
     EXPECT_EQ( 2, r.status );
     EXPECT_NE( std::string::npos, r.err.find( "UDPSocket::connect() failed to find host [no-such-host.invalid]\n" ) );
-    EXPECT_TRUE( ends_with( r.err, "BasicClinet::connectTo() Failed to create connection.\n"
+    EXPECT_TRUE( endsWith( r.err, "BasicClinet::connectTo() Failed to create connection.\n"
                                    "trainer: ***ERROR*** failed to connect.\n"
                                    "trainer: finished.\n" ) ) << r.err;
 }
@@ -129,7 +129,7 @@ TEST( TrainerProcessTest, SignalsEndTheLoopWithStatusOne )
         child.signal( sig );
         const ProcessResult r = child.finish( 10.0 );
         EXPECT_EQ( 1, r.status ) << "signal " << sig;
-        EXPECT_TRUE( ends_with( r.err, "trainer: send init\nKilled. Exiting trainer...\ntrainer: finished.\n" ) )
+        EXPECT_TRUE( endsWith( r.err, "trainer: send init\nKilled. Exiting trainer...\ntrainer: finished.\n" ) )
             << r.err;
         EXPECT_EQ( "OK send command [(init (version 9.4))]\nOK send command [(eye on)]\n"
                    "OK send command [(ear on)]\n", r.out );

@@ -6,12 +6,11 @@
   summary of all of them and, if asked, their picture.
 */
 
-#include <vesk/episode/breakdown.h>
-#include <vesk/episode/episode_page.h>
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/episode_svg.h>
-#include <vesk/episode/results_writer.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/report/breakdown.h>
+#include <vesk/report/episode_page.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
+#include <vesk/results/trajectory_reader.h>
 
 #include <fstream>
 #include <iostream>

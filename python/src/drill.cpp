@@ -23,7 +23,7 @@
 #include <vesk/client/basic_client.h>
 #include <vesk/episode/drill.h>
 #include <vesk/episode/episode_trainer.h>
-#include <vesk/episode/results_writer.h>
+#include <vesk/results/results_format.h>
 
 #include <pybind11/stl.h>
 

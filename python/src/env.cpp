@@ -85,12 +85,6 @@ const char * const ACTION_NAMES[vesk::EnvAction::KINDS] = {
     "dash_forward", "turn_left", "turn_right", "kick_to_goal", "dash_to_ball",
 };
 
-const char *
-side_text( vesk::SideID s )
-{
-    return s == vesk::LEFT ? "l" : s == vesk::RIGHT ? "r" : "n";
-}
-
 py::dict
 record_dict( const vesk::EpisodeRecord & r )
 {
@@ -100,7 +94,7 @@ record_dict( const vesk::EpisodeRecord & r )
     d["end_cycle"] = r.end_cycle;
     d["cycles"] = r.cycles;
     d["outcome"] = r.outcome;
-    d["side"] = side_text( r.side );
+    d["side"] = vesk::sideLetter( r.side );
     d["unum"] = r.unum;
     d["ball_start"] = py::make_tuple( r.ball_start.x, r.ball_start.y );
     d["ball_end"] = py::make_tuple( r.ball_end.x, r.ball_end.y );
@@ -357,7 +351,7 @@ public:
           py::list out;
           for ( std::size_t i = 0; i < M_env->agentCount(); ++i )
           {
-              out.append( py::make_tuple( side_text( M_env->agentSide( i ) ), M_env->agentUnum( i ),
+              out.append( py::make_tuple( vesk::sideLetter( M_env->agentSide( i ) ), M_env->agentUnum( i ),
                                           M_env->player( i ).goalie() ) );
           }
           return out;

@@ -8,9 +8,10 @@
 
 #include "vesk_python.h"
 
-#include <vesk/episode/episode_page.h>
-#include <vesk/episode/results_writer.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/report/episode_page.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/results_writer.h>
+#include <vesk/results/trajectory_reader.h>
 
 #include <pybind11/stl.h>
 

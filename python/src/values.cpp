@@ -8,9 +8,9 @@
 
 #include "vesk_python.h"
 
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/results_writer.h>
 #include <vesk/geometry/angle_deg.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/results/episode_record.h>
 #include <vesk/simparam/player_type.h>
 
 #include <pybind11/stl.h>

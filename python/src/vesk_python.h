@@ -11,11 +11,11 @@
 #define VESK_PYTHON_VESK_PYTHON_H
 
 #include <vesk/common/types.h>
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/outcome_test.h>
-#include <vesk/episode/results_writer.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/episode/episode_view.h>
 #include <vesk/geometry/vector_2d.h>
+#include <vesk/results/episode_record.h>
+#include <vesk/results/results_format.h>
+#include <vesk/results/trajectory.h>
 #include <vesk/world/game_mode.h>
 #include <vesk/world/global_object.h>
 #include <vesk/world/global_world_model.h>

@@ -8,8 +8,8 @@
 
 #include "vesk_python.h"
 
-#include <vesk/episode/breakdown.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/report/breakdown.h>
+#include <vesk/results/trajectory.h>
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>

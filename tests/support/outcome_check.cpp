@@ -3,7 +3,8 @@
 #include "outcome_check.h"
 #include "text.h"
 
-#include <vesk/episode/results_writer.h>
+#include <vesk/results/results_reader.h>
+#include <vesk/results/trajectory_reader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -172,7 +173,7 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
             for ( const char side : { 'l', 'r' } )
             {
                 const std::string g = std::string( "goal_" ) + side;
-                if ( side_matches( rule.side, side ) && ( t == g || starts_with( t, g + "_" ) ) ) return true;
+                if ( side_matches( rule.side, side ) && ( t == g || startsWith( t, g + "_" ) ) ) return true;
             }
             return false; } );
         if ( goal_mode && a ) return true;
@@ -212,8 +213,8 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
     case OutcomeKind::OUT: {
         const char goal = has_prev ? crossed_goal( log, prev_pos, s.ball_pos ) : 0;
         if ( goal == 0 && beyond_lines( log, s.ball_pos ) && ! in_a_goal( log, s.ball_pos ) ) return true;
-        const bool set_play = starts_with( s.mode, "kick_in_" ) || starts_with( s.mode, "corner_kick_" )
-            || starts_with( s.mode, "goal_kick_" );
+        const bool set_play = startsWith( s.mode, "kick_in_" ) || startsWith( s.mode, "corner_kick_" )
+            || startsWith( s.mode, "goal_kick_" );
         if ( set_play && ep.announced( e, [&]( const std::string & t ) { return t == s.mode; } ) ) return true;
         if ( has_prev && goal == 0 )
         {
@@ -289,8 +290,8 @@ struct LogExit {
 bool
 is_placement( const std::string & text )
 {
-    return starts_with( text, "kick_in_" ) || starts_with( text, "corner_kick_" )
-        || starts_with( text, "goal_kick_" ) || starts_with( text, "goal_" );
+    return startsWith( text, "kick_in_" ) || startsWith( text, "corner_kick_" )
+        || startsWith( text, "goal_kick_" ) || startsWith( text, "goal_" );
 }
 
 /*!

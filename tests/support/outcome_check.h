@@ -7,8 +7,8 @@
 
 #include "game_log.h"
 
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/results/episode_record.h>
+#include <vesk/results/trajectory.h>
 
 #include <map>
 #include <string>

@@ -78,7 +78,7 @@ SyncSession::pump( bool * trainer_reply )
             {
                 send_loopback_text( M_trainer_fd, M_trainer_dedicated, "(done)" );
             }
-            else if ( starts_with( text, "(ok" ) || starts_with( text, "(error" ) || starts_with( text, "(warning" )
+            else if ( startsWith( text, "(ok" ) || startsWith( text, "(error" ) || startsWith( text, "(warning" )
                       || text == "(init ok)" )
             {
                 if ( M_trainer_dedicated == 0 ) M_trainer_dedicated = ntohs( from.sin_port );
@@ -90,11 +90,11 @@ SyncSession::pump( bool * trainer_reply )
         Player & p = M_players[k - 1];
         if ( ! p.started )
         {
-            if ( starts_with( text, "(init " ) ) p.port = ntohs( from.sin_port );
-            p.started = starts_with( text, "(init " ) || starts_with( text, "(error" );
+            if ( startsWith( text, "(init " ) ) p.port = ntohs( from.sin_port );
+            p.started = startsWith( text, "(init " ) || startsWith( text, "(error" );
         }
-        if ( p.thinks == 0 && text != "(think)" && ! starts_with( text, "(sense_body " )
-             && ! starts_with( text, "(fullstate " ) && ! starts_with( text, "(see " ) && ! starts_with( text, "(hear " ) )
+        if ( p.thinks == 0 && text != "(think)" && ! startsWith( text, "(sense_body " )
+             && ! startsWith( text, "(fullstate " ) && ! startsWith( text, "(see " ) && ! startsWith( text, "(hear " ) )
         {
             p.init.push_back( text );
         }
@@ -105,20 +105,20 @@ SyncSession::pump( bool * trainer_reply )
             p.last = p.current;
             p.current = PlayerCycle();
         }
-        else if ( starts_with( text, "(sense_body " ) )
+        else if ( startsWith( text, "(sense_body " ) )
         {
             p.current.sense_body = text;
             p.body_cycle = std::atol( text.c_str() + 12 );
         }
-        else if ( starts_with( text, "(fullstate " ) )
+        else if ( startsWith( text, "(fullstate " ) )
         {
             p.current.fullstate = text;
         }
-        else if ( starts_with( text, "(hear " ) )
+        else if ( startsWith( text, "(hear " ) )
         {
             p.current.hears.push_back( text );
         }
-        else if ( ! starts_with( text, "(see " ) )
+        else if ( ! startsWith( text, "(see " ) )
         {
             p.current.replies.push_back( text );
         }

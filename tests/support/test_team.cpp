@@ -90,7 +90,7 @@ TestTeam::start()
                 registered = true;
                 break;
             }
-            if ( starts_with( text, "(error" ) )
+            if ( startsWith( text, "(error" ) )
             {
                 M_error = "player " + M_name + " refused: " + text;
                 ::close( p.fd );
@@ -153,7 +153,7 @@ TestTeam::loop()
 void
 TestTeam::handle( Player & p, const std::string & text )
 {
-    if ( starts_with( text, "(fullstate " ) )
+    if ( startsWith( text, "(fullstate " ) )
     {
         // "((b) x y vx vy)" and "((p SIDE UNUM TYPE) x y vx vy body neck ...)"
         const std::string::size_type b = text.find( "((b) " );
@@ -170,7 +170,7 @@ TestTeam::handle( Player & p, const std::string & text )
             if ( ! M_synchronous ) act( p );
         }
     }
-    else if ( starts_with( text, "(think)" ) )
+    else if ( startsWith( text, "(think)" ) )
     {
         ++M_thinks;
         act( p );

@@ -3,24 +3,16 @@
 #ifndef VESK_TESTS_SUPPORT_TEXT_H
 #define VESK_TESTS_SUPPORT_TEXT_H
 
+#include <vesk/internal/text.h>
+
 #include <sstream>
 #include <string>
 
 namespace vesk_test {
 
-inline
-bool
-starts_with( const std::string & s, const std::string & prefix )
-{
-    return s.compare( 0, prefix.size(), prefix ) == 0;
-}
-
-inline
-bool
-ends_with( const std::string & s, const std::string & tail )
-{
-    return s.size() >= tail.size() && s.compare( s.size() - tail.size(), tail.size(), tail ) == 0;
-}
+// the library's own
+using vesk::internal::endsWith;
+using vesk::internal::startsWith;
 
 //! the lines of text that contain part, each with its end
 inline

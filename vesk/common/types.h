@@ -20,6 +20,14 @@ enum SideID {
     RIGHT = -1,
 };
 
+//! the side as one letter, as the server's messages write it: "l", "r"; "n" for NEUTRAL
+inline
+const char *
+sideLetter( const SideID side )
+{
+    return ( side == LEFT ? "l" : side == RIGHT ? "r" : "n" );
+}
+
 //! player-type id: HETERO_UNKNOWN, 0 for the default type, then the heterogeneous types
 typedef std::int32_t HeteroID;
 constexpr HeteroID HETERO_UNKNOWN = -1;

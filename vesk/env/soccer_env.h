@@ -14,7 +14,7 @@
 #include <vesk/common/types.h>
 #include <vesk/env/player_view.h>
 #include <vesk/episode/episode_options.h>
-#include <vesk/episode/episode_record.h>
+#include <vesk/results/episode_record.h>
 #include <vesk/trainer/trainer_config.h>
 
 #include <chrono>

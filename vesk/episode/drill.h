@@ -9,7 +9,7 @@
 #ifndef VESK_EPISODE_DRILL_H
 #define VESK_EPISODE_DRILL_H
 
-#include <vesk/episode/outcome_test.h>
+#include <vesk/episode/outcomes.h>
 #include <vesk/geometry/angle_deg.h>
 #include <vesk/geometry/vector_2d.h>
 #include <vesk/world/game_mode.h>

@@ -7,7 +7,7 @@
 
 #include "episode_options.h"
 
-#include <vesk/episode/results_writer.h>
+#include <vesk/results/results_format.h>
 #include <vesk/trainer/trainer_config.h>
 
 #include <climits>

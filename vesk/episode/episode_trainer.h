@@ -12,14 +12,18 @@
 
 #include <vesk/episode/drill.h>
 #include <vesk/episode/episode_options.h>
-#include <vesk/episode/episode_progress.h>
-#include <vesk/episode/episode_page.h>
-#include <vesk/episode/episode_record.h>
-#include <vesk/episode/episode_svg.h>
-#include <vesk/episode/outcome_test.h>
-#include <vesk/episode/results_writer.h>
-#include <vesk/episode/trajectory.h>
+#include <vesk/episode/episode_trajectory.h>
+#include <vesk/episode/episode_view.h>
+#include <vesk/episode/outcomes.h>
 #include <vesk/param/param_map.h>
+#include <vesk/report/episode_page.h>
+#include <vesk/report/episode_progress.h>
+#include <vesk/report/episode_summary.h>
+#include <vesk/report/episode_svg.h>
+#include <vesk/results/episode_record.h>
+#include <vesk/results/results_writer.h>
+#include <vesk/results/trajectory.h>
+#include <vesk/results/trajectory_file.h>
 #include <vesk/trainer/trainer_agent.h>
 
 #include <chrono>

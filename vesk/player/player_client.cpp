@@ -11,6 +11,7 @@
 #include "message_scanner.h"
 
 #include <vesk/client/udp_socket.h>
+#include <vesk/internal/text.h>
 #include <vesk/simparam/player_param.h>
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>
@@ -27,13 +28,7 @@ namespace vesk {
 
 namespace {
 
-template < std::size_t N >
-inline
-bool
-starts_with( const char * msg, const char ( &prefix )[N] )
-{
-    return std::strncmp( msg, prefix, N - 1 ) == 0;
-}
+using internal::startsWith;
 
 //! the most datagrams one handleReadable() reads, so that a flood cannot hold its caller
 constexpr int MAX_BATCH = 256;
@@ -312,7 +307,7 @@ PlayerClient::dispatch( const char * msg, const int port )
 {
     switch ( M_status ) {
     case Status::WAITING:
-        if ( starts_with( msg, "(init " ) || starts_with( msg, "(reconnect " ) )
+        if ( startsWith( msg, "(init " ) || startsWith( msg, "(reconnect " ) )
         {
             // the reply comes from the player's own port (from protocol 8 on
             // the server insists on it), which takes every later command
@@ -390,7 +385,7 @@ PlayerClient::parse( const char * msg )
 {
     if ( ! msg ) return;
 
-    if ( starts_with( msg, "(sense_body " ) )
+    if ( startsWith( msg, "(sense_body " ) )
     {
         if ( M_body.parse( msg ) )
         {
@@ -403,11 +398,11 @@ PlayerClient::parse( const char * msg )
             analyzeUnknown( msg );
         }
     }
-    else if ( starts_with( msg, "(fullstate " ) )
+    else if ( startsWith( msg, "(fullstate " ) )
     {
         analyzeFullState( msg );
     }
-    else if ( starts_with( msg, "(see " ) )
+    else if ( startsWith( msg, "(see " ) )
     {
         long cycle = -1;
         MessageScanner s( msg, msg + std::strlen( msg ) );
@@ -422,48 +417,48 @@ PlayerClient::parse( const char * msg )
             analyzeUnknown( msg );
         }
     }
-    else if ( starts_with( msg, "(think)" ) )
+    else if ( startsWith( msg, "(think)" ) )
     {
         M_think_pending = true;
         ++M_think_count;
     }
-    else if ( starts_with( msg, "(hear " ) )
+    else if ( startsWith( msg, "(hear " ) )
     {
         analyzeHear( msg );
     }
-    else if ( starts_with( msg, "(ok " ) )
+    else if ( startsWith( msg, "(ok " ) )
     {
         analyzeOk( msg );
     }
-    else if ( starts_with( msg, "(error " ) || starts_with( msg, "(error)" ) )
+    else if ( startsWith( msg, "(error " ) || startsWith( msg, "(error)" ) )
     {
         analyzeError( msg );
     }
-    else if ( starts_with( msg, "(warning " ) )
+    else if ( startsWith( msg, "(warning " ) )
     {
         analyzeWarning( msg );
     }
-    else if ( starts_with( msg, "(init " ) || starts_with( msg, "(reconnect " ) )
+    else if ( startsWith( msg, "(init " ) || startsWith( msg, "(reconnect " ) )
     {
         analyzeInit( msg );
     }
-    else if ( starts_with( msg, "(server_param " ) )
+    else if ( startsWith( msg, "(server_param " ) )
     {
         analyzeServerParam( msg );
     }
-    else if ( starts_with( msg, "(player_param " ) )
+    else if ( startsWith( msg, "(player_param " ) )
     {
         analyzePlayerParam( msg );
     }
-    else if ( starts_with( msg, "(player_type " ) )
+    else if ( startsWith( msg, "(player_type " ) )
     {
         analyzePlayerType( msg );
     }
-    else if ( starts_with( msg, "(change_player_type " ) )
+    else if ( startsWith( msg, "(change_player_type " ) )
     {
         analyzeChangePlayerType( msg );
     }
-    else if ( starts_with( msg, "(score " ) )
+    else if ( startsWith( msg, "(score " ) )
     {
         // the answer to (score): the time and both scores, nothing to keep
         // beyond what the full state and the referee tell
@@ -550,11 +545,11 @@ void
 PlayerClient::analyzeOk( const char * msg )
 {
     ++M_ok_count;
-    if ( starts_with( msg, "(ok synch_see)" ) )
+    if ( startsWith( msg, "(ok synch_see)" ) )
     {
         M_writer.setSynchSee( true );
     }
-    else if ( starts_with( msg, "(ok compression " ) )
+    else if ( startsWith( msg, "(ok compression " ) )
     {
         int level = 0;
         if ( std::sscanf( msg, "(ok compression %d)", &level ) == 1 )

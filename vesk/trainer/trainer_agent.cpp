@@ -10,6 +10,7 @@
 #include "trainer_command.h"
 
 #include <vesk/client/basic_client.h>
+#include <vesk/internal/text.h>
 #include <vesk/param/cmd_line_parser.h>
 #include <vesk/param/conf_file_parser.h>
 #include <vesk/param/param_map.h>
@@ -220,14 +221,7 @@ TrainerAgentImpl::updateServerStatus()
 
 namespace {
 
-//! true when msg begins with the literal prefix
-template < std::size_t N >
-inline
-bool
-starts_with( const char * msg, const char ( &prefix )[N] )
-{
-    return std::strncmp( msg, prefix, N - 1 ) == 0;
-}
+using internal::startsWith;
 
 /*!
   os.write( text, n ), straight into the stream's buffer when the stream
@@ -727,14 +721,14 @@ TrainerAgent::parse( const char * msg )
     if ( ! M_impl->registered
          && M_impl->init_sends > 0
          && M_impl->registration_failure.empty()
-         && ( starts_with( msg, "(see_global " )
-              || starts_with( msg, "(see " )
-              || starts_with( msg, "(hear " )
-              || starts_with( msg, "(think)" )
-              || starts_with( msg, "(server_param " )
-              || starts_with( msg, "(player_param " )
-              || starts_with( msg, "(player_type " )
-              || starts_with( msg, "(ok " ) ) )
+         && ( startsWith( msg, "(see_global " )
+              || startsWith( msg, "(see " )
+              || startsWith( msg, "(hear " )
+              || startsWith( msg, "(think)" )
+              || startsWith( msg, "(server_param " )
+              || startsWith( msg, "(player_param " )
+              || startsWith( msg, "(player_type " )
+              || startsWith( msg, "(ok " ) ) )
     {
         // only a registered trainer is sent these: the answer to the init was lost
         std::cerr << "trainer: ***WARNING*** the reply to init was lost; the server has taken the trainer"
@@ -742,38 +736,38 @@ TrainerAgent::parse( const char * msg )
         takeRegistration();
     }
 
-    if ( starts_with( msg, "(see_global " )
-         || starts_with( msg, "(see " ) )
+    if ( startsWith( msg, "(see_global " )
+         || startsWith( msg, "(see " ) )
     {
         // below protocol 7 the server's whole-field view is "(see T ...)"
         analyzeSeeGlobal( msg );
     }
-    else if ( starts_with( msg, "(hear " ) )
+    else if ( startsWith( msg, "(hear " ) )
     {
         analyzeHear( msg );
     }
-    else if ( starts_with( msg, "(think)" ) )
+    else if ( startsWith( msg, "(think)" ) )
     {
         M_impl->think_received = true;
         M_impl->think_seen = true;
     }
-    else if ( starts_with( msg, "(change_player_type " ) )
+    else if ( startsWith( msg, "(change_player_type " ) )
     {
         analyzeChangePlayerType( msg );
     }
-    else if ( starts_with( msg, "(player_type " ) )
+    else if ( startsWith( msg, "(player_type " ) )
     {
         analyzePlayerType( msg );
     }
-    else if ( starts_with( msg, "(player_param " ) )
+    else if ( startsWith( msg, "(player_param " ) )
     {
         analyzePlayerParam( msg );
     }
-    else if ( starts_with( msg, "(server_param " ) )
+    else if ( startsWith( msg, "(server_param " ) )
     {
         analyzeServerParam( msg );
     }
-    else if ( starts_with( msg, "(ok " ) )
+    else if ( startsWith( msg, "(ok " ) )
     {
         analyzeOK( msg );
         if ( ! isOwnRequestReply( msg ) )
@@ -781,23 +775,23 @@ TrainerAgent::parse( const char * msg )
             onReply( msg );
         }
     }
-    else if ( starts_with( msg, "(error " ) )
+    else if ( startsWith( msg, "(error " ) )
     {
         analyzeError( msg );
         onReply( msg );
     }
-    else if ( starts_with( msg, "(warning " ) )
+    else if ( startsWith( msg, "(warning " ) )
     {
         analyzeWarning( msg );
         onReply( msg );
     }
-    else if ( starts_with( msg, "(score " ) )
+    else if ( startsWith( msg, "(score " ) )
     {
         std::cerr << "trainer: " << M_impl->current_time
                   << " recv score " << msg << std::endl;
     }
-    else if ( starts_with( msg, "(init " )
-              || starts_with( msg, "(reconnect " ) )
+    else if ( startsWith( msg, "(init " )
+              || startsWith( msg, "(reconnect " ) )
     {
         analyzeInit( msg );
     }
@@ -1139,21 +1133,21 @@ TrainerAgent::analyzeServerParam( const char * msg )
 void
 TrainerAgent::analyzeOK( const char * msg )
 {
-    if ( starts_with( msg, "(ok look " ) )
+    if ( startsWith( msg, "(ok look " ) )
     {
         if ( M_reply_log )
         {
             log_recv( *M_reply_log, M_impl->current_time, "(ok look ..." );
         }
     }
-    else if ( starts_with( msg, "(ok check_ball " ) )
+    else if ( startsWith( msg, "(ok check_ball " ) )
     {
         if ( M_reply_log )
         {
             log_recv( *M_reply_log, M_impl->current_time, "(ok check_ball ..." );
         }
     }
-    else if ( starts_with( msg, "(ok compression " ) )
+    else if ( startsWith( msg, "(ok compression " ) )
     {
         int level = 0;
         if ( std::sscanf( msg, "(ok compression %d)", &level ) == 1 )
@@ -1169,12 +1163,12 @@ TrainerAgent::analyzeOK( const char * msg )
             }
         }
     }
-    else if ( starts_with( msg, "(ok team_names " ) )
+    else if ( startsWith( msg, "(ok team_names " ) )
     {
         logReply( msg );
         analyzeTeamNames( msg );
     }
-    else if ( starts_with( msg, "(ok change_player_type " ) )
+    else if ( startsWith( msg, "(ok change_player_type " ) )
     {
         // the server's answer to our change_player_type command carries
         // team, number and type: the world model learns the type from it
@@ -1193,12 +1187,12 @@ TrainerAgent::isOwnRequestReply( const char * msg )
 {
     // the answers to the requests this trainer makes by itself at
     // registration are its own, not a scenario's
-    if ( M_impl->eye_pending && starts_with( msg, "(ok eye on)" ) )
+    if ( M_impl->eye_pending && startsWith( msg, "(ok eye on)" ) )
     {
         M_impl->eye_pending = false;
         return true;
     }
-    if ( M_impl->ear_pending && starts_with( msg, "(ok ear on)" ) )
+    if ( M_impl->ear_pending && startsWith( msg, "(ok ear on)" ) )
     {
         M_impl->ear_pending = false;
         return true;
@@ -1244,7 +1238,7 @@ TrainerAgent::analyzeError( const char * msg )
         // "(error connected_offline_coach_without_coach_mode)",
         // "(error illegal_client_version)" ...)
         const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
-        if ( starts_with( msg, "(error already_have_offline_coach)" )
+        if ( startsWith( msg, "(error already_have_offline_coach)" )
              && M_impl->init_sends > 0 )
         {
             // The place may be about to come free: a trainer that just
@@ -1288,7 +1282,7 @@ TrainerAgent::analyzeWarning( const char * msg )
 void
 TrainerAgent::analyzeInit( const char * msg )
 {
-    if ( starts_with( msg, "(init ok)" ) )
+    if ( startsWith( msg, "(init ok)" ) )
     {
         if ( ! M_impl->registered )
         {
