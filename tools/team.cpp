@@ -161,7 +161,7 @@ Team::run()
                     M_all_announced = true;
                     std::cout << "zuno_team: " << M_opt.team << ": " << M_clients.size()
                               << ( M_clients.size() == 1 ? " player" : " players" ) << " on the "
-                              << ( last.side() == vesk::LEFT ? "left" : "right" ) << " side" << std::endl;
+                              << vesk::sideName( last.side() ) << " side" << std::endl;
                 }
             }
             break;

@@ -28,6 +28,14 @@ sideLetter( const SideID side )
     return ( side == LEFT ? "l" : side == RIGHT ? "r" : "n" );
 }
 
+//! the side as a word, for messages: "left", "right"; "neutral" for NEUTRAL
+inline
+const char *
+sideName( const SideID side )
+{
+    return ( side == LEFT ? "left" : side == RIGHT ? "right" : "neutral" );
+}
+
 //! player-type id: HETERO_UNKNOWN, 0 for the default type, then the heterogeneous types
 typedef std::int32_t HeteroID;
 constexpr HeteroID HETERO_UNKNOWN = -1;

@@ -368,8 +368,8 @@ SoccerEnv::open()
             }
             if ( mine.client.side() != side )
             {
-                return fail( "the player of " + team + " plays on the " + std::string( mine.client.side() == LEFT ? "left" : "right" )
-                             + ", not the " + ( side == LEFT ? "left" : "right" )
+                return fail( "the player of " + team + " plays on the " + sideName( mine.client.side() )
+                             + ", not the " + sideName( side )
                              + ": on rcssserver the first team to connect plays left (start the left team first)" );
             }
         }

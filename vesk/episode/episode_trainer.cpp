@@ -41,12 +41,6 @@ same_mode( const GameMode & a,
         && a.scoreRight() == b.scoreRight();
 }
 
-const char *
-side_name( const SideID side )
-{
-    return ( side == LEFT ? "left" : side == RIGHT ? "right" : "neutral" );
-}
-
 } // namespace
 
 //
@@ -95,7 +89,7 @@ EpisodeTrainer::drillTeam( const SideID side,
     if ( side == NEUTRAL || name.empty() )
     {
         std::cerr << "episode: ***ERROR*** " << currentTime() << " no team on the "
-                  << side_name( side ) << " side; player " << unum << " is not " << what << std::endl;
+                  << sideName( side ) << " side; player " << unum << " is not " << what << std::endl;
         return nullptr;
     }
     return &name;
@@ -621,7 +615,7 @@ EpisodeTrainer::trackPlayer( const SideID side,
     if ( ( side != LEFT && side != RIGHT ) || unum < 1 || unum > 11 )
     {
         std::cerr << "episode: ***WARNING*** episode " << M_index << ": no player " << unum << " on the "
-                  << side_name( side ) << " side to track" << std::endl;
+                  << sideName( side ) << " side to track" << std::endl;
         return;
     }
     for ( std::size_t i = 0; i < M_named_count; ++i )
