@@ -9,5 +9,5 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
     g++ make cmake zlib1g-dev libboost-dev pkg-config git \
     libgtest-dev libgmock-dev googletest libbenchmark-dev \
-    clang libclang-rt-dev parallel \
+    clang libclang-rt-dev parallel doxygen \
     python3-dev python3-pybind11 pybind11-dev python3-pytest python3-matplotlib python3-numpy >/dev/null

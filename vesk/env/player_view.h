@@ -46,6 +46,7 @@ private:
 public:
     /*!
       \brief reads one see message
+      \param msg the message text, "(see T ...)"
       \param team the player's own team name (players of that name are teammates)
       \return false (the view left empty) when the text is not a see message
     */

@@ -104,6 +104,11 @@ public:
     /*!
       \brief opens a socket to host:port (the server's player port) and
       sends the init.
+      \param host the server's host name or address
+      \param port the server's player port
+      \param team the team name, 1 to 15 characters of [A-Za-z0-9_+-]
+      \param goalie whether the player registers as its team's goalie
+      \param version the protocol version sent, MIN_VERSION to MAX_VERSION
       \param wait_seconds how long the server may stay silent before the
       registration counts as failed
       \return false, with one error line, for a bad team name or version,

@@ -91,6 +91,8 @@ public:
 
     /*!
       \brief a type read from a player_type message.
+      \param param the server parameters: the default type's values, which
+      the message overrides, and those derived from them
       \param msg the message text (null is read as the empty text)
       \param version from 8.0 on the named format, below it the positional
 
