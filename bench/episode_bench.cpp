@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 
-#include <examples/episodes/penalty_drill.h>
+#include <programs/drills/penalty_drill.h>
 
 #include <vesk/client/basic_client.h>
 #include <vesk/episode/episode_trainer.h>
@@ -47,17 +47,11 @@ using namespace vesk;
 constexpr long EPISODES = 2000;
 constexpr long FLOOR_CYCLES = 12000;
 
-//! the stand-in beside this program (build-bench/tools/standin_server)
+//! the stand-in of this build (STANDIN_SERVER_BIN), when it is there
 std::string
 standin_path()
 {
-    char self[4096];
-    const ssize_t n = ::readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
-    if ( n <= 0 ) return std::string();
-    self[n] = '\0';
-    std::string dir( self );
-    dir.erase( dir.rfind( '/' ) );
-    const std::string path = dir + "/tools/standin_server";
+    const std::string path = STANDIN_SERVER_BIN;
     return ( ::access( path.c_str(), X_OK ) == 0 ? path : std::string() );
 }
 

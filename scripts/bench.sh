@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j2 >/dev/null
-for b in build-bench/*_bench; do
+for b in build-bench/bench/*_bench; do
     echo "== $(basename "$b")"
     "$b" "$@"
 done

@@ -15,7 +15,7 @@ cmake --build build -j2 --target zuno_trainer standin_server >/dev/null
 
 OUT=$(mktemp)
 trap 'rm -f "$OUT"' EXIT
-./build/tools/standin_server --port 0 --step "$STEP_MS" --game-length "$CYCLES" \
+./build/standin/standin_server --port 0 --step "$STEP_MS" --game-length "$CYCLES" \
     --svg standin_run.svg --record standin_record.txt >"$OUT" 2>&1 &
 SERVER=$!
 for _ in $(seq 50); do

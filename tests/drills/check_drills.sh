@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs each example drill against the stand-in server and checks that it
-# leaves its results file, summary and picture; then runs two pairs in
-# parallel and checks the merged results.
+# Runs each drill (programs/drills) against the stand-in server and checks
+# that it leaves its results file, summary and picture; then runs two pairs
+# in parallel and checks the merged results.
 #
-#   check_examples.sh STANDIN_SERVER BIN_DIR SOURCE_DIR TOOLS_DIR
-# (TOOLS_DIR: the build's bin/, with zuno_pair and zuno_many)
+#   check_drills.sh STANDIN_SERVER BIN_DIR SOURCE_DIR TOOLS_DIR
+# (BIN_DIR: where the drills and episode_merge are; TOOLS_DIR: the build's
+# bin/, with zuno_pair and zuno_many)
 set -euo pipefail
 
 standin=$1
