@@ -8,10 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 STEP_MS=${1:-50}
 CYCLES=${2:-400}
+# parallel jobs: the machine's cores, or JOBS
+JOBS=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target zuno_trainer standin_server >/dev/null
+cmake --build build -j"$JOBS" --target zuno_trainer standin_server >/dev/null
 
 OUT=$(mktemp)
 trap 'rm -f "$OUT"' EXIT

@@ -19,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${1:-build}
-JOBS=${JOBS:-2}
+JOBS=${JOBS:-$(nproc)}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vesk-consumer.XXXXXX")
 SERVER_PID=""
 cleanup() {
