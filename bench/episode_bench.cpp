@@ -39,6 +39,7 @@
 
 // every allocation of the process is counted
 #include "../tests/support/counting_new.h"
+#include "../tests/support/standin_ready.h"
 
 namespace {
 
@@ -86,7 +87,6 @@ public:
           ::close( out[1] );
           std::string text;
           char buf[256];
-          const std::string key = "standin: trainer port ";
           while ( port == 0 )
           {
               pollfd p = { out[0], POLLIN, 0 };
@@ -94,11 +94,7 @@ public:
               const ssize_t n = ::read( out[0], buf, sizeof( buf ) );
               if ( n <= 0 ) break;
               text.append( buf, static_cast< std::size_t >( n ) );
-              const std::string::size_type at = text.find( key );
-              if ( at != std::string::npos && text.find( '\n', at ) != std::string::npos )
-              {
-                  port = std::atoi( text.c_str() + at + key.size() );
-              }
+              port = vesk_test::standinPort( text );
           }
           // the stand-in's later lines are not read; closing the pipe
           // would not stop it (it ignores SIGPIPE)

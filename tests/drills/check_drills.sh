@@ -13,6 +13,8 @@ bin=$2
 src=$3
 tools=$4
 work=$(mktemp -d /tmp/episode_examples.XXXXXX)
+# standin_port: the port of the stand-in's ready line
+. "$src/programs/standin_ready.sh"
 trap 'rm -rf "$work"' EXIT
 
 
@@ -95,11 +97,8 @@ stopped() {
     "$standin" --port 0 --no-svg --step 10 --game-length 100000 $server_args >"$dir/server.log" 2>&1 &
     local server=$!
     local port=
-    for _ in $(seq 1 50); do
-        port=$(sed -n 's/^standin: trainer port \([0-9]*\)$/\1/p' "$dir/server.log")
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
+    port=$(standin_port "$dir/server.log" 5 "$server") \
+        || { kill "$server" 2>/dev/null; fail "$name: the stand-in did not start"; }
     "$bin/launch_drill" --port "$port" --episodes 0 --quiet on --server_wait_seconds 1 \
         --results "$dir/results.csv" >"$dir/trainer.log" 2>&1 &
     local trainer=$!
