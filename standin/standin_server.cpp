@@ -805,7 +805,7 @@ Server::dispatch( const std::string & raw )
         {
             send( "(error illegal_command_form)" );
         }
-        else if ( ! Field::isKnownMode( args[0] ) )
+        else if ( ! Referee::isKnownMode( args[0] ) )
         {
             send( "(error illegal_mode)" );
         }
