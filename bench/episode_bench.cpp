@@ -11,7 +11,7 @@
 
 #include "bench_support.h"
 
-#include <examples/episodes/penalty_drill.h>
+#include <programs/drills/penalty_drill.h>
 
 #include <vesk/client/basic_client.h>
 #include <vesk/episode/episode_trainer.h>
@@ -39,6 +39,7 @@
 
 // every allocation of the process is counted
 #include "../tests/support/counting_new.h"
+#include "../tests/support/standin_ready.h"
 
 namespace {
 
@@ -47,17 +48,11 @@ using namespace vesk;
 constexpr long EPISODES = 2000;
 constexpr long FLOOR_CYCLES = 12000;
 
-//! the stand-in beside this program (build-bench/tools/standin_server)
+//! the stand-in of this build (STANDIN_SERVER_BIN), when it is there
 std::string
 standin_path()
 {
-    char self[4096];
-    const ssize_t n = ::readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
-    if ( n <= 0 ) return std::string();
-    self[n] = '\0';
-    std::string dir( self );
-    dir.erase( dir.rfind( '/' ) );
-    const std::string path = dir + "/tools/standin_server";
+    const std::string path = STANDIN_SERVER_BIN;
     return ( ::access( path.c_str(), X_OK ) == 0 ? path : std::string() );
 }
 
@@ -92,7 +87,6 @@ public:
           ::close( out[1] );
           std::string text;
           char buf[256];
-          const std::string key = "standin: trainer port ";
           while ( port == 0 )
           {
               pollfd p = { out[0], POLLIN, 0 };
@@ -100,11 +94,7 @@ public:
               const ssize_t n = ::read( out[0], buf, sizeof( buf ) );
               if ( n <= 0 ) break;
               text.append( buf, static_cast< std::size_t >( n ) );
-              const std::string::size_type at = text.find( key );
-              if ( at != std::string::npos && text.find( '\n', at ) != std::string::npos )
-              {
-                  port = std::atoi( text.c_str() + at + key.size() );
-              }
+              port = vesk_test::standinPort( text );
           }
           // the stand-in's later lines are not read; closing the pipe
           // would not stop it (it ignores SIGPIPE)

@@ -5,7 +5,7 @@ The penalty drill against the synchronous stand-in (one kicking player a
 side, shot spread 7), each variant against a fresh stand-in with the same
 options and the same seed:
 
-  C++             examples/episodes/penalty_drill, the C++ drill
+  C++             programs/drills/penalty_drill, the C++ drill
   Python          examples/python/penalty_drill.py: setup() in Python, the
                   library's outcome tests, no Python during an episode
   + empty hook    the same with an on_cycle() that does nothing
@@ -53,8 +53,8 @@ def main(argv=None):
     import vesk
     from penalty_drill import PenaltyDrill
 
-    standin_path = os.path.join(build, "tools", "standin_server")
-    cpp_drill = os.path.join(build, "examples", "episodes", "penalty_drill")
+    standin_path = os.path.join(build, "bin", "standin_server")
+    cpp_drill = os.path.join(build, "bin", "penalty_drill")
 
     class EmptyHook(PenaltyDrill):
         def on_cycle(self, c):

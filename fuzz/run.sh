@@ -10,7 +10,7 @@
 # seed corpora are only replayed (-runs=0).  The script fails if any target
 # reports a crash, leak, timeout or sanitizer error.
 #
-# Environment: BUILD_DIR (default build-fuzz), JOBS (default 2),
+# Environment: BUILD_DIR (default build-fuzz), JOBS (default: the cores),
 # FUZZ_LOG_DIR (default fuzz/corpus-out/logs), FUZZ_ARGS (extra flags).
 
 set -u
@@ -18,7 +18,7 @@ set -u
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(dirname "$HERE")"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
-JOBS="${JOBS:-2}"
+JOBS="${JOBS:-$(nproc)}"
 OUT="$HERE/corpus-out"
 LOG_DIR="${FUZZ_LOG_DIR:-$OUT/logs}"
 ALL_TARGETS="trainer_dispatch player_dispatch player_view see_global see_global_diff sim_param player_type rcss_param_parser game_mode conf_file cmd_line gz_decompress episode_files"

@@ -6,9 +6,11 @@
 # environment's steps beside each server's floor (bench/python_env_bench.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# parallel jobs: the machine's cores, or JOBS
+JOBS=${JOBS:-$(nproc)}
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESK_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 >/dev/null
-for b in build-bench/*_bench; do
+cmake --build build-bench -j"$JOBS" >/dev/null
+for b in build-bench/bench/*_bench; do
     echo "== $(basename "$b")"
     "$b" "$@"
 done

@@ -8,21 +8,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 STEP_MS=${1:-50}
 CYCLES=${2:-400}
+# parallel jobs: the machine's cores, or JOBS
+JOBS=${JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target zuno_trainer standin_server >/dev/null
+cmake --build build -j"$JOBS" --target zuno_trainer standin_server >/dev/null
 
 OUT=$(mktemp)
 trap 'rm -f "$OUT"' EXIT
-./build/tools/standin_server --port 0 --step "$STEP_MS" --game-length "$CYCLES" \
+./build/standin/standin_server --port 0 --step "$STEP_MS" --game-length "$CYCLES" \
     --svg standin_run.svg --record standin_record.txt >"$OUT" 2>&1 &
 SERVER=$!
-for _ in $(seq 50); do
-    grep -q 'trainer port' "$OUT" && break
-    sleep 0.1
-done
-PORT=$(awk '/trainer port/ {print $4; exit}' "$OUT")
+. programs/standin_ready.sh
+PORT=$(standin_port "$OUT" 5 "$SERVER") \
+    || { kill "$SERVER" 2>/dev/null; cat "$OUT" >&2; echo "demo: the stand-in did not start" >&2; exit 1; }
 
 echo "== zuno_trainer --port $PORT (the drill, ${CYCLES} cycles of ${STEP_MS} ms)"
 ./build/zuno_trainer --port "$PORT" --use_ear on | grep -E 'actionImpl|OK send command \[\((recover|say)' || true

@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD=${1:-build}
-JOBS=${JOBS:-2}
+JOBS=${JOBS:-$(nproc)}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/vesk-consumer.XXXXXX")
 SERVER_PID=""
 cleanup() {
@@ -38,6 +38,8 @@ if command -v ccache >/dev/null; then
 fi
 
 fail() { echo "test-consumer: FAILED: $*" >&2; exit 1; }
+# standin_port: the port of the stand-in's ready line
+. programs/standin_ready.sh
 
 # run_trainer SERVER_BIN EXPECTED_LINE_REGEX TRAINER [ARGS...]
 run_trainer() {
@@ -45,13 +47,8 @@ run_trainer() {
     shift 2
     "$server" --port 0 --step 20 --no-svg --time-limit 60 >"$WORK/standin.out" 2>&1 &
     SERVER_PID=$!
-    local port=""
-    for _ in $(seq 50); do
-        port=$(awk '/trainer port/ {print $4; exit}' "$WORK/standin.out")
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
-    [ -n "$port" ] || fail "no stand-in port"
+    local port
+    port=$(standin_port "$WORK/standin.out" 5 "$SERVER_PID") || fail "no stand-in port"
     local status=0
     timeout 60 "$@" --port "$port" >"$WORK/trainer.out" 2>"$WORK/trainer.err" || status=$?
     kill "$SERVER_PID" 2>/dev/null || true

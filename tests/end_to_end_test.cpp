@@ -2,6 +2,7 @@
 // mode, compression, game end, a silent server, datagram faults, signals.
 
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -84,10 +85,8 @@ public:
                                               "--record", record, "--time-limit", "60" };
           args.insert( args.end(), server_args.begin(), server_args.end() );
           server.reset( new ChildProcess( args ) );
-          EXPECT_TRUE( server->waitFor( "standin: trainer port ", 5.0 ) );
-          const std::string & out = server->out();
-          const std::string::size_type p = out.find( "standin: trainer port " );
-          port = ( p == std::string::npos ? 0 : std::atoi( out.c_str() + p + 22 ) );
+          port = vesk_test::waitForStandinPort( *server );
+          EXPECT_GT( port, 0 );
 
           // the trainer follows the referee, as the real server lets it only with the ear on
           std::vector< std::string > targs = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ),

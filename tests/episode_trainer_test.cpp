@@ -10,6 +10,7 @@
 #include "support/counting_new.h"
 #include "support/files.h"
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/text.h"
 #include "support/trainer_fixture.h"
 
@@ -839,10 +840,8 @@ public:
                                               "--time-limit", "60", "--game-length", "100000" };
           argv.insert( argv.end(), args.begin(), args.end() );
           process.reset( new ChildProcess( argv ) );
-          EXPECT_TRUE( process->waitFor( "standin: trainer port ", 5.0 ) );
-          const std::string & out = process->out();
-          const std::string::size_type p = out.find( "standin: trainer port " );
-          port = ( p == std::string::npos ? 0 : std::atoi( out.c_str() + p + 22 ) );
+          port = vesk_test::waitForStandinPort( *process );
+          EXPECT_GT( port, 0 );
       }
 };
 

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/text.h"
 
 using namespace vesk_test;
@@ -407,9 +408,8 @@ TEST_P( RealServerStandinTest, SessionsAgree )
     const Session real_session = play_session( real.trainerPort(), version );
 
     ChildProcess standin( { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--step", "100", "--time-limit", "30" } );
-    ASSERT_TRUE( standin.waitFor( "standin: trainer port ", 5.0 ) );
-    const std::string & out = standin.out();
-    const int port = std::atoi( out.c_str() + out.find( "standin: trainer port " ) + 22 );
+    const int port = waitForStandinPort( standin );
+    ASSERT_GT( port, 0 );
     const Session standin_session = play_session( port, version );
     standin.signal( SIGTERM );
 

@@ -4,6 +4,7 @@
 #include "support/files.h"
 #include "support/game_log.h"
 #include "support/process.h"
+#include "support/standin_process.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,7 @@ public:
           }
           ::close( out[1] );
           M_out = out[0];
-          const std::string first = readLine( 5000 );
-          std::sscanf( first.c_str(), "standin: trainer port %d", &M_port );
+          M_port = vesk_test::standinPort( readLine( 5000 ) + '\n' );
       }
 
     ~Standin()
@@ -1153,11 +1153,8 @@ TEST( StandinServer, GameLogThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn )
         SCOPED_TRACE( c.path );
         vesk_test::ChildProcess server( { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--step", "10",
                                           "--time-limit", "60", "--game-log", c.path } );
-        ASSERT_TRUE( server.waitFor( "standin: trainer port ", 5.0 ) );
+        const int server_port = vesk_test::waitForStandinPort( server );
         server.drain( 100 );
-        int server_port = 0;
-        std::sscanf( server.out().c_str() + server.out().find( "standin: trainer port " ),
-                     "standin: trainer port %d", &server_port );
         ASSERT_GT( server_port, 0 ) << server.out();
 
         Udp udp;

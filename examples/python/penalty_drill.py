@@ -3,7 +3,7 @@
 right behind it, the defending goalie on its goal line.  Outcomes: goal,
 saved (the goalie caught the ball), wide (it left the field), time_out.
 
-The same drill as examples/episodes/penalty_drill (C++): with the same
+The same drill as programs/drills/penalty_drill (C++): with the same
 seed against a synchronous server it gives the same records.
 
     # against a server (its trainer port)

@@ -84,7 +84,7 @@ private:
 
 /*!
   \brief where the stand-in server is: $VESK_STANDIN, else beside the
-  module (the build tree's tools/, or <prefix>/bin of an installed module),
+  module (the build tree's standin/, or <prefix>/bin of an installed module),
   else standin_server on the PATH.
   \return the path, or empty when there is none
 */

@@ -20,6 +20,17 @@ temp_path( const std::string & name )
     return "/tmp/vesk_test_" + std::to_string( ::getpid() ) + "_" + std::to_string( s_count++ ) + "_" + name;
 }
 
+int
+waitForStandinPort( ChildProcess & process,
+                    const std::string & kind,
+                    const double seconds )
+{
+    if ( ! process.waitFor( "standin: " + kind + " port ", seconds ) ) return 0;
+    // the line comes in one write; its number is read as it arrives
+    for ( int i = 0; i < 50 && standinPort( process.out(), kind ) == 0; ++i ) process.drain( 20 );
+    return standinPort( process.out(), kind );
+}
+
 StandInProcess::StandInProcess( const std::string & binary,
                                 std::vector< std::string > extra_args )
     : record( temp_path( "record.txt" ) )
@@ -27,10 +38,7 @@ StandInProcess::StandInProcess( const std::string & binary,
     std::vector< std::string > args = { binary, "--port", "0", "--no-svg", "--record", record, "--time-limit", "60" };
     args.insert( args.end(), extra_args.begin(), extra_args.end() );
     process.reset( new ChildProcess( args ) );
-    process->waitFor( "standin: trainer port ", 5.0 );
-    const std::string & out = process->out();
-    const std::string::size_type p = out.find( "standin: trainer port " );
-    port = ( p == std::string::npos ? "0" : std::to_string( std::atoi( out.c_str() + p + 22 ) ) );
+    port = std::to_string( waitForStandinPort( *process ) );
 }
 
 StandInProcess::~StandInProcess()
@@ -95,10 +103,14 @@ StandInWithPlayers::StandInWithPlayers( const std::string & binary,
     args.insert( args.end(), options.begin(), options.end() );
     args.insert( args.end(), more.begin(), more.end() );
     process.reset( new ChildProcess( args ) );
-    if ( ! process->waitFor( "standin: player port ", 5.0 ) ) return;
-    const std::string & out = process->out();
-    trainer_port = std::atoi( out.c_str() + out.find( "standin: trainer port " ) + 22 );
-    player_port = std::atoi( out.c_str() + out.find( "standin: player port " ) + 21 );
+    // the player port's line comes after the trainer port's
+    const int player = waitForStandinPort( *process, "player" );
+    const int trainer = standinPort( process->out() );
+    if ( player > 0 && trainer > 0 )
+    {
+        trainer_port = trainer;
+        player_port = player;
+    }
 }
 
 StandInWithPlayers::~StandInWithPlayers()

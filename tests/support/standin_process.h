@@ -4,6 +4,7 @@
 #define VESK_TESTS_SUPPORT_STANDIN_PROCESS_H
 
 #include "process.h"
+#include "standin_ready.h"
 
 #include <memory>
 #include <string>
@@ -13,6 +14,16 @@ namespace vesk_test {
 
 //! a path for a scratch file of this test process
 std::string temp_path( const std::string & name );
+
+/*!
+  \brief waits at most `seconds` for the ready line of the stand-in that
+  `process` runs (standinPort())
+  \param kind "trainer" or "player"
+  \return its port, or 0 when it did not come
+*/
+int waitForStandinPort( ChildProcess & process,
+                        const std::string & kind = "trainer",
+                        double seconds = 5.0 );
 
 /*!
   The stand-in server (the program at `binary`) on a free port of

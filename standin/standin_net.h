@@ -55,6 +55,15 @@ open_socket( const sockaddr_in & addr, const int port )
     return fd;
 }
 
+//! sends one datagram; a full socket buffer loses it, as UDP may
+inline void
+send_datagram( const int fd, const sockaddr_in & to, const std::string & payload )
+{
+    if ( fd < 0 ) return;
+    ::sendto( fd, payload.data(), payload.size(), 0,
+              reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
+}
+
 inline int
 local_port( const int fd )
 {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs each example drill against the stand-in server and checks that it
-# leaves its results file, summary and picture; then runs two pairs in
-# parallel and checks the merged results.
+# Runs each drill (programs/drills) against the stand-in server and checks
+# that it leaves its results file, summary and picture; then runs two pairs
+# in parallel and checks the merged results.
 #
-#   check_examples.sh STANDIN_SERVER BIN_DIR SOURCE_DIR TOOLS_DIR
-# (TOOLS_DIR: the build's bin/, with zuno_pair and zuno_many)
+#   check_drills.sh STANDIN_SERVER BIN_DIR SOURCE_DIR TOOLS_DIR
+# (BIN_DIR: where the drills and episode_merge are; TOOLS_DIR: the build's
+# bin/, with zuno_pair and zuno_many)
 set -euo pipefail
 
 standin=$1
@@ -12,6 +13,8 @@ bin=$2
 src=$3
 tools=$4
 work=$(mktemp -d /tmp/episode_examples.XXXXXX)
+# standin_port: the port of the stand-in's ready line
+. "$src/programs/standin_ready.sh"
 trap 'rm -rf "$work"' EXIT
 
 
@@ -94,11 +97,8 @@ stopped() {
     "$standin" --port 0 --no-svg --step 10 --game-length 100000 $server_args >"$dir/server.log" 2>&1 &
     local server=$!
     local port=
-    for _ in $(seq 1 50); do
-        port=$(sed -n 's/^standin: trainer port \([0-9]*\)$/\1/p' "$dir/server.log")
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
+    port=$(standin_port "$dir/server.log" 5 "$server") \
+        || { kill "$server" 2>/dev/null; fail "$name: the stand-in did not start"; }
     "$bin/launch_drill" --port "$port" --episodes 0 --quiet on --server_wait_seconds 1 \
         --results "$dir/results.csv" >"$dir/trainer.log" 2>&1 &
     local trainer=$!

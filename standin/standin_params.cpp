@@ -264,6 +264,23 @@ announced( const double value )
     return std::strtod( formatNumber( value ).c_str(), nullptr );
 }
 
+//! the eleven values of a player type that every protocol announces, in message order, with their names
+std::vector< std::pair< const char *, double > >
+named_values( const PlayerTypeValues & t )
+{
+    return { { "player_speed_max", t.player_speed_max },
+             { "stamina_inc_max", t.stamina_inc_max },
+             { "player_decay", t.player_decay },
+             { "inertia_moment", t.inertia_moment },
+             { "dash_power_rate", t.dash_power_rate },
+             { "player_size", t.player_size },
+             { "kickable_margin", t.kickable_margin },
+             { "kick_rand", t.kick_rand },
+             { "extra_stamina", t.extra_stamina },
+             { "effort_max", t.effort_max },
+             { "effort_min", t.effort_min } };
+}
+
 }
 
 std::string
@@ -272,61 +289,6 @@ formatNumber( const double value )
     std::ostringstream os;
     os << value;
     return os.str();
-}
-
-const std::string *
-ParamList::find( const std::string & name ) const
-{
-    for ( const Entry & e : M_entries )
-    {
-        if ( e.first == name ) return &e.second;
-    }
-    return nullptr;
-}
-
-void
-ParamList::set( const std::string & name,
-                const std::string & value )
-{
-    for ( Entry & e : M_entries )
-    {
-        if ( e.first == name )
-        {
-            e.second = value;
-            return;
-        }
-    }
-    auto it = std::find_if( M_entries.begin(), M_entries.end(),
-                            [&]( const Entry & e ) { return name < e.first; } );
-    M_entries.insert( it, Entry( name, value ) );
-}
-
-double
-ParamList::number( const std::string & name,
-                   const double def ) const
-{
-    const std::string * text = find( name );
-    if ( ! text || text->empty() ) return def;
-    char * end = nullptr;
-    const double v = std::strtod( text->c_str(), &end );
-    if ( end == text->c_str() || *end != '\0' || ! std::isfinite( v ) ) return def;
-    return v;
-}
-
-std::vector< std::pair< const char *, double > >
-PlayerTypeValues::named() const
-{
-    return { { "player_speed_max", player_speed_max },
-             { "stamina_inc_max", stamina_inc_max },
-             { "player_decay", player_decay },
-             { "inertia_moment", inertia_moment },
-             { "dash_power_rate", dash_power_rate },
-             { "player_size", player_size },
-             { "kickable_margin", kickable_margin },
-             { "kick_rand", kick_rand },
-             { "extra_stamina", extra_stamina },
-             { "effort_max", effort_max },
-             { "effort_min", effort_min } };
 }
 
 ParamSet::ParamSet()
@@ -553,7 +515,7 @@ ParamSet::playerTypeMessage( const PlayerTypeValues & type,
     if ( version >= 8.0 )
     {
         msg += "(id " + std::to_string( type.id ) + ')';
-        for ( const auto & v : type.named() )
+        for ( const auto & v : named_values( type ) )
         {
             msg += '(' + std::string( v.first ) + ' ' + formatNumber( v.second ) + ')';
         }
@@ -586,7 +548,7 @@ ParamSet::playerTypeMessage( const PlayerTypeValues & type,
     else
     {
         msg += std::to_string( type.id );
-        for ( const auto & v : type.named() )
+        for ( const auto & v : named_values( type ) )
         {
             msg += ' ' + formatNumber( v.second );
         }

@@ -14,7 +14,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -39,8 +38,6 @@ std::atomic< bool > s_stop_requested( false );
 constexpr std::size_t RECV_BUFFER = 8192;
 //! datagrams handled per socket before the clock gets its turn again
 constexpr int DRAIN_LIMIT = 64;
-//! an inflated command is never longer than this
-constexpr std::size_t INFLATE_LIMIT = 1 << 20;
 
 std::string
 trim( const std::string & s )
@@ -123,100 +120,6 @@ ms_between( const Server::Clock::time_point & from, const Server::Clock::time_po
 
 }
 
-//
-// zlib streams
-//
-
-struct Deflater::Impl {
-    z_stream stream;
-    bool ok = false;
-};
-
-Deflater::Deflater( const int level )
-    : M_impl( new Impl )
-{
-    std::memset( &M_impl->stream, 0, sizeof( M_impl->stream ) );
-    M_impl->ok = ( deflateInit( &M_impl->stream, std::max( 0, std::min( 9, level ) ) ) == Z_OK );
-}
-
-Deflater::~Deflater()
-{
-    if ( M_impl->ok ) deflateEnd( &M_impl->stream );
-}
-
-bool
-Deflater::compress( const std::string & in,
-                    std::string & out )
-{
-    out.clear();
-    if ( ! M_impl->ok ) return false;
-    z_stream & s = M_impl->stream;
-    s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
-    s.avail_in = static_cast< uInt >( in.size() );
-    unsigned char chunk[4096];
-    do
-    {
-        s.next_out = chunk;
-        s.avail_out = sizeof( chunk );
-        const int rc = deflate( &s, Z_SYNC_FLUSH );
-        if ( rc != Z_OK && rc != Z_BUF_ERROR ) return false;
-        out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
-    }
-    while ( s.avail_out == 0 );
-    // as the server does: every message is a stream of its own
-    deflateReset( &s );
-    return true;
-}
-
-struct Inflater::Impl {
-    z_stream stream;
-    bool ok = false;
-};
-
-Inflater::Inflater()
-    : M_impl( new Impl )
-{
-    std::memset( &M_impl->stream, 0, sizeof( M_impl->stream ) );
-    M_impl->ok = ( inflateInit( &M_impl->stream ) == Z_OK );
-}
-
-Inflater::~Inflater()
-{
-    if ( M_impl->ok ) inflateEnd( &M_impl->stream );
-}
-
-bool
-Inflater::decompress( const char * data,
-                      const std::size_t size,
-                      std::string & out )
-{
-    out.clear();
-    if ( ! M_impl->ok ) return false;
-    z_stream & s = M_impl->stream;
-    s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( data ) );
-    s.avail_in = static_cast< uInt >( size );
-    unsigned char chunk[4096];
-    bool ok = false;
-    for ( ;; )
-    {
-        s.next_out = chunk;
-        s.avail_out = sizeof( chunk );
-        const int rc = inflate( &s, Z_SYNC_FLUSH );
-        out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
-        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR ) { ok = true; break; }
-        if ( rc != Z_OK ) break;
-        if ( s.avail_in == 0 && s.avail_out != 0 ) { ok = true; break; }
-        if ( out.size() > INFLATE_LIMIT ) break; // a bomb, not a command
-    }
-    // every datagram is a stream of its own
-    inflateReset( &s );
-    return ok;
-}
-
-//
-// server
-//
-
 namespace {
 
 //! the announced parameters: defaults, then the command line's overrides
@@ -250,7 +153,10 @@ Server::Server( const Options & options )
       M_params( build_params( options ) ),
       M_field( M_params, field_config( options ) ),
       M_report( M_field ),
-      M_rng( options.seed )
+      M_rng( options.seed ),
+      M_players( M_field, M_params, M_game_log,
+                 [this]( const Said & said ) { clientCommandSaid( said ); },
+                 [this]() { doneArrived(); } )
 {
     std::memset( &M_bind_addr, 0, sizeof( M_bind_addr ) );
     std::memset( &M_trainer_addr, 0, sizeof( M_trainer_addr ) );
@@ -258,13 +164,9 @@ Server::Server( const Options & options )
 
 Server::~Server()
 {
-    for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd, M_player_fd } )
+    for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd } )
     {
         if ( fd >= 0 ) ::close( fd );
-    }
-    for ( const Client & c : M_clients )
-    {
-        if ( c.fd >= 0 ) ::close( c.fd );
     }
 }
 
@@ -324,8 +226,7 @@ Server::open()
 
     if ( M_opt.player_port >= 0 )
     {
-        M_player_fd = open_socket( M_bind_addr, M_opt.player_port );
-        if ( M_player_fd < 0 )
+        if ( ! M_players.open( M_bind_addr, M_opt.player_port ) )
         {
             std::cerr << "standin: cannot bind the player port " << M_opt.bind_address << ':'
                       << M_opt.player_port << std::endl;
@@ -334,7 +235,7 @@ Server::open()
     }
 
     std::cout << "standin: trainer port " << M_init_port << std::endl;
-    if ( M_player_fd >= 0 ) std::cout << "standin: player port " << local_port( M_player_fd ) << std::endl;
+    if ( M_players.fd() >= 0 ) std::cout << "standin: player port " << M_players.port() << std::endl;
     return true;
 }
 
@@ -386,7 +287,7 @@ Server::run()
                               << " ms at cycle " << M_field.cycle() << std::endl;
                 }
                 M_waiting_done = false;
-                for ( Client & c : M_clients ) c.waiting_done = false;
+                M_players.stopWaiting();
             }
             M_step_at_once = false;
             doStep();
@@ -404,11 +305,11 @@ Server::run()
         if ( wait_ms == 0 && wake > now ) wait_ms = 1;
 
         fds.clear();
-        for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd, M_player_fd } )
+        for ( int fd : { M_init_fd, M_trainer_fd, M_spoof_fd, M_players.fd() } )
         {
             if ( fd >= 0 ) fds.push_back( pollfd{ fd, POLLIN, 0 } );
         }
-        for ( const Client & c : M_clients ) fds.push_back( pollfd{ c.fd, POLLIN, 0 } );
+        M_players.addPollFds( fds );
         const int n = static_cast< int >( fds.size() );
         const int rc = ::poll( fds.data(), static_cast< nfds_t >( n ), static_cast< int >( wait_ms ) );
         if ( rc < 0 )
@@ -428,12 +329,7 @@ Server::run()
 bool
 Server::waitingForDone() const
 {
-    if ( M_waiting_done ) return true;
-    for ( const Client & c : M_clients )
-    {
-        if ( c.waiting_done ) return true;
-    }
-    return false;
+    return M_waiting_done || M_players.waitingForDone();
 }
 
 void
@@ -445,7 +341,7 @@ Server::doneArrived()
 void
 Server::doStep()
 {
-    Field::Said announcements;
+    Said announcements;
     M_field.step( announcements );
     M_report.afterStep( M_field );
 
@@ -458,7 +354,7 @@ Server::doStep()
             M_field.start( announcements );
         }
     }
-    else if ( ! M_clients.empty() )
+    else if ( M_players.hasClients() )
     {
         // without a trainer the players' presence counts towards the kick-off
         ++M_steps_with_clients;
@@ -495,7 +391,7 @@ Server::doStep()
                 {
                     big.insert( ball_end + 1, std::string( 9000, ' ' ) );
                 }
-                sendRaw( M_trainer_fd, M_trainer_addr, big + '\0' );
+                send_datagram( M_trainer_fd, M_trainer_addr, big + '\0' );
             }
             if ( M_rng.chance( M_opt.bad_numbers ) )
             {
@@ -514,9 +410,12 @@ Server::doStep()
     else
     {
         // the clients hear the referee whether or not a trainer listens
-        announceClients( announcements );
+        M_players.announce( announcements );
     }
-    sendClientsStep();
+    if ( M_players.sendStep( M_opt.sync && ! M_field.gameOver() ) )
+    {
+        M_think_deadline = Clock::now() + std::chrono::milliseconds( std::max( 1, M_opt.think_timeout_ms ) );
+    }
 
     if ( M_field.gameOver() && ! M_game_over )
     {
@@ -530,9 +429,9 @@ Server::doStep()
 }
 
 void
-Server::announce( const Field::Said & said )
+Server::announce( const Said & said )
 {
-    announceClients( said );
+    M_players.announce( said );
     if ( ! M_ear ) return;
     for ( const Announcement & a : said )
     {
@@ -541,6 +440,13 @@ Server::announce( const Field::Said & said )
         send( "(hear referee " + std::to_string( a.cycle ) + ' ' + a.text + ')',
               a.text == "time_over" || a.text == "time_up" );
     }
+}
+
+void
+Server::clientCommandSaid( const Said & said )
+{
+    M_game_log.referee( said );
+    announce( said );
 }
 
 void
@@ -563,24 +469,14 @@ Server::receive( const int fd )
         {
             handleTrainerPort( buf, static_cast< std::size_t >( n ), from );
         }
-        else if ( fd == M_player_fd )
+        else if ( fd == M_players.fd() )
         {
-            handlePlayerPort( buf, static_cast< std::size_t >( n ), from );
+            M_players.receive( buf, static_cast< std::size_t >( n ), from );
         }
-        else
+        else if ( ! M_players.receiveAtClient( fd, buf, static_cast< std::size_t >( n ), from ) )
         {
-            for ( std::size_t c = 0; c < M_clients.size(); ++c )
-            {
-                if ( M_clients[c].fd != fd ) continue;
-                handleClient( c, buf, static_cast< std::size_t >( n ), from );
-                break;
-            }
             // a client that left closed its port: nothing more comes from it
-            if ( std::none_of( M_clients.begin(), M_clients.end(),
-                               [fd]( const Client & c ) { return c.fd == fd; } ) )
-            {
-                return;
-            }
+            return;
         }
         // the spoofing socket only sends; whatever reaches it is dropped
     }
@@ -605,7 +501,7 @@ Server::handleInitPort( const char * data,
     const bool is_init = starts_with( trim( text ), "(init" );
     if ( M_registered || ! is_init )
     {
-        sendRaw( M_init_fd, from,
+        send_datagram( M_init_fd, from,
                  std::string( M_registered && is_init
                               ? "(error already_have_offline_coach)"
                               : "(error only_init_allowed_on_init_port)" ) + '\0' );
@@ -619,7 +515,7 @@ Server::handleInitPort( const char * data,
          || consumed != static_cast< int >( t.size() )
          || ! std::isfinite( version ) || version <= 0.0 || version > 1000.0 )
     {
-        sendRaw( M_init_fd, from, std::string( "(error illegal_command_form)" ) + '\0' );
+        send_datagram( M_init_fd, from, std::string( "(error illegal_command_form)" ) + '\0' );
         return;
     }
     registerTrainer( from, version );
@@ -691,7 +587,7 @@ void
 Server::unregisterTrainer()
 {
     std::cout << "standin: trainer left at cycle " << M_field.cycle() << std::endl;
-    if ( M_has_held && ! M_silent ) sendRaw( M_trainer_fd, M_trainer_addr, M_held );
+    if ( M_has_held && ! M_silent ) send_datagram( M_trainer_fd, M_trainer_addr, M_held );
     M_has_held = false;
     ::close( M_trainer_fd );
     M_trainer_fd = -1;
@@ -780,7 +676,7 @@ Server::dispatch( const std::string & raw )
     const std::string::size_type kw_end = inner.find_first_of( " \t()" );
     const std::string keyword = inner.substr( 0, kw_end );
     const std::string rest = ( kw_end == std::string::npos ) ? std::string() : trim( inner.substr( kw_end ) );
-    Field::Said announcements;
+    Said announcements;
 
     if ( keyword == "eye" || keyword == "ear" )
     {
@@ -805,7 +701,7 @@ Server::dispatch( const std::string & raw )
         {
             send( "(error illegal_command_form)" );
         }
-        else if ( ! Field::isKnownMode( args[0] ) )
+        else if ( ! Referee::isKnownMode( args[0] ) )
         {
             send( "(error illegal_mode)" );
         }
@@ -885,7 +781,7 @@ Server::dispatch( const std::string & raw )
                                        : "(hear referee " + cycle + ' ' + rest + ')' );
             }
             // and so do the clients
-            trainerSaid( rest );
+            M_players.trainerSaid( rest );
             send( "(ok say)" );
         }
     }
@@ -899,7 +795,7 @@ Server::dispatch( const std::string & raw )
             // the clients are told of the substitution: their teammates with the type
             const std::vector< std::string > args = split( rest );
             const char side = args[0] == M_field.config().left_name ? 'l' : 'r';
-            tellClients( "(change_player_type " + args[1] + ' ' + args[2] + ')', side,
+            M_players.tell( "(change_player_type " + args[1] + ' ' + args[2] + ')', side,
                          "(change_player_type " + args[1] + ')' );
         }
     }
@@ -1031,7 +927,7 @@ Server::send( const std::string & text,
         const std::size_t cut = 1 + static_cast< std::size_t >( M_rng.below( static_cast< int >( text.size() - 1 ) ) );
         std::string piece = text.substr( 0, cut );
         if ( M_rng.chance( 0.5 ) ) piece += '\0';
-        sendRaw( M_trainer_fd, M_trainer_addr, piece );
+        send_datagram( M_trainer_fd, M_trainer_addr, piece );
     }
     wire( payload, reliable );
 }
@@ -1052,24 +948,13 @@ Server::wire( const std::string & payload,
         }
     }
     const int copies = ( ! reliable && M_rng.chance( M_opt.duplicate ) ) ? 2 : 1;
-    for ( int i = 0; i < copies; ++i ) sendRaw( M_trainer_fd, M_trainer_addr, payload );
+    for ( int i = 0; i < copies; ++i ) send_datagram( M_trainer_fd, M_trainer_addr, payload );
     if ( M_has_held )
     {
-        sendRaw( M_trainer_fd, M_trainer_addr, M_held );
+        send_datagram( M_trainer_fd, M_trainer_addr, M_held );
         M_has_held = false;
         M_held.clear();
     }
-}
-
-void
-Server::sendRaw( const int fd,
-                 const sockaddr_in & to,
-                 const std::string & payload )
-{
-    if ( fd < 0 ) return;
-    // a full socket buffer loses the datagram, as UDP may
-    ::sendto( fd, payload.data(), payload.size(), 0,
-              reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
 }
 
 std::string
@@ -1100,7 +985,7 @@ Server::injectPerStepFaults()
     if ( M_silent ) return;
     if ( M_rng.chance( M_opt.garbage ) )
     {
-        sendRaw( M_trainer_fd, M_trainer_addr, garbage() );
+        send_datagram( M_trainer_fd, M_trainer_addr, garbage() );
     }
     if ( M_spoof_fd >= 0 && M_rng.chance( M_opt.spoof ) )
     {
@@ -1122,7 +1007,7 @@ Server::injectPerStepFaults()
                                          "(init ok)", "(think)", "(ok compression 1)" };
             text = lies[ M_spoof_index++ % 5 ];
         }
-        sendRaw( M_spoof_fd, M_trainer_addr, text + '\0' );
+        send_datagram( M_spoof_fd, M_trainer_addr, text + '\0' );
     }
 }
 
@@ -1132,7 +1017,7 @@ Server::finish( const int status,
 {
     if ( M_has_held && M_registered && ! M_silent )
     {
-        sendRaw( M_trainer_fd, M_trainer_addr, M_held );
+        send_datagram( M_trainer_fd, M_trainer_addr, M_held );
         M_has_held = false;
     }
     if ( M_record ) M_record.flush();

@@ -4,15 +4,19 @@
   \file standin_server.h
   \brief The stand-in simulator server: the trainer port, the dedicated
   port of the registered trainer, the simulation clock, the trainer
-  commands and the fault injection used by tests.
+  commands and the fault injection used by tests; the player port
+  (PlayerPort) beside them.
 */
 
 #ifndef STANDIN_SERVER_H
 #define STANDIN_SERVER_H
 
+#include "standin_deflater.h"
 #include "standin_field.h"
 #include "standin_game_log.h"
+#include "standin_inflater.h"
 #include "standin_params.h"
+#include "standin_player_port.h"
 #include "standin_random.h"
 #include "standin_report.h"
 
@@ -68,31 +72,6 @@ struct Options {
     std::string svg_path = "standin_run.svg"; //!< empty: no picture
 };
 
-//! one zlib deflate stream; every message ends on a sync flush
-class Deflater {
-private:
-    struct Impl;
-    std::unique_ptr< Impl > M_impl;
-
-public:
-    explicit Deflater( int level );
-    ~Deflater();
-    bool compress( const std::string & in, std::string & out );
-};
-
-//! one zlib inflate stream
-class Inflater {
-private:
-    struct Impl;
-    std::unique_ptr< Impl > M_impl;
-
-public:
-    Inflater();
-    ~Inflater();
-    //! false for data that does not continue the stream
-    bool decompress( const char * data, std::size_t size, std::string & out );
-};
-
 class Server {
 public:
     typedef std::chrono::steady_clock Clock;
@@ -134,17 +113,7 @@ private:
     std::string M_held;
 
     // the player port and the clients that control players
-    struct Client {
-        int fd = -1;                 //!< the client's own port
-        sockaddr_in addr;
-        double version = 3.0;
-        int index = -1;              //!< its player in the field's list
-        bool waiting_done = false;   //!< synchronous mode: "(think)" sent, no "(done)" yet
-        std::vector< std::string > heard; //!< the trainer's words, told after the next step (from protocol 8)
-    };
-    int M_player_fd = -1;
-    std::vector< Client > M_clients;
-    long M_client_ignored = 0;       //!< datagrams from strangers on the clients' ports
+    PlayerPort M_players;
     long M_steps_with_clients = 0;   //!< steps with clients and no trainer, for --auto-start
 
     bool M_game_over = false;
@@ -184,12 +153,11 @@ private:
     std::string commandChangePlayerType( const std::string & rest );
     void setCompression( int level );
 
-    //! the referee messages, to a trainer whose ear is on
-    void announce( const Field::Said & said );
+    //! the referee messages, to the clients and to a trainer whose ear is on
+    void announce( const Said & said );
     //! sends one message to the trainer; reliable messages bypass drop and reorder
     void send( const std::string & text, bool reliable = false );
     void wire( const std::string & payload, bool reliable );
-    void sendRaw( int fd, const sockaddr_in & to, const std::string & payload );
     void injectPerStepFaults();
     std::string garbage();
 
@@ -201,23 +169,8 @@ private:
     //! a "(done)" came: the next step comes at once when nobody else is awaited
     void doneArrived();
 
-    // the player port (standin_player_port.cpp)
-    void handlePlayerPort( const char * data, std::size_t size, const sockaddr_in & from );
-    void registerClient( const sockaddr_in & from, const std::string & team, double version, bool goalie );
-    void handleClient( std::size_t client, const char * data, std::size_t size, const sockaddr_in & from );
-    void dispatchClient( std::size_t client, const std::string & text );
-    void removeClient( std::size_t client );
-    void sendClient( const Client & client, const std::string & text );
-    //! the referee's messages, to every client
-    void announceClients( const Field::Said & said );
-    //! after a step: sense_body, fullstate and, in synchronous mode, "(think)"
-    void sendClientsStep();
-    //! what the trainer's "(change_player_type ...)" tells the clients: the side's and the others' text
-    void tellClients( const std::string & text, char side, const std::string & other_text );
-    //! what the trainer says, as the clients of each protocol hear it
-    void trainerSaid( const std::string & message );
-    //! referee messages of a command and their game log lines
-    void afterClientCommand( const Field::Said & said );
+    //! referee messages of a client's command and their game log lines
+    void clientCommandSaid( const Said & said );
 };
 
 }

@@ -10,6 +10,8 @@
 #ifndef STANDIN_PARAMS_H
 #define STANDIN_PARAMS_H
 
+#include "standin_param_list.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -18,35 +20,6 @@
 namespace standin {
 
 class Random;
-
-/*!
-  \brief An ordered list of (name, value text) pairs. The value is kept as
-  the text that goes on the wire, so an announced value and the value the
-  simulation uses are always the same number.
-*/
-class ParamList {
-public:
-    typedef std::pair< std::string, std::string > Entry;
-
-private:
-    std::vector< Entry > M_entries; //!< in the order of the named message
-
-public:
-    explicit ParamList( std::vector< Entry > entries )
-        : M_entries( std::move( entries ) )
-      { }
-
-    const std::vector< Entry > & entries() const { return M_entries; }
-
-    //! value text of a name, or nullptr
-    const std::string * find( const std::string & name ) const;
-
-    //! replaces the value of a known name, or inserts the name in sorted order
-    void set( const std::string & name, const std::string & value );
-
-    //! the value as a finite double, or def when absent or unreadable
-    double number( const std::string & name, double def ) const;
-};
 
 //! one player type: its id and the announced values
 struct PlayerTypeValues {
@@ -66,9 +39,6 @@ struct PlayerTypeValues {
     double kick_power_rate = 0.027;
     double foul_detect_probability = 0.5;
     double catchable_area_l_stretch = 1.0;
-
-    //! the eleven values of every protocol in message order, with their names
-    std::vector< std::pair< const char *, double > > named() const;
 };
 
 /*!

@@ -10,7 +10,7 @@
   are those of the real server with its referee on.
 */
 
-#include "standin_field.h"
+#include "standin_referee.h"
 #include "standin_pitch.h"
 
 #include <algorithm>
@@ -21,6 +21,21 @@ namespace standin {
 using namespace pitch;
 
 namespace {
+
+const char * const MODES[] = {
+    "before_kick_off", "time_over", "play_on", "kick_off_l", "kick_off_r",
+    "kick_in_l", "kick_in_r", "free_kick_l", "free_kick_r", "corner_kick_l",
+    "corner_kick_r", "goal_kick_l", "goal_kick_r", "goal_l", "goal_r", "drop_ball",
+    "offside_l", "offside_r", "penalty_kick_l", "penalty_kick_r", "first_half_over",
+    "pause", "human_judge", "foul_charge_l", "foul_charge_r", "foul_push_l",
+    "foul_push_r", "foul_multiple_attack_l", "foul_multiple_attack_r",
+    "foul_ballout_l", "foul_ballout_r", "back_pass_l", "back_pass_r",
+    "free_kick_fault_l", "free_kick_fault_r", "catch_fault_l", "catch_fault_r",
+    "indirect_free_kick_l", "indirect_free_kick_r", "penalty_setup_l",
+    "penalty_setup_r", "penalty_ready_l", "penalty_ready_r", "penalty_taken_l",
+    "penalty_taken_r", "penalty_miss_l", "penalty_miss_r", "penalty_score_l",
+    "penalty_score_r", "illegal_defense_l", "illegal_defense_r"
+};
 
 //! steps the clock stands after a goal before the kick-off
 constexpr long AFTER_GOAL_WAIT = 50;
@@ -93,8 +108,43 @@ on_circle( const Vec & centre, const Vec & p, const double radius )
 
 }
 
+Referee::Referee( FieldState & state,
+                  const ParamSet & params,
+                  const FieldMeasures & measures,
+                  Random & rng )
+    : M_state( state ),
+      M_params( params ),
+      M_measures( measures ),
+      M_rng( rng )
+{
+}
+
+bool
+Referee::isStoppedMode( const std::string & mode )
+{
+    return mode == "before_kick_off"
+        || starts_with( mode, "goal_l" ) || starts_with( mode, "goal_r" )
+        || starts_with( mode, "offside_" )
+        || starts_with( mode, "illegal_defense_" )
+        || starts_with( mode, "foul_charge_" )
+        || starts_with( mode, "foul_push_" )
+        || starts_with( mode, "back_pass_" )
+        || starts_with( mode, "free_kick_fault_" )
+        || starts_with( mode, "catch_fault_" );
+}
+
+bool
+Referee::isKnownMode( const std::string & mode )
+{
+    for ( const char * m : MODES )
+    {
+        if ( mode == m ) return true;
+    }
+    return false;
+}
+
 void
-Field::announce( const std::string & text,
+Referee::announce( const std::string & text,
                  const long cycle,
                  Said & said )
 {
@@ -105,37 +155,37 @@ Field::announce( const std::string & text,
 }
 
 void
-Field::setMode( const std::string & mode,
+Referee::setMode( const std::string & mode,
                 const long cycle,
                 Said & said )
 {
-    M_mode = mode;
-    M_mode_steps = 0;
+    M_state.mode = mode;
+    M_state.mode_steps = 0;
 
     // only play on keeps the record of who touched or kicked the ball last
     if ( mode != "play_on" )
     {
-        M_last_toucher = -1;
-        M_own_kick = -1;
-        M_last_kicker = -1;
-        M_before_last_kicker = -1;
+        M_state.last_toucher = -1;
+        M_state.own_kick = -1;
+        M_state.last_kicker = -1;
+        M_state.before_last_kicker = -1;
     }
 
     const char side = mode_side( mode );
     if ( is_free_kick_like( mode ) || is_goal_kick( mode ) )
     {
-        M_kick_off_side = side;
+        M_state.kick_off_side = side;
         clearPlayersFromBall( other_side( side ) );
     }
     else if ( mode == "drop_ball" )
     {
-        M_kick_off_side = 0;
+        M_state.kick_off_side = 0;
         clearPlayersFromBall( 0 );
     }
     if ( starts_with( mode, "free_kick_fault_" ) || starts_with( mode, "catch_fault_" )
          || starts_with( mode, "back_pass_" ) )
     {
-        M_catcher = -1;
+        M_state.catcher = -1;
     }
 
     // the mode after a goal is never announced: the goal text was
@@ -143,102 +193,91 @@ Field::setMode( const std::string & mode,
 }
 
 void
-Field::placeBall( const Vec & pos )
+Referee::endPause( Said & said )
 {
-    M_ball_pos = pos;
-    M_ball_vel = Vec();
-    M_ball_accel = Vec();
-    M_client_ball_accel = Vec();
-    // the referee's placements leave the ball as live as it was: a ball
-    // the trainer put down at rest stays the trainer's
-}
-
-void
-Field::endPause( Said & said )
-{
-    ++M_mode_steps;
-    const char side = mode_side( M_mode );
-    if ( is_after_goal( M_mode ) )
+    ++M_state.mode_steps;
+    const char side = mode_side( M_state.mode );
+    if ( is_after_goal( M_state.mode ) )
     {
-        if ( M_mode_steps <= AFTER_GOAL_WAIT ) return;
+        if ( M_state.mode_steps <= AFTER_GOAL_WAIT ) return;
         // the team that conceded kicks off; everybody back to their own half
-        placeBall( Vec() );
-        setMode( std::string( "kick_off_" ) + other_side( side ), M_cycle, said );
+        M_state.placeBall( Vec() );
+        setMode( std::string( "kick_off_" ) + other_side( side ), M_state.cycle, said );
         placePlayersInTheirField();
         return;
     }
 
-    if ( M_mode_steps > AFTER_OFFENCE_WAIT - CLEAR_PLAYER_TIME ) clearPlayersFromBall( side );
-    if ( M_mode_steps <= AFTER_OFFENCE_WAIT ) return;
+    if ( M_state.mode_steps > AFTER_OFFENCE_WAIT - CLEAR_PLAYER_TIME ) clearPlayersFromBall( side );
+    if ( M_state.mode_steps <= AFTER_OFFENCE_WAIT ) return;
 
     std::string next = "free_kick_";
-    if ( starts_with( M_mode, "back_pass_" )
-         || ( ( starts_with( M_mode, "foul_charge_" ) || starts_with( M_mode, "foul_push_" ) )
-              && in_penalty_area( side, M_ball_pos, M_ball_size ) ) )
+    if ( starts_with( M_state.mode, "back_pass_" )
+         || ( ( starts_with( M_state.mode, "foul_charge_" ) || starts_with( M_state.mode, "foul_push_" ) )
+              && in_penalty_area( side, M_state.ball_pos, M_measures.ball_size ) ) )
     {
         next = "indirect_free_kick_";
     }
-    setMode( next + other_side( side ), M_cycle, said );
+    setMode( next + other_side( side ), M_state.cycle, said );
 }
 
 void
-Field::judge( Said & said )
+Referee::judge( Said & said )
 {
     // the end of the game comes before anything else of the step
-    if ( M_cycle >= M_config.game_length )
+    if ( M_state.cycle >= M_state.config.game_length )
     {
-        announce( "time_up", M_cycle, said );
-        setMode( "time_over", M_cycle, said );
+        announce( "time_up", M_state.cycle, said );
+        setMode( "time_over", M_state.cycle, said );
         return;
     }
 
     // a ball that stays within a small area for too long is dropped
-    if ( M_mode == "play_on" && M_ball_stuck_area > 0.0 && M_drop_ball_time > 0 )
+    if ( M_state.mode == "play_on" && M_measures.ball_stuck_area > 0.0 && M_measures.drop_ball_time > 0 )
     {
-        if ( distance( M_ball_pos, M_stuck_pos ) <= M_ball_stuck_area )
+        if ( distance( M_state.ball_pos, M_state.stuck_pos ) <= M_measures.ball_stuck_area )
         {
-            if ( ++M_stuck_steps >= M_drop_ball_time )
+            if ( ++M_state.stuck_steps >= M_measures.drop_ball_time )
             {
-                M_stuck_pos = M_ball_pos;
-                M_stuck_steps = 0;
-                dropBall( M_ball_pos, M_cycle, said );
+                M_state.stuck_pos = M_state.ball_pos;
+                M_state.stuck_steps = 0;
+                dropBall( M_state.ball_pos, M_state.cycle, said );
             }
         }
         else
         {
-            M_stuck_pos = M_ball_pos;
-            M_stuck_steps = 0;
+            M_state.stuck_pos = M_state.ball_pos;
+            M_state.stuck_steps = 0;
         }
     }
     else
     {
-        M_stuck_pos = M_ball_pos;
-        M_stuck_steps = 0;
+        M_state.stuck_pos = M_state.ball_pos;
+        M_state.stuck_steps = 0;
     }
 
     // at a kick-off every player stays in its own half
-    if ( starts_with( M_mode, "kick_off_" ) && M_kick_off_offside ) placePlayersInTheirField();
+    if ( starts_with( M_state.mode, "kick_off_" ) && M_measures.kick_off_offside ) placePlayersInTheirField();
 
     judgeSetPlay( said );
     judgeTouchLines( said );
 
     // a goalie may hold the ball only inside its own penalty area
-    if ( M_catcher >= 0 && ! is_after_goal( M_mode ) && M_mode != "time_over"
-         && ! in_penalty_area( M_players[M_catcher].side, M_ball_pos, M_ball_size ) )
+    if ( M_state.catcher >= 0 && ! is_after_goal( M_state.mode ) && M_state.mode != "time_over"
+         && ! in_penalty_area( M_state.players[M_state.catcher].side, M_state.ball_pos, M_measures.ball_size ) )
     {
-        const char side = M_players[M_catcher].side;
-        Vec pos = move_out_of_penalty_area( side, truncate_to_pitch( M_ball_pos ) );
-        M_catcher = -1;
-        placeBall( pos );
-        M_kick_off_side = other_side( side );
-        setMode( std::string( "catch_fault_" ) + side, M_cycle, said );
+        const char side = M_state.players[M_state.catcher].side;
+        Vec pos = move_out_of_penalty_area( side, truncate_to_pitch( M_state.ball_pos ) );
+        M_state.catcher = -1;
+        M_state.placeBall( pos );
+        M_state.kick_off_side = other_side( side );
+        setMode( std::string( "catch_fault_" ) + side, M_state.cycle, said );
     }
 }
 
 void
-Field::judgeSetPlay( Said & said )
+Referee::judgeSetPlay( Said & said )
 {
-    const std::string mode = M_mode;
+    const std::string mode = M_state.mode;
 
     if ( is_goal_kick( mode ) )
     {
@@ -246,29 +285,29 @@ Field::judgeSetPlay( Said & said )
         // once it leaves the area, else it is dropped after a while
         placePlayersForGoalKick( mode_side( mode ) );
         placePlayersInField();
-        if ( ! in_penalty_area( 0, M_ball_pos, M_ball_size ) )
+        if ( ! in_penalty_area( 0, M_state.ball_pos, M_measures.ball_size ) )
         {
-            setMode( "play_on", M_cycle, said );
+            setMode( "play_on", M_state.cycle, said );
         }
-        else if ( M_drop_ball_time > 0 && ++M_mode_steps >= M_drop_ball_time )
+        else if ( M_measures.drop_ball_time > 0 && ++M_state.mode_steps >= M_measures.drop_ball_time )
         {
-            dropBall( M_ball_pos, M_cycle, said );
+            dropBall( M_state.ball_pos, M_state.cycle, said );
         }
         return;
     }
 
-    if ( mode != "play_on" && ( M_ball_vel.x != 0.0 || M_ball_vel.y != 0.0 ) )
+    if ( mode != "play_on" && ( M_state.ball_vel.x != 0.0 || M_state.ball_vel.y != 0.0 ) )
     {
         // a moving ball is in play
-        setMode( "play_on", M_cycle, said );
+        setMode( "play_on", M_state.cycle, said );
     }
     placePlayersInField();
-    if ( mode != "play_on" ) clearPlayersFromBall( M_kick_off_side ? other_side( M_kick_off_side ) : 0 );
+    if ( mode != "play_on" ) clearPlayersFromBall( M_state.kick_off_side ? other_side( M_state.kick_off_side ) : 0 );
 
-    if ( is_free_kick_like( mode ) && M_mode == mode
-         && M_drop_ball_time > 0 && ++M_mode_steps >= M_drop_ball_time )
+    if ( is_free_kick_like( mode ) && M_state.mode == mode
+         && M_measures.drop_ball_time > 0 && ++M_state.mode_steps >= M_measures.drop_ball_time )
     {
-        dropBall( M_ball_pos, M_cycle, said );
+        dropBall( M_state.ball_pos, M_state.cycle, said );
     }
 }
 
@@ -299,30 +338,30 @@ cross_goal_line( const char goal_side, const Vec & prev, const Vec & cur,
 }
 
 void
-Field::judgeTouchLines( Said & said )
+Referee::judgeTouchLines( Said & said )
 {
-    const Vec ball = M_ball_pos;
+    const Vec ball = M_state.ball_pos;
 
     // goals: a ball held by the defending goalie never scores
     for ( const char goal_side : { 'l', 'r' } )
     {
-        if ( std::fabs( ball.x ) <= HALF_LENGTH + M_ball_size ) break;
-        if ( M_catcher >= 0 && M_players[M_catcher].side != goal_side ) continue;
-        if ( ! cross_goal_line( goal_side, M_prev_ball_pos, ball, M_ball_size, M_goal_width ) ) continue;
+        if ( std::fabs( ball.x ) <= HALF_LENGTH + M_measures.ball_size ) break;
+        if ( M_state.catcher >= 0 && M_state.players[M_state.catcher].side != goal_side ) continue;
+        if ( ! cross_goal_line( goal_side, M_state.prev_ball_pos, ball, M_measures.ball_size, M_measures.goal_width ) ) continue;
 
         const char scorer = other_side( goal_side );
         // a goal counts for a team that has players
-        int & score = scorer == 'l' ? M_score_l : M_score_r;
-        if ( ( scorer == 'l' ? M_config.left_size : M_config.right_size ) > 0 ) ++score;
-        announce( std::string( "goal_" ) + scorer + '_' + std::to_string( score ), M_cycle, said );
-        placeBall( ball );
-        M_kick_off_side = goal_side;
-        setMode( std::string( "goal_" ) + scorer, M_cycle, said );
+        int & score = scorer == 'l' ? M_state.score_l : M_state.score_r;
+        if ( ( scorer == 'l' ? M_state.config.left_size : M_state.config.right_size ) > 0 ) ++score;
+        announce( std::string( "goal_" ) + scorer + '_' + std::to_string( score ), M_state.cycle, said );
+        M_state.placeBall( ball );
+        M_state.kick_off_side = goal_side;
+        setMode( std::string( "goal_" ) + scorer, M_state.cycle, said );
         return;
     }
 
-    const char toucher = M_last_toucher >= 0 ? M_players[M_last_toucher].side : 0;
-    if ( std::fabs( ball.x ) > HALF_LENGTH + M_ball_size )
+    const char toucher = M_state.last_toucher >= 0 ? M_state.players[M_state.last_toucher].side : 0;
+    if ( std::fabs( ball.x ) > HALF_LENGTH + M_measures.ball_size )
     {
         // over a goal line: a corner kick when the defenders touched it last
         const char defending = ball.x > 0.0 ? 'r' : 'l';
@@ -330,104 +369,120 @@ Field::judgeTouchLines( Said & said )
         {
             awardCornerKick( other_side( defending ), ball, said );
         }
-        else if ( M_catcher < 0 )
+        else if ( M_state.catcher < 0 )
         {
             awardGoalKick( defending, ball, said );
         }
     }
-    else if ( std::fabs( ball.y ) > HALF_WIDTH + M_ball_size )
+    else if ( std::fabs( ball.y ) > HALF_WIDTH + M_measures.ball_size )
     {
         // over a touch line: the other team throws in; a ball nobody
         // touched is dropped on the line
         if ( toucher == 0 )
         {
-            dropBall( ball, M_cycle, said );
+            dropBall( ball, M_state.cycle, said );
         }
         else
         {
-            M_catcher = -1;
-            placeBall( truncate_to_pitch( ball ) );
-            setMode( std::string( "kick_in_" ) + other_side( toucher ), M_cycle, said );
+            M_state.catcher = -1;
+            M_state.placeBall( truncate_to_pitch( ball ) );
+            setMode( std::string( "kick_in_" ) + other_side( toucher ), M_state.cycle, said );
         }
     }
 }
 
 void
-Field::dropBall( Vec pos,
+Referee::dropBall( Vec pos,
                  const long cycle,
                  Said & said )
 {
-    M_catcher = -1;
+    M_state.catcher = -1;
     pos = move_out_of_penalty_area( 0, truncate_to_pitch( pos ) );
-    placeBall( pos );
+    M_state.placeBall( pos );
     setMode( "drop_ball", cycle, said );
     placePlayersInField();
     setMode( "play_on", cycle, said );
 }
 
 void
-Field::awardFreeKick( const char side,
+Referee::awardFreeKick( const char side,
                       Vec pos,
                       const long cycle,
                       Said & said )
 {
     pos = move_out_of_penalty_area( other_side( side ), truncate_to_pitch( pos ) );
-    placeBall( pos );
+    M_state.placeBall( pos );
     setMode( std::string( "free_kick_" ) + side, cycle, said );
 }
 
 void
-Field::awardGoalKick( const char side,
+Referee::awardGoalKick( const char side,
                       Vec pos,
                       Said & said )
 {
     pos.y = pos.y > 0.0 ? GOAL_AREA_HALF_WIDTH : -GOAL_AREA_HALF_WIDTH;
     pos.x = side == 'l' ? -HALF_LENGTH + GOAL_AREA_LENGTH : HALF_LENGTH - GOAL_AREA_LENGTH;
-    M_catcher = -1;
-    placeBall( pos );
-    setMode( std::string( "goal_kick_" ) + side, M_cycle, said );
+    M_state.catcher = -1;
+    M_state.placeBall( pos );
+    setMode( std::string( "goal_kick_" ) + side, M_state.cycle, said );
 }
 
 void
-Field::awardCornerKick( const char side,
+Referee::awardCornerKick( const char side,
                         Vec pos,
                         Said & said )
 {
-    pos.y = pos.y > 0.0 ? HALF_WIDTH - M_corner_kick_margin : -HALF_WIDTH + M_corner_kick_margin;
-    pos.x = side == 'l' ? HALF_LENGTH - M_corner_kick_margin : -HALF_LENGTH + M_corner_kick_margin;
-    M_catcher = -1;
-    placeBall( pos );
-    setMode( std::string( "corner_kick_" ) + side, M_cycle, said );
+    pos.y = pos.y > 0.0 ? HALF_WIDTH - M_measures.corner_kick_margin : -HALF_WIDTH + M_measures.corner_kick_margin;
+    pos.x = side == 'l' ? HALF_LENGTH - M_measures.corner_kick_margin : -HALF_LENGTH + M_measures.corner_kick_margin;
+    M_state.catcher = -1;
+    M_state.placeBall( pos );
+    setMode( std::string( "corner_kick_" ) + side, M_state.cycle, said );
 }
 
 void
-Field::touch( const int index,
+Referee::touch( const int index,
               const double accel,
               const long cycle )
 {
     // somebody else at the ball: the last kicker runs after it again
-    if ( index != M_own_kick ) M_own_kick = -1;
+    if ( index != M_state.own_kick ) M_state.own_kick = -1;
     // touches beyond a goal line do not count; of two touches in one
     // cycle the stronger one does
-    if ( std::fabs( M_ball_pos.x ) > HALF_LENGTH + M_ball_size ) return;
-    if ( M_last_touch_cycle < cycle
-         || ( M_last_touch_cycle == cycle && M_last_touch_accel <= accel ) )
+    if ( std::fabs( M_state.ball_pos.x ) > HALF_LENGTH + M_measures.ball_size ) return;
+    if ( M_state.last_touch_cycle < cycle
+         || ( M_state.last_touch_cycle == cycle && M_state.last_touch_accel <= accel ) )
     {
-        M_last_toucher = index;
-        M_last_touch_cycle = cycle;
-        M_last_touch_accel = accel;
+        M_state.last_toucher = index;
+        M_state.last_touch_cycle = cycle;
+        M_state.last_touch_accel = accel;
     }
 }
 
-void
-Field::clearPlayersFromBall( const char side )
+bool
+Referee::isBackPass( const int goalie ) const
 {
-    const std::string & mode = M_mode;
-    const Vec ball = M_ball_pos;
+    // the referee's rule: a catch after a kick by the own team is a back
+    // pass, unless the goalie kicked last right after an opponent
+    if ( M_state.last_kicker < 0 ) return false;
+    const char side = M_state.players[goalie].side;
+    if ( M_state.players[M_state.last_kicker].side != side ) return false;
+    if ( M_state.last_kicker == goalie && M_state.before_last_kicker >= 0
+         && M_state.players[M_state.before_last_kicker].side != side )
+    {
+        return false;
+    }
+    return true;
+}
+
+void
+Referee::clearPlayersFromBall( const char side )
+{
+    const std::string & mode = M_state.mode;
+    const Vec ball = M_state.ball_pos;
     const bool short_distance
         = starts_with( mode, "illegal_defense_" ) || starts_with( mode, "back_pass_" )
         || ( ( starts_with( mode, "foul_charge_" ) || starts_with( mode, "foul_push_" ) )
-             && in_penalty_area( mode_side( mode ), ball, M_ball_size ) );
+             && in_penalty_area( mode_side( mode ), ball, M_measures.ball_size ) );
     const double clear = short_distance ? GOAL_AREA_LENGTH : CENTRE_CIRCLE_RADIUS;
     const bool indirect = starts_with( mode, "back_pass_" ) || starts_with( mode, "foul_charge_" )
         || starts_with( mode, "foul_push_" ) || starts_with( mode, "indirect_free_kick_" );
@@ -435,13 +490,13 @@ Field::clearPlayersFromBall( const char side )
     const double max_y = HALF_WIDTH + MARGIN;
     const bool ball_at_corner = std::fabs( ball.x ) > max_x - clear && std::fabs( ball.y ) > max_y - clear;
 
-    for ( Player & p : M_players )
+    for ( Player & p : M_state.players )
     {
         if ( side != 0 && p.side != side ) continue;
         // defenders may stand on their goal line at an indirect free kick
         if ( indirect && std::fabs( p.pos.x ) >= HALF_LENGTH ) continue;
 
-        const double size = typeOf( p ).player_size;
+        const double size = typeOf( M_params, p ).player_size;
         const double r = clear + size;
         if ( distance( p.pos, ball ) > r ) continue;
 
@@ -473,16 +528,16 @@ Field::clearPlayersFromBall( const char side )
 }
 
 void
-Field::placePlayersForGoalKick( const char defending_side )
+Referee::placePlayersForGoalKick( const char defending_side )
 {
     const char attackers = other_side( defending_side );
     const double sign = defending_side == 'l' ? -1.0 : 1.0;
     const double inner = sign * ( HALF_LENGTH - PENALTY_AREA_LENGTH );
     const double outer = sign * HALF_LENGTH;
-    for ( Player & p : M_players )
+    for ( Player & p : M_state.players )
     {
         if ( p.side != attackers ) continue;
-        const double size = typeOf( p ).player_size;
+        const double size = typeOf( M_params, p ).player_size;
         const double left = std::min( inner, outer ) - size;
         const double right = std::max( inner, outer ) + size;
         const double top = -PENALTY_AREA_HALF_WIDTH - size;
@@ -500,12 +555,12 @@ Field::placePlayersForGoalKick( const char defending_side )
 }
 
 void
-Field::placePlayersInTheirField()
+Referee::placePlayersInTheirField()
 {
-    const bool kick_off = starts_with( M_mode, "kick_off_" ) && M_kick_off_offside;
-    for ( Player & p : M_players )
+    const bool kick_off = starts_with( M_state.mode, "kick_off_" ) && M_measures.kick_off_offside;
+    for ( Player & p : M_state.players )
     {
-        const double size = typeOf( p ).player_size;
+        const double size = typeOf( M_params, p ).player_size;
         const double sign = attack_sign( p.side );
         if ( sign * p.pos.x > 0.0 )
         {
@@ -519,7 +574,7 @@ Field::placePlayersInTheirField()
                           M_rng.uniform( -HALF_WIDTH, HALF_WIDTH ) };
             }
         }
-        if ( p.side != M_kick_off_side
+        if ( p.side != M_state.kick_off_side
              && distance( p.pos, Vec() ) <= CENTRE_CIRCLE_RADIUS + size )
         {
             p.pos = on_circle( Vec(), p.pos, CENTRE_CIRCLE_RADIUS + size );
@@ -528,11 +583,11 @@ Field::placePlayersInTheirField()
 }
 
 void
-Field::placePlayersInField()
+Referee::placePlayersInField()
 {
     const double max_x = HALF_LENGTH + MARGIN;
     const double max_y = HALF_WIDTH + MARGIN;
-    for ( Player & p : M_players )
+    for ( Player & p : M_state.players )
     {
         if ( std::fabs( p.pos.x ) > max_x || std::fabs( p.pos.y ) > max_y )
         {

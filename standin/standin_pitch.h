@@ -2,19 +2,21 @@
 
 /*!
   \file standin_pitch.h
-  \brief Fixed pitch measures of the simulator and small vector helpers
-  shared by the field's source files.
+  \brief Fixed pitch measures of the simulator and small vector and angle
+  helpers shared by the field's source files.
 */
 
 #ifndef STANDIN_PITCH_H
 #define STANDIN_PITCH_H
 
-#include "standin_field.h"
+#include "standin_field_state.h"
+#include "standin_random.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace standin {
 namespace pitch {
@@ -30,6 +32,9 @@ constexpr double GOAL_POST_RADIUS = 0.06;
 constexpr double CENTRE_CIRCLE_RADIUS = 9.15;
 constexpr double PI = 3.14159265358979323846;
 constexpr double EPS = 1.0e-10;
+constexpr double DEG2RAD = PI / 180.0;
+constexpr double RAD2DEG = 180.0 / PI;
+constexpr double TWO_PI = 2.0 * PI;
 
 inline double
 length( const Vec & v )
@@ -53,6 +58,74 @@ inline double
 clamp_abs( const double v, const double limit )
 {
     return std::max( -limit, std::min( limit, v ) );
+}
+
+inline double
+degrees( const double rad )
+{
+    return rad * 180.0 / PI;
+}
+
+inline double
+radians( const double deg )
+{
+    return deg * PI / 180.0;
+}
+
+//! the real server's normalisation of an angle in radians
+inline double
+normalize_rad( double a )
+{
+    if ( std::fabs( a ) > TWO_PI ) a = std::fmod( a, TWO_PI );
+    if ( a < -PI ) a += TWO_PI;
+    if ( a > PI ) a -= TWO_PI;
+    return a;
+}
+
+//! the direction of a vector in radians, 0 for none
+inline double
+direction( const Vec & v )
+{
+    return ( v.x == 0.0 && v.y == 0.0 ) ? 0.0 : std::atan2( v.y, v.x );
+}
+
+inline Vec
+rotated( const Vec & v, const double rad )
+{
+    const double c = std::cos( rad );
+    const double s = std::sin( rad );
+    return { c * v.x - s * v.y, s * v.x + c * v.y };
+}
+
+//! the length as the real server takes it
+inline double
+norm( const Vec & v )
+{
+    return std::sqrt( v.x * v.x + v.y * v.y );
+}
+
+//! a vector of the same direction and the given length (the real server's normalize)
+inline Vec
+with_length( const Vec & v, const double len )
+{
+    const double k = len / std::max( norm( v ), EPS );
+    return { v.x * k, v.y * k };
+}
+
+//! the real server's drand: uniform in [lo, hi), the middle of a tiny range
+inline double
+drand( Random & rng, double lo, double hi )
+{
+    if ( lo > hi ) std::swap( lo, hi );
+    if ( hi - lo < 1.0e-10 ) return ( lo + hi ) * 0.5;
+    return rng.uniform( lo, hi );
+}
+
+//! a number that stays finite whatever the parameters did
+inline double
+finite( const double v )
+{
+    return std::isfinite( v ) ? v : 0.0;
 }
 
 inline bool

@@ -61,6 +61,8 @@ EOF
 }
 
 here=$(cd "$(dirname "$0")" && pwd)
+# standin_port: the port of the stand-in's ready line
+. "$here/standin_ready.sh" || { echo "zuno_pair: no standin_ready.sh beside it in $here" >&2; exit 1; }
 
 run_dir=${ZUNO_RUN_DIR:-runs}
 seed_base=${ZUNO_SEED_BASE:-1}
@@ -266,14 +268,7 @@ if [ "$server_kind" = standin ]; then
     args+=($server_args)
     start_group "$server_log" "$standin" "${args[@]}"
     server_pid=$started_pid
-    trainer_port=
-    for _ in $(seq 1 $(( start_wait * 10 ))); do
-        trainer_port=$(sed -n 's/^standin: trainer port \([0-9]*\)$/\1/p' "$server_log" | head -n 1)
-        [ -n "$trainer_port" ] && break
-        alive "$server_pid" || break
-        sleep 0.1
-    done
-    [ -n "$trainer_port" ] || server_failed
+    trainer_port=$(standin_port "$server_log" "$start_wait" "$server_pid") || server_failed
     [ -n "$game_log" ] && game_log=$pair_dir/game.log
 else
     [ -x "$rcssserver" ] || { report 10 "the server did not start: no rcssserver at [$rcssserver]"; exit 10; }
