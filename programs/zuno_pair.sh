@@ -62,7 +62,8 @@ EOF
 
 here=$(cd "$(dirname "$0")" && pwd)
 # standin_port: the port of the stand-in's ready line
-. "$here/standin_ready.sh" || { echo "zuno_pair: no standin_ready.sh beside it in $here" >&2; exit 1; }
+. "$here/../share/vesk/standin_ready.sh" \
+    || { echo "zuno_pair: no standin_ready.sh in $here/../share/vesk (zuno_pair runs from an install's bin/ or a build's)" >&2; exit 1; }
 
 run_dir=${ZUNO_RUN_DIR:-runs}
 seed_base=${ZUNO_SEED_BASE:-1}
