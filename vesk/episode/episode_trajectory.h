@@ -63,8 +63,11 @@ public:
 
     /*!
       \brief starts an episode
+      \param index the episode's index
+      \param start_cycle the cycle it starts at
       \param named the players to follow (count of them, at most 22 are
       taken); none: every player of the first observation
+      \param count the number of players named
     */
     void begin( long index, long start_cycle, const TrajectoryPlayer * named, std::size_t count );
 

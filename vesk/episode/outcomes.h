@@ -41,6 +41,7 @@ public:
 
     /*!
       \brief whether the episode ends now with this outcome.
+      \param view the episode as observed up to this cycle
       \param who receives the player involved, when there is one; it comes
       in as "none"
     */
@@ -58,7 +59,10 @@ private:
     TeamSelector M_scorer;
 
 public:
-    //! \param scorer the team that scores (the ball goes into the other team's goal)
+    /*!
+      \param label the outcome's name in records and summaries
+      \param scorer the team that scores (the ball goes into the other team's goal)
+    */
     GoalTest( std::string label, TeamSelector scorer = TeamSelector::EITHER );
     bool test( const EpisodeView & view, EpisodePlayer & who ) override;
 };
@@ -102,6 +106,8 @@ private:
 
 public:
     /*!
+      \param label the outcome's name in records and summaries
+      \param team the team whose players count
       \param unum 0 for any player of the team
       \param skip_goalies true: goalies do not count
     */

@@ -115,6 +115,8 @@ public:
 
     /*!
       \brief the error "NAME must be RULE, not SHOWN"
+      \param name the option's name; its rule is the table's (none for a
+      name not in the table)
       \param shown the offending value as the message shows it (text in brackets: "[loud]")
     */
     OptionError mustBe( std::string_view name, const std::string & shown ) const;

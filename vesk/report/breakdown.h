@@ -70,9 +70,14 @@ bool recordNumber( const EpisodeRecord & record, const std::string & name, doubl
   When every value is the same there is one bin, [v, v].  Records without
   the value, or with one that is not finite, are counted in without, not
   binned.
+  \param records the records to bin
+  \param name the value to bin them by: a drawn value's name or one of
+  the record's own numbers (recordNumber())
+  \param bins the number of bins, 1 or more
   \param outcomes the outcomes in the drill's order (the counts' columns);
   an outcome a record has that is not among them is added after them, in
   order of appearance
+  \param breakdown receives the breakdown; left as it was when there is none
   \param error why there is no breakdown: bins below 1, no record with
   the value
   \return false when there is none

@@ -59,6 +59,8 @@ void writeEpisodePage( std::ostream & os, const EpisodePageContent & content );
 /*!
   \brief writes the page to a file whole or not at all (as the picture:
   under a temporary name, renamed into place once complete)
+  \param path the page's file
+  \param content what the page shows
   \param error receives "cannot write [path]: reason" on failure
 */
 bool writeEpisodePageFile( const std::string & path,
@@ -69,7 +71,14 @@ bool writeEpisodePageFile( const std::string & path,
   \brief the page of records read from files: the summary (outcomes in
   the order info gives, then any other), the picture (the trajectories'
   paths where there are any) and the page, written whole or not at all
+  \param path the page's file
   \param title empty: the drill's name from info, else "episodes"
+  \param info what the files said of their runs: the drill, its outcomes
+  and the runs
+  \param records the records, with their run numbers when merged
+  \param trajectories the trajectories, matched to the records by run and
+  index; may be empty
+  \param error receives "cannot write [path]: reason" on failure
 */
 bool writeEpisodePageFile( const std::string & path,
                            const std::string & title,

@@ -53,6 +53,7 @@ private:
 public:
     /*!
       \param os where to write (not owned); null writes nothing
+      \param mode LINE, PLAIN or OFF
       \param period seconds between two outputs; 0: LINE 0.25 s, PLAIN 10 s
       \param width longest LINE text; 0: the terminal's width, else 100
     */

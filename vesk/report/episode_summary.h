@@ -50,6 +50,8 @@ public:
 
     /*!
       \brief adds one episode
+      \param outcome its outcome's label (declared if new)
+      \param cycles its length in cycles
       \param unobserved its cycles that no see_global showed
     */
     void add( std::string_view outcome, long cycles, long unobserved = 0 );
@@ -80,6 +82,7 @@ public:
       \brief the summary as text: a head line, one line per outcome with
       its count and share, the lengths and, when there were any, a line
       of the episodes with unobserved cycles.
+      \param os where to write
       \param with_time false: the head line has the count only, without
       the time and rate (for records whose time is not known, such as
       merged files)

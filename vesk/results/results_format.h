@@ -83,6 +83,7 @@ struct ResultsInfo {
       when all agree (empty when they do not), its outcomes after those
       known, in its order, and the file as the next run (a merged file
       taken in counts as one run, without a log)
+      \param other what the next file says of its run
       \param run the number its records take in the merge (their run column)
     */
     void merge( const ResultsInfo & other, int run );

@@ -24,7 +24,11 @@ namespace vesk {
   appearance.  Every failure is one line on error naming the file; the
   output is written as writeResultsFile() does.
   The output says what the inputs said of their runs (ResultsInfo::merge()).
+  \param inputs the results files to read, in the order of their run numbers
+  \param output the file to write
+  \param format the output's format
   \param records receives every record read
+  \param error receives one line per failure
   \param info receives what the inputs said of their runs, if not null
   \return false when a file could not be read or the output could not be
   written (the others are still merged)

@@ -39,7 +39,11 @@ bool openResultsInput( const std::string & path,
   Absent fields (older files have no unobserved, no ball_out_x and
   ball_out_y) keep their defaults (0, NaN: not given); a
   null number in JSON Lines (not finite when written) reads as NaN.
+  \param is the input
   \param name how the input is named in the reports
+  \param records receives the records read, after those it holds
+  \param error receives one line per line that cannot be read, and the
+  stream's failure
   \param info receives what the file says of its run, if not null (empty
   for a file that says nothing)
   \return false when a line was bad, the stream failed (reported with
@@ -57,7 +61,13 @@ bool readResults( std::istream & is,
   and trajectory takes the number of its file (from 1) as its run.  Every
   file that cannot be read, and every bad line, is one line on error
   naming it; the rest is read.
+  \param results the results files
+  \param trajectories the trajectories files: none, or one per results
+  file in the same order
+  \param records receives the records read
+  \param read_trajectories receives the trajectories read
   \param info receives what the files say of their runs (merged as a merge does)
+  \param error receives one line per file that cannot be read and per bad line
   \return false when anything could not be read, or the numbers of files differ
 */
 bool readEpisodeFiles( const std::vector< std::string > & results,

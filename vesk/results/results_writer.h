@@ -76,6 +76,7 @@ private:
 public:
     /*!
       \param os the stream, not owned; it must outlive the writer
+      \param format CSV or JSON Lines
       \param with_run true: the records' run numbers are written (merged files)
     */
     ResultsWriter( std::ostream & os,
@@ -169,9 +170,14 @@ std::vector< std::string > valueNames( const std::vector< EpisodeRecord > & reco
   written under a temporary name beside it and replaces the old one only
   when every record was written and the file closed without error; on
   failure the old file, if any, is left as it was.
+  \param path the file to write
+  \param records the records to write
+  \param format CSV or JSON Lines
   \param with_run true: the records' run column is written
   \param error receives "cannot write [path]: reason" on failure
   \param error_number receives its errno (0 when not known), if not null
+  \param info the run's info, written first as ResultsWriter::setInfo()
+  does, if not null
 */
 bool writeResultsFile( const std::string & path,
                        const std::vector< EpisodeRecord > & records,

@@ -21,7 +21,7 @@ class LineFile;
 
 /*!
   \brief appends text as a JSON string: quotes, backslashes and control
-  characters escaped, and <, > and & as \u003c ... too, so that the text
+  characters escaped, and <, > and & as \\u003c ... too, so that the text
   is safe inside an HTML page's script
 */
 void appendJsonString( std::string & out, const std::string & text );

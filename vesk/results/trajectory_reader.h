@@ -22,6 +22,11 @@ namespace vesk {
   this form, numbers that are not numbers, arrays of different lengths,
   more than 22 players) is reported to error with its line number and
   skipped; the good ones are kept.
+  \param is the input
+  \param name how the input is named in the reports
+  \param trajectories receives the trajectories read, after those it holds
+  \param error receives one line per line that cannot be read, and the
+  stream's failure
   \param drill receives the head line's drill name, if not null
   \return false when a line was bad or the stream failed
 */
