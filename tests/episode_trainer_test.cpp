@@ -612,6 +612,8 @@ TEST( EpisodeRunner, BadOptionsStopTheTrainer )
         { { "--episodes", "abc" }, "episode: ***ERROR*** episodes must be 0 or more, not [abc]\n" },
         { { "--wait_seconds", "soon" }, "episode: ***ERROR*** wait_seconds must be more than 0, not [soon]\n" },
         { { "--port", "70000" }, "episode: ***ERROR*** port must be from 1 to 65535, not 70000\n" },
+        { { "--quiet", "maybe" }, "episode: ***ERROR*** quiet must be on or off, not [maybe]\n" },
+        { { "--version", "200" }, "episode: ***ERROR*** version must be from 1 to below 100, not 200\n" },
         { { "--progress", "loud" }, "episode: ***ERROR*** progress must be auto, line, plain or off, not [loud]\n" },
         { { "--results_format", "xml" }, "episode: ***ERROR*** results_format must be csv or jsonl, not [xml]\n" },
         { { "--results", "/nonexistent/dir/r.csv" },

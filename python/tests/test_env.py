@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import vesk
+from conftest import csv_lines
 
 L = vesk.OBSERVATION_LAYOUT
 BALL = L["ball"]
@@ -206,6 +207,18 @@ class TestEnv:
             assert [r["index"] for r in env.records] == [2, 3]
             with pytest.raises(RuntimeError, match="all 2 episodes"):
                 env.reset()
+
+    def test_the_run_options_pass_through_and_its_files_are_written(self, tmp_path):
+        files = {name: tmp_path / ("run." + name) for name in ("csv", "svg", "html", "jsonl")}
+        with vesk.Env(Kick(), episodes=2, seed=1, standin=standin(), results=files["csv"], svg=files["svg"],
+                      html=files["html"], trajectories=files["jsonl"], setup_rounds=5) as env:
+            for _ in range(2):
+                env.reset()
+                play(env, 4)
+        assert len(csv_lines(files["csv"])) == 3
+        assert len(files["jsonl"].read_text().splitlines()) == 3
+        assert files["svg"].read_text().rstrip().endswith("</svg>")
+        assert files["html"].read_text().rstrip().endswith("</html>")
 
     def test_a_custom_reward(self):
         calls = []

@@ -153,6 +153,7 @@ REFUSED_ALIKE = [
     ("wait_seconds", "0", 0.0),
     ("port", "70000", 70000),
     ("version", "100", 100.0),
+    ("version", "200", 200),
     ("server_wait_seconds", "0", 0),
     ("team_name", "a(b", "a(b"),
     ("use_eye", "off", False),

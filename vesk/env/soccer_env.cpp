@@ -84,7 +84,7 @@ EnvConfig::table()
         { "wait_theirs", "", "players of the right team the field must show first; -1: the agents.", "-1 to 11",
           &C::wait_theirs },
         { "player_version", "", "protocol version of the players.", "from 1 to below 100", &C::player_version },
-        { "quiet", "", "the clients' logs off (warnings and errors stay).", "", &C::quiet },
+        { "quiet", "", "the clients' logs off (warnings and errors stay).", "on or off", &C::quiet },
     };
     return s_table;
 }
@@ -452,8 +452,15 @@ SoccerEnv::close()
     }
     if ( M_trainer && M_trainer_client.isServerAlive() && M_trainer->isRegistered() )
     {
-        // the trainer leaves; every record is in the results file already
-        M_trainer->doBye();
+        // the trainer leaves (an episode under way is not recorded); every
+        // record is in the results file already
+        M_trainer->stop();
+    }
+    if ( M_trainer )
+    {
+        // the picture and the page, when asked for (a failure to write
+        // them is reported on the standard error stream)
+        M_trainer->finishRun();
     }
     M_agents.clear();
     M_poll.clear();

@@ -47,7 +47,7 @@ EpisodeOptions::table()
           "a file name", &E::html, true },
         { "progress", "", "auto, line, plain or off (auto: line on a terminal).", "auto, line, plain or off",
           &E::progress },
-        { "quiet", "", "no command log, reply log or progress; only the summary.", "", &E::quiet },
+        { "quiet", "", "no command log, reply log or progress; only the summary.", "on or off", &E::quiet },
         { "setup_wait", "", "cycles to wait for the replies to a setup before sending it again.", "1 or more",
           &E::setup_wait },
         { "setup_rounds", "", "times a setup is sent before the run ends without it.", "1 or more",

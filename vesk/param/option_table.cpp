@@ -120,8 +120,10 @@ CountPair::parse( const std::string_view text,
 std::string
 optionNumberText( const double value )
 {
+    // six digits as a stream writes them ("200", "0.1", "1e-07"), more
+    // only where they do not give the value back
     char buf[32];
-    for ( int precision = 1; precision <= 17; ++precision )
+    for ( int precision = 6; precision <= 17; ++precision )
     {
         std::snprintf( buf, sizeof( buf ), "%.*g", precision, value );
         if ( std::strtod( buf, nullptr ) == value || ! std::isfinite( value ) )

@@ -86,7 +86,7 @@ public:
         const char * name;
         const char * short_name;  //!< "" for none
         const char * description; //!< the help text; "" for none
-        const char * rule;        //!< what a good value is: "0 or more"; "" when any value of the type is good
+        const char * rule;        //!< what a good value is: "0 or more", "on or off"
         Member member;
         bool path = false;        //!< a std::string member that names a file
 
@@ -135,7 +135,7 @@ public:
     void addTo( ParamMap & map, Options & options, OptionError * bad = nullptr ) const;
 };
 
-//! a number as an option's message shows it: shortest exact form ("0.5", "60", "-1")
+//! a number as an option's message shows it: six digits, or as many more as give it back exactly ("0.5", "200", "1e-07")
 std::string optionNumberText( double value );
 
 /*!

@@ -21,8 +21,8 @@ TrainerOptions::table()
         { "server_wait_seconds", "", "", "from 1 to 86400", &TrainerOptions::server_wait_seconds },
         { "host", "h", "", "a host name or address", &TrainerOptions::host },
         { "port", "", "", "from 1 to 65535", &TrainerOptions::port },
-        { "use_eye", "", "", "", &TrainerOptions::use_eye },
-        { "use_ear", "", "", "", &TrainerOptions::use_ear },
+        { "use_eye", "", "", "on or off", &TrainerOptions::use_eye },
+        { "use_ear", "", "", "on or off", &TrainerOptions::use_ear },
     };
     return s_table;
 }
