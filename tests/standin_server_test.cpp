@@ -40,9 +40,7 @@ using vesk_test::read_file;
 std::string
 sample( const char * name )
 {
-    std::string text = read_file( std::string( VESK_SAMPLES_DIR ) + "/" + name );
-    while ( ! text.empty() && ( text.back() == '\n' || text.back() == '\r' ) ) text.pop_back();
-    return text;
+    return vesk_test::read_message( std::string( VESK_SAMPLES_DIR ) + "/" + name );
 }
 
 std::string

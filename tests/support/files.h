@@ -21,6 +21,16 @@ read_file( const std::string & path )
     return os.str();
 }
 
+//! the whole file without the line ends after its last line, as a message the server sends (empty when it cannot be read)
+inline
+std::string
+read_message( const std::string & path )
+{
+    std::string text = read_file( path );
+    while ( ! text.empty() && ( text.back() == '\n' || text.back() == '\r' ) ) text.pop_back();
+    return text;
+}
+
 //! the first line of the file that starts with prefix, without its end (empty when none)
 inline
 std::string
