@@ -2,6 +2,8 @@
 
 #include "real_server.h"
 
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -117,19 +118,6 @@ free_pair_port_base( const int pairs )
     }
     return 0;
 }
-
-namespace {
-
-std::string
-read_all( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
-} // namespace
 
 std::string
 find_rcssserver()
@@ -399,7 +387,7 @@ RealServer::kill()
 std::string
 RealServer::output() const
 {
-    return M_dir.empty() ? std::string() : read_all( M_dir + "/server.log" );
+    return M_dir.empty() ? std::string() : read_file( M_dir + "/server.log" );
 }
 
 } // namespace vesk_test
