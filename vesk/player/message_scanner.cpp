@@ -7,10 +7,10 @@
 
 #include "message_scanner.h"
 
-#include <charconv>
+#include <vesk/internal/text.h>
+
 #include <climits>
 #include <cmath>
-#include <system_error>
 
 namespace vesk {
 
@@ -115,9 +115,8 @@ MessageScanner::number( double * value )
         return false;
     }
     double v = 0.0;
-    const std::from_chars_result r = std::from_chars( w.data(), w.data() + w.size(), v );
     // the whole word, and a finite value: "nan", "inf" and overflows are no position
-    if ( r.ec != std::errc() || r.ptr != w.data() + w.size() || ! std::isfinite( v ) )
+    if ( ! internal::parseDouble( w, &v ) || ! std::isfinite( v ) )
     {
         M_pos = start;
         return false;
@@ -137,8 +136,7 @@ MessageScanner::integer( long * value )
         return false;
     }
     long v = 0;
-    const std::from_chars_result r = std::from_chars( w.data(), w.data() + w.size(), v );
-    if ( r.ec != std::errc() || r.ptr != w.data() + w.size() )
+    if ( ! internal::parseLong( w, &v ) )
     {
         M_pos = start;
         return false;
