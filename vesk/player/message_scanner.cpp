@@ -16,18 +16,13 @@ namespace vesk {
 
 namespace {
 
-inline
-bool
-is_space( const char c )
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+using internal::isSpace;
 
 inline
 bool
 is_word_char( const char c )
 {
-    return c != '\0' && c != '(' && c != ')' && c != '"' && ! is_space( c );
+    return c != '\0' && c != '(' && c != ')' && c != '"' && ! isSpace( c );
 }
 
 } // namespace
@@ -35,7 +30,7 @@ is_word_char( const char c )
 void
 MessageScanner::skipSpace()
 {
-    while ( M_pos < M_end && is_space( *M_pos ) ) ++M_pos;
+    while ( M_pos < M_end && isSpace( *M_pos ) ) ++M_pos;
 }
 
 bool
