@@ -11,6 +11,7 @@
 #include "support/process.h"
 #include "support/standin_process.h"
 #include "support/real_server.h"
+#include "support/real_server_fixture.h"
 #include "support/test_team.h"
 #include "support/text.h"
 #include "support/udp_peer.h"
@@ -875,16 +876,8 @@ struct RelayLoss {
   1 and 2), the server's game log kept, and a relay between trainer and
   server that loses datagrams.
 */
-class EpisodeLogCheckRealServer : public ::testing::Test {
+class EpisodeLogCheckRealServer : public vesk_test::RealServerFixture {
 protected:
-    std::string M_binary;
-
-    void SetUp() override
-      {
-          M_binary = vesk_test::find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
-      }
-
     /*!
       \param late_teams the teams connect a second after the drill has started
     */

@@ -9,6 +9,7 @@
 
 #include "support/process.h"
 #include "support/real_server.h"
+#include "support/real_server_fixture.h"
 #include "support/see_view.h"
 #include "support/test_team.h"
 #include "support/udp_relay.h"
@@ -220,19 +221,11 @@ next_referee_after( const std::vector< RelayedDatagram > & records, const double
 
 } // namespace
 
-class RealServerTest : public ::testing::Test {
+class RealServerTest : public RealServerFixture {
 protected:
-    std::string M_binary;
-    std::unique_ptr< RealServer > M_server;
     std::vector< std::unique_ptr< TestTeam > > M_teams;
     std::unique_ptr< UdpRelay > M_relay;
     std::unique_ptr< ChildProcess > M_trainer;
-
-    void SetUp() override
-      {
-          M_binary = find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << no_rcssserver_reason();
-      }
 
     void TearDown() override
       {
@@ -241,15 +234,6 @@ protected:
           M_relay.reset();
           M_teams.clear();
           M_server.reset();
-      }
-
-    //! a server whose players steer by their full state
-    void startServer( const std::vector< std::string > & params )
-      {
-          std::vector< std::string > all = fullstate_params();
-          all.insert( all.end(), params.begin(), params.end() );
-          M_server.reset( new RealServer( all ) );
-          ASSERT_TRUE( M_server->start( M_binary ) ) << M_server->error();
       }
 
     void addTeam( const std::string & name, const std::vector< PlayerPlan > & plans, const bool synchronous )
