@@ -300,6 +300,15 @@ protected:
           addTeam( "MORVEL", plans, synchronous );
       }
 
+    //! a synchronous game of half_time_seconds with the referee (short_game()) and the drill's two players
+    void startShortSynchronousGame( const int half_time_seconds )
+      {
+          std::vector< std::string > params = short_game( half_time_seconds );
+          params.push_back( "server::synch_mode=true" );
+          ASSERT_NO_FATAL_FAILURE( startServer( params ) );
+          ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+      }
+
     //! the trainer's output where a problem shows
     std::string trainerDiagnostics( const ProcessResult & r ) const
       {
@@ -382,10 +391,7 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
     // foul: the server's clock then stands for a while (foul_charge_l, then
     // free_kick_r), and a trainer that follows the play mode goes on with
     // its drill on every picture of the standing clock.
-    std::vector< std::string > params = short_game( 30 );
-    params.push_back( "server::synch_mode=true" );
-    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    ASSERT_NO_FATAL_FAILURE( startShortSynchronousGame( 30 ) );
     startTrainer( { "--use_ear", "on", "--server_wait_seconds", "10" } );
     M_relay->injectAfter( "(say ", "(change_mode foul_charge_l)" );
 
@@ -433,10 +439,7 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
 TEST_F( RealServerTest, TrainerWithDefaultOptionsEndsAtTimeOver )
 {
     // nothing but the port: the trainer must hear the referee to know the game is over
-    std::vector< std::string > params = short_game( 10 );
-    params.push_back( "server::synch_mode=true" );
-    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    ASSERT_NO_FATAL_FAILURE( startShortSynchronousGame( 10 ) );
     startTrainer( {} );
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
@@ -456,10 +459,7 @@ class RealServerVersionTest : public RealServerTest,
 TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
 {
     const std::string version = GetParam();
-    std::vector< std::string > params = short_game( 30 );
-    params.push_back( "server::synch_mode=true" );
-    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    ASSERT_NO_FATAL_FAILURE( startShortSynchronousGame( 30 ) );
     startTrainer( { "--version", version, "--use_ear", "on", "--server_wait_seconds", "10" } );
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
