@@ -427,8 +427,4 @@ TEST_P( RealServerStandinTest, SessionsAgree )
 
 INSTANTIATE_TEST_SUITE_P( Versions, RealServerStandinTest,
                           ::testing::Values( "9.4", "8", "7", "6" ),
-                          []( const ::testing::TestParamInfo< const char * > & info ) {
-                              std::string name = std::string( "v" ) + info.param;
-                              for ( char & c : name ) if ( c == '.' ) c = '_';
-                              return name;
-                          } );
+                          VersionCaseName() );

@@ -485,11 +485,7 @@ TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
 
 INSTANTIATE_TEST_SUITE_P( Versions, RealServerVersionTest,
                           ::testing::Values( "9.4", "8", "7", "6" ),
-                          []( const ::testing::TestParamInfo< const char * > & info ) {
-                              std::string name = std::string( "v" ) + info.param;
-                              for ( char & c : name ) if ( c == '.' ) c = '_';
-                              return name;
-                          } );
+                          VersionCaseName() );
 
 TEST_F( RealServerTest, ServerKilledMidGameEndsTheTrainerAfterTheWait )
 {

@@ -359,6 +359,4 @@ TEST_P( StandinRealProtocol, MessagesMatchTheRealServer )
 
 INSTANTIATE_TEST_SUITE_P( Versions, StandinRealProtocol,
                           ::testing::Values( "19", "14", "13", "12", "8", "7", "6", "5", "3" ),
-                          []( const ::testing::TestParamInfo< const char * > & info ) {
-                              return std::string( "v" ) + info.param;
-                          } );
+                          VersionCaseName() );

@@ -154,6 +154,14 @@ short_game( const int half_time_seconds )
              "server::penalty_shoot_outs=false" };
 }
 
+std::string
+version_case_name( const char * version )
+{
+    std::string name = std::string( "v" ) + version;
+    for ( char & c : name ) if ( c == '.' ) c = '_';
+    return name;
+}
+
 double
 angle_between( const double a, const double b )
 {
