@@ -6,6 +6,7 @@
 #include "support/process.h"
 #include "support/standin_process.h"
 #include "support/text.h"
+#include "support/udp_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -176,25 +177,12 @@ private:
     int M_fd = -1;
 
 public:
-    Udp()
-      {
-          M_fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          ::bind( M_fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
-      }
-    ~Udp() { ::close( M_fd ); }
+    Udp() : M_fd( vesk_test::open_loopback_socket() ) { }
+    ~Udp() { if ( M_fd >= 0 ) ::close( M_fd ); }
 
     void sendRaw( const std::string & bytes, const int port )
       {
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          a.sin_port = htons( static_cast< uint16_t >( port ) );
-          ::sendto( M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
+          vesk_test::send_loopback( M_fd, port, bytes.data(), bytes.size() );
       }
 
     void send( const std::string & text, const int port ) { sendRaw( text + '\0', port ); }
