@@ -32,6 +32,16 @@ to_long( const std::string & token, long * value, const long lo, const long hi, 
 
 constexpr long MAX_CYCLE = 100000000L;
 
+//! the next line of is without a '\r' at its end, counted in number; false at the end
+bool
+next_line( std::istream & is, std::string & line, long & number )
+{
+    if ( ! std::getline( is, line ) ) return false;
+    ++number;
+    if ( ! line.empty() && line.back() == '\r' ) line.pop_back();
+    return true;
+}
+
 bool
 is_side( const std::string & s )
 {
@@ -275,12 +285,12 @@ GameLog::read( std::istream & is, const std::string & name, std::string & error 
     *this = GameLog();
     M_name = name;
     std::string head;
-    if ( ! std::getline( is, head ) )
+    long number = 0;
+    if ( ! next_line( is, head, number ) )
     {
         error = name + ":1: empty";
         return false;
     }
-    if ( ! head.empty() && head.back() == '\r' ) head.pop_back();
     if ( head == "standin_game_log 1" )
     {
         M_source = Source::STANDIN;
@@ -302,10 +312,8 @@ GameLog::readStandin( std::istream & is, std::string & error )
 {
     std::string line;
     long number = 1;
-    while ( std::getline( is, line ) )
+    while ( next_line( is, line, number ) )
     {
-        ++number;
-        if ( ! line.empty() && line.back() == '\r' ) line.pop_back();
         const std::string where = M_name + ":" + std::to_string( number ) + ": ";
         const std::string::size_type sp = line.find( ' ' );
         const std::string kind = line.substr( 0, sp );
@@ -400,10 +408,8 @@ GameLog::readRcg( std::istream & is, std::string & error )
 
     std::string line;
     long number = 1;
-    while ( std::getline( is, line ) )
+    while ( next_line( is, line, number ) )
     {
-        ++number;
-        if ( ! line.empty() && line.back() == '\r' ) line.pop_back();
         if ( line.empty() ) continue;
         const std::string where = M_name + ":" + std::to_string( number ) + ": ";
 
