@@ -1,6 +1,7 @@
 // The trainer program against the stand-in server: the drill, synchronous
 // mode, compression, game end, a silent server, datagram faults, signals.
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/standin_process.h"
 #include "support/text.h"
@@ -23,14 +24,9 @@ using vesk_test::ProcessResult;
 
 using vesk_test::count_of;
 using vesk_test::endsWith;
+using vesk_test::temp_path;
 
 namespace {
-
-std::string
-temp_path( const char * name )
-{
-    return std::string( "/tmp/vesk_e2e_" ) + std::to_string( ::getpid() ) + "_" + name;
-}
 
 struct RecordLine {
     long cycle;

@@ -31,6 +31,7 @@
 
 using namespace vesk;
 using vesk_test::ChildProcess;
+using vesk_test::temp_path;
 
 namespace {
 
@@ -862,12 +863,6 @@ run_trainer( Trainer & trainer,
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ( std::string::npos, err.find( "***WARNING***" ) ) << err;
     EXPECT_EQ( std::string::npos, err.find( "***ERROR***" ) ) << err;
-}
-
-std::string
-temp_path( const std::string & name )
-{
-    return "/tmp/vesk_episode_run_" + std::to_string( ::getpid() ) + "_" + name;
 }
 
 } // namespace

@@ -37,17 +37,12 @@ using vesk_test::startsWith;
 namespace {
 
 using vesk_test::read_file;
+using vesk_test::temp_path;
 
 std::string
 sample( const char * name )
 {
     return vesk_test::read_message( std::string( VESK_SAMPLES_DIR ) + "/" + name );
-}
-
-std::string
-temp_path( const std::string & name )
-{
-    return ::testing::TempDir() + "standin_" + std::to_string( ::getpid() ) + "_" + name;
 }
 
 //! the server as a child process; stdout is read line by line
@@ -1126,13 +1121,13 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
 
 TEST( StandinServer, GameLogThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn )
 {
+    const std::string unwritable = temp_path( "no_such_dir/game.log" );
     const struct {
         std::string path;
         std::string error;
     } cases[] = {
         { "/dev/full", "standin: writing the game log [/dev/full] failed; playing on without it" },
-        { temp_path( "no_such_dir/game.log" ),
-          "standin: cannot write the game log [" + temp_path( "no_such_dir/game.log" ) + "]; playing without it" },
+        { unwritable, "standin: cannot write the game log [" + unwritable + "]; playing without it" },
     };
     for ( const auto & c : cases )
     {
