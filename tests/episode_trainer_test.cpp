@@ -50,13 +50,24 @@ see( const long cycle,
     return os.str();
 }
 
-//! a drill that shoots the ball at the right goal from (50, 0), recording what it draws and gets
-class ShotDrill : public Drill {
+//! a drill that keeps the record of every episode it ends
+class RecordingDrill : public Drill {
 public:
     std::vector< EpisodeRecord > records;
 
+    using Drill::Drill;
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+      {
+          records.push_back( r );
+      }
+};
+
+//! a drill that shoots the ball at the right goal from (50, 0), recording what it draws and gets
+class ShotDrill : public RecordingDrill {
+public:
     ShotDrill()
-        : Drill( "shot", 3 )
+        : RecordingDrill( "shot", 3 )
       {
           addOutcome< GoalTest >( "goal" );
       }
@@ -66,11 +77,6 @@ public:
           s.draw( "x", 0.0, 1.0 );
           s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
           s.changeMode( PM_PlayOn );
-      }
-
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
       }
 };
 
@@ -346,12 +352,10 @@ TEST_F( EpisodeNoHookFixture, DisabledCycleHookIsNeverCalled )
 namespace {
 
 //! a setup that gives every command a drill may give, and the server's reply to each
-class AllCommandsDrill : public Drill {
+class AllCommandsDrill : public RecordingDrill {
 public:
-    std::vector< EpisodeRecord > records;
-
     AllCommandsDrill()
-        : Drill( "all_commands", 2 )
+        : RecordingDrill( "all_commands", 2 )
       {
           addOutcome< GoalTest >( "goal" );
       }
@@ -376,11 +380,6 @@ public:
           // level the client cannot decompress
           s.changePlayerType( NEUTRAL, 1, 0 );
           s.compression( 10 );
-      }
-
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
       }
 };
 
@@ -798,12 +797,10 @@ const Scenario SCENARIOS[] = {
 };
 constexpr std::size_t SCENARIO_COUNT = sizeof( SCENARIOS ) / sizeof( SCENARIOS[0] );
 
-class ScriptedDrill : public Drill {
+class ScriptedDrill : public RecordingDrill {
 public:
-    std::vector< EpisodeRecord > records;
-
     ScriptedDrill()
-        : Drill( "scripted", 12 )
+        : RecordingDrill( "scripted", 12 )
       {
           addOutcome< GoalTest >( "goal" );
           addOutcome< GoalieCatchTest >( "saved", TeamSelector::THEIRS );
@@ -821,11 +818,6 @@ public:
           s.movePlayer( s.theirSide(), 2, sc.theirs, AngleDeg( 180.0 ) );
           s.moveBall( sc.ball, sc.vel );
           s.changeMode( PM_PlayOn );
-      }
-
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
       }
 };
 
