@@ -44,6 +44,7 @@ using vesk_test::LogAnnouncement;
 using vesk_test::LogState;
 using vesk_test::OutcomeRule;
 using vesk_test::OutcomeTable;
+using vesk_test::tail;
 using vesk_test::temp_path;
 
 namespace {
@@ -605,12 +606,6 @@ run_bounded( const std::vector< std::string > & argv, const double seconds )
     while ( std::chrono::steady_clock::now() < end && child.running() ) child.drain( 50 );
     if ( child.running() ) child.signal( SIGINT );
     return child.finish( 10.0 );
-}
-
-std::string
-tail( const std::string & text, const std::size_t n = 2000 )
-{
-    return text.size() > n ? text.substr( text.size() - n ) : text;
 }
 
 char

@@ -312,8 +312,7 @@ protected:
     //! the trainer's output where a problem shows
     std::string trainerDiagnostics( const ProcessResult & r ) const
       {
-          const std::string err = r.err.size() > 3000 ? r.err.substr( r.err.size() - 3000 ) : r.err;
-          return "status " + std::to_string( r.status ) + ", stderr (tail):\n" + err;
+          return "status " + std::to_string( r.status ) + ", stderr (tail):\n" + tail( r.err, 3000 );
       }
 };
 

@@ -6,6 +6,7 @@
 #include <vesk/internal/text.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -53,6 +54,14 @@ lines_with( const std::string & text, const std::string & part )
         if ( line.find( part ) != std::string::npos ) found += line + '\n';
     }
     return found;
+}
+
+//! the last n characters of text, all of it when it is shorter (the end of a long output)
+inline
+std::string
+tail( const std::string & text, const std::size_t n = 2000 )
+{
+    return text.size() > n ? text.substr( text.size() - n ) : text;
 }
 
 //! how often part stands in text (overlapping places counted)
