@@ -1,5 +1,6 @@
 // Shared pieces of the benchmarks: messages, quiet output, a UDP endpoint
-// on loopback (the counting allocator is tests/support/counting_new.h).
+// on loopback (the counting allocator is tests/support/counting_new.h, the
+// reading of fixture files tests/support/files.h).
 
 #ifndef VESK_BENCH_SUPPORT_H
 #define VESK_BENCH_SUPPORT_H
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -45,18 +45,6 @@ full_field_see_global( const long cycle )
     }
     os << ")";
     return os.str();
-}
-
-inline
-std::string
-read_file( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    std::string s = os.str();
-    while ( ! s.empty() && ( s.back() == '\n' || s.back() == '\r' ) ) s.pop_back();
-    return s;
 }
 
 //! swallows everything written to it

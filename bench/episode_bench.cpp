@@ -101,6 +101,13 @@ public:
           M_out = out[0];
       }
 
+    //! whether it runs; if not, the benchmark is skipped with the reason
+    bool started( benchmark::State & state ) const
+      {
+          if ( port == 0 ) state.SkipWithError( "no stand-in server beside the benchmark" );
+          return port != 0;
+      }
+
     ~StandIn()
       {
           if ( pid > 0 )
@@ -147,11 +154,7 @@ penalty_episodes( benchmark::State & state,
     for ( auto _ : state )
     {
         StandIn server( PENALTY_SERVER );
-        if ( server.port == 0 )
-        {
-            state.SkipWithError( "no stand-in server beside the benchmark" );
-            return;
-        }
+        if ( ! server.started( state ) ) return;
         BenchPenaltyDrill drill;
         EpisodeTrainer trainer( drill );
         trainer.setSummaryStream( nullptr );
@@ -235,11 +238,7 @@ BM_PenaltyEpisodesLossySoak( benchmark::State & state )
         args.insert( args.end(), { "--step", "20", "--think-timeout", "20", "--drop", "0.02", "--drop-in", "0.02",
                                    "--seed", "7" } );
         StandIn server( args );
-        if ( server.port == 0 )
-        {
-            state.SkipWithError( "no stand-in server beside the benchmark" );
-            return;
-        }
+        if ( ! server.started( state ) ) return;
         penalty::PenaltyDrill drill;
         EpisodeTrainer trainer( drill );
         trainer.setSummaryStream( nullptr );
@@ -298,11 +297,7 @@ BM_PlainTrainerSync( benchmark::State & state )
     for ( auto _ : state )
     {
         StandIn server( PENALTY_SERVER );
-        if ( server.port == 0 )
-        {
-            state.SkipWithError( "no stand-in server beside the benchmark" );
-            return;
-        }
+        if ( ! server.started( state ) ) return;
         QuietTrainer trainer;
         BasicClient client;
         const std::string port = std::to_string( server.port );
@@ -326,11 +321,7 @@ BM_StandInCycleFloorSync( benchmark::State & state )
     for ( auto _ : state )
     {
         StandIn server( PENALTY_SERVER );
-        if ( server.port == 0 )
-        {
-            state.SkipWithError( "no stand-in server beside the benchmark" );
-            return;
-        }
+        if ( ! server.started( state ) ) return;
         const int fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
         sockaddr_in to;
         std::memset( &to, 0, sizeof( to ) );

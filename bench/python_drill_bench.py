@@ -32,7 +32,8 @@ import time
 import subprocess
 import sys
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+from bench_support import ROOT, use_build
+
 SERVER = ["--sync", "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "7"]
 
 
@@ -44,11 +45,7 @@ def main(argv=None):
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args(argv)
 
-    build = args.build or next((os.path.join(ROOT, d) for d in ("build-bench", "build")
-                                if os.path.isdir(os.path.join(ROOT, d, "python"))), None)
-    if build is None:
-        sys.exit("python_drill_bench: no build tree with the Python module (give --build)")
-    sys.path.insert(0, os.path.join(build, "python"))
+    build = use_build(args.build, "python_drill_bench")
     sys.path.insert(0, os.path.join(ROOT, "examples", "python"))
     import vesk
     from penalty_drill import PenaltyDrill

@@ -29,10 +29,9 @@ import argparse
 import os
 import shutil
 import statistics
-import sys
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+from bench_support import use_build
 
 
 def main(argv=None):
@@ -42,11 +41,7 @@ def main(argv=None):
     parser.add_argument("--repeat", type=int, default=3)
     args = parser.parse_args(argv)
 
-    build = args.build or next((os.path.join(ROOT, d) for d in ("build-bench", "build")
-                                if os.path.isdir(os.path.join(ROOT, d, "python"))), None)
-    if build is None:
-        sys.exit("python_env_bench: no build tree with the Python module (give --build)")
-    sys.path.insert(0, os.path.join(build, "python"))
+    build = use_build(args.build, "python_env_bench")
     import numpy as np
     import vesk
     from vesk import _core

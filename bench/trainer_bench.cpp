@@ -32,6 +32,8 @@
 #include <new>
 #include <thread>
 
+#include "../tests/support/files.h"
+
 // every allocation of the process is counted
 #include "../tests/support/counting_new.h"
 
@@ -103,7 +105,7 @@ BENCHMARK( BM_FromCharsFloor );
 void
 BM_ServerParamNamed( benchmark::State & state )
 {
-    const std::string msg = vesk_bench::read_file( VESK_SOURCE_DIR "/tests/fixtures/server_param_full.txt" );
+    const std::string msg = vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/server_param_full.txt" );
     vesk_bench::QuietOutput quiet;
     for ( auto _ : state )
     {
@@ -115,7 +117,7 @@ BENCHMARK( BM_ServerParamNamed );
 void
 BM_PlayerParamNamed( benchmark::State & state )
 {
-    const std::string msg = vesk_bench::read_file( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" );
+    const std::string msg = vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" );
     vesk_bench::QuietOutput quiet;
     for ( auto _ : state )
     {
@@ -127,7 +129,7 @@ BENCHMARK( BM_PlayerParamNamed );
 void
 BM_PlayerTypeNamed( benchmark::State & state )
 {
-    const std::string msg = vesk_bench::read_file( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_type.txt" );
+    const std::string msg = vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_type.txt" );
     vesk_bench::QuietOutput quiet;
     for ( auto _ : state )
     {

@@ -1,6 +1,6 @@
 // Helpers shared by the fuzz targets: NUL-terminated copies of the input,
-// splitting the input into several messages, and the parameter records
-// back at their defaults.
+// splitting the input into several messages (after a first byte that
+// chooses), and the parameter records back at their defaults.
 
 #ifndef VESK_FUZZ_FUZZ_UTIL_H
 #define VESK_FUZZ_FUZZ_UTIL_H
@@ -100,6 +100,40 @@ version_from_byte( const std::uint8_t b )
 {
     return ( b % 2 == 0 ) ? 9.4 : 6.0;
 }
+
+/*!
+  The input of a target that reads a sequence of messages: the first byte
+  chooses (the protocol version and the like), the rest is the messages,
+  separated by NUL, each a Text of its own.  An empty input has neither.
+*/
+class MessageInput {
+private:
+    bool M_empty;
+    std::uint8_t M_first;
+    std::vector< Text > M_messages;
+
+public:
+    MessageInput( const std::uint8_t * data, const std::size_t size )
+        : M_empty( size < 1 ),
+          M_first( size < 1 ? 0 : data[0] )
+      {
+          if ( M_empty )
+          {
+              return;
+          }
+          for ( const std::string & m : split_messages( reinterpret_cast< const char * >( data ) + 1, size - 1 ) )
+          {
+              M_messages.emplace_back( m.data(), m.size() );
+          }
+      }
+
+    //! no first byte: nothing to read
+    bool empty() const { return M_empty; }
+    std::uint8_t first() const { return M_first; }
+    //! the version the first byte chooses (version_from_byte())
+    double version() const { return version_from_byte( M_first ); }
+    const std::vector< Text > & messages() const { return M_messages; }
+};
 
 //! the parameter records are process-wide: every input starts from their defaults
 inline

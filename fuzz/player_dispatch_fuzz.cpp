@@ -24,7 +24,8 @@ extern "C"
 int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
-    if ( size < 1 )
+    const vesk_fuzz::MessageInput input( data, size );
+    if ( input.empty() )
     {
         return 0;
     }
@@ -32,7 +33,7 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     vesk_fuzz::reset_params();
 
     static const double versions[] = { 19.0, 14.0, 8.0, 5.0 };
-    const double version = versions[data[0] % 4];
+    const double version = versions[input.first() % 4];
 
     // never connected: every message comes through parse(), and the
     // commands are only written
@@ -40,11 +41,8 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     client.setLifecycleLog( nullptr );
     vesk::PlayerCommandWriter writer( version );
 
-    const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
-                                                     size - 1 );
-    for ( const std::string & m : messages )
+    for ( const vesk_fuzz::Text & text : input.messages() )
     {
-        const vesk_fuzz::Text text( m.data(), m.size() );
         client.parse( text.c_str() );
 
         const vesk::FullState & fs = client.fullState();

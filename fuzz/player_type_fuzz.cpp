@@ -18,28 +18,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 extern "C"
 int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
-    if ( size < 1 )
+    const vesk_fuzz::MessageInput input( data, size );
+    if ( input.empty() )
     {
         return 0;
     }
 
-    const double version = vesk_fuzz::version_from_byte( data[0] );
+    const double version = input.version();
     const vesk::ServerParam & sp = vesk::ServerParam::instance();
     vesk::PlayerTypeSet set;
     vesk::PlayerParam & pp = vesk::PlayerParam::instance();
     pp.setDefaultParam();
 
-    const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
-                                                     size - 1 );
-    for ( const std::string & m : messages )
+    for ( const vesk_fuzz::Text & text : input.messages() )
     {
-        const vesk_fuzz::Text text( m.data(), m.size() );
-        if ( m.compare( 0, 14, "(player_param " ) == 0 )
+        if ( std::strncmp( text.c_str(), "(player_param ", 14 ) == 0 )
         {
             pp.parse( text.c_str(), version );
             set.setTypeCount( pp.playerTypes() );

@@ -17,22 +17,20 @@ extern "C"
 int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
-    if ( size < 1 )
+    const vesk_fuzz::MessageInput input( data, size );
+    if ( input.empty() )
     {
         return 0;
     }
 
-    const double version = vesk_fuzz::version_from_byte( data[0] );
+    const double version = input.version();
     vesk::GlobalVisualSensor sensor;
     vesk::GlobalWorldModel world;
     world.init( vesk::NEUTRAL );
 
-    const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
-                                                     size - 1 );
     long cycle = 0;
-    for ( const std::string & m : messages )
+    for ( const vesk_fuzz::Text & text : input.messages() )
     {
-        const vesk_fuzz::Text text( m.data(), m.size() );
         const vesk::GameTime now( ++cycle, 0 );
         sensor.parse( text.c_str(), version, now );
         world.updateAfterSeeGlobal( sensor, now );

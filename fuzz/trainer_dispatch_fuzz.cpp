@@ -43,14 +43,15 @@ extern "C"
 int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
-    if ( size < 1 )
+    const vesk_fuzz::MessageInput input( data, size );
+    if ( input.empty() )
     {
         return 0;
     }
 
     vesk_fuzz::reset_params();
 
-    const bool old_version = ( vesk_fuzz::version_from_byte( data[0] ) < 7.0 );
+    const bool old_version = ( input.version() < 7.0 );
     const char * argv_new[] = { "zuno_trainer", "--version", "9.4" };
     const char * argv_old[] = { "zuno_trainer", "--version", "6" };
 
@@ -61,13 +62,10 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
         __builtin_trap();
     }
     client.setServerAlive( true );
-    trainer.setSeeGlobalChecks( ( data[0] & 2 ) != 0 );
+    trainer.setSeeGlobalChecks( ( input.first() & 2 ) != 0 );
 
-    const auto messages = vesk_fuzz::split_messages( reinterpret_cast< const char * >( data ) + 1,
-                                                     size - 1 );
-    for ( const std::string & m : messages )
+    for ( const vesk_fuzz::Text & text : input.messages() )
     {
-        const vesk_fuzz::Text text( m.data(), m.size() );
         trainer.parse( text.c_str() );
         trainer.handleMessage();
     }

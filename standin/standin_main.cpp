@@ -195,25 +195,26 @@ to_long( const char * text, long lo, long hi, long * out )
 }
 
 bool
-to_share( const char * text, double * out )
+to_number( const char * text, double lo, double hi, double * out )
 {
     if ( ! text || ! *text ) return false;
     char * end = nullptr;
     const double v = std::strtod( text, &end );
-    if ( *end != '\0' || ! ( v >= 0.0 && v <= 1.0 ) ) return false;
+    if ( *end != '\0' || ! ( v >= lo && v <= hi ) ) return false;
     *out = v;
     return true;
 }
 
 bool
+to_share( const char * text, double * out )
+{
+    return to_number( text, 0.0, 1.0, out );
+}
+
+bool
 to_metres( const char * text, double * out )
 {
-    if ( ! text || ! *text ) return false;
-    char * end = nullptr;
-    const double v = std::strtod( text, &end );
-    if ( *end != '\0' || ! ( v >= 0.0 && v <= 100.0 ) ) return false;
-    *out = v;
-    return true;
+    return to_number( text, 0.0, 100.0, out );
 }
 
 bool

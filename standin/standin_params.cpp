@@ -421,24 +421,33 @@ ParamSet::buildTypes( int count )
     }
 }
 
+namespace {
+
+//! the named form of a parameter message, "HEAD (name value)...)", for version 8 and later
+std::string
+named_param_message( const char * head, const ParamList & list, const double version )
+{
+    std::string msg = head;
+    msg += ' ';
+    // as the real server, which names a parameter from its whole version on
+    const int whole = static_cast< int >( version );
+    for ( const ParamList::Entry & e : list.entries() )
+    {
+        if ( ParamSet::sinceVersion( e.first ) > whole ) continue;
+        msg += '(' + e.first + ' ' + e.second + ')';
+    }
+    msg += ')';
+    return msg;
+}
+
+}
+
 std::string
 ParamSet::serverParamMessage( const double version ) const
 {
-    std::string msg = "(server_param";
-    if ( version >= 8.0 )
-    {
-        msg += ' ';
-        // as the real server, which names a parameter from its whole version on
-        const int whole = static_cast< int >( version );
-        for ( const ParamList::Entry & e : M_server.entries() )
-        {
-            if ( sinceVersion( e.first ) > whole ) continue;
-            msg += '(' + e.first + ' ' + e.second + ')';
-        }
-        msg += ')';
-        return msg;
-    }
+    if ( version >= 8.0 ) return named_param_message( "(server_param", M_server, version );
 
+    std::string msg = "(server_param";
     for ( const char * name : POSITIONAL_SERVER )
     {
         const std::string * v = M_server.find( name );
@@ -484,20 +493,9 @@ ParamSet::serverParamMessage( const double version ) const
 std::string
 ParamSet::playerParamMessage( const double version ) const
 {
-    std::string msg = "(player_param";
-    if ( version >= 8.0 )
-    {
-        msg += ' ';
-        const int whole = static_cast< int >( version );
-        for ( const ParamList::Entry & e : M_player.entries() )
-        {
-            if ( sinceVersion( e.first ) > whole ) continue;
-            msg += '(' + e.first + ' ' + e.second + ')';
-        }
-        msg += ')';
-        return msg;
-    }
+    if ( version >= 8.0 ) return named_param_message( "(player_param", M_player, version );
 
+    std::string msg = "(player_param";
     for ( const char * name : POSITIONAL_PLAYER )
     {
         const std::string * v = M_player.find( name );

@@ -1,6 +1,7 @@
 // The trainer program against the stand-in server: the drill, synchronous
 // mode, compression, game end, a silent server, datagram faults, signals.
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/standin_process.h"
 #include "support/text.h"
@@ -23,14 +24,10 @@ using vesk_test::ProcessResult;
 
 using vesk_test::count_of;
 using vesk_test::endsWith;
+using vesk_test::tail;
+using vesk_test::temp_path;
 
 namespace {
-
-std::string
-temp_path( const char * name )
-{
-    return std::string( "/tmp/vesk_e2e_" ) + std::to_string( ::getpid() ) + "_" + name;
-}
 
 struct RecordLine {
     long cycle;
@@ -265,7 +262,7 @@ TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
                    "--bad-numbers", "0.1", "--spoof", "0.3" } );
         const ProcessResult t = m.trainer->finish( 60.0 );
         const ProcessResult s = m.server->finish( 10.0 );
-        EXPECT_EQ( 0, t.status ) << "seed " << seed << "\n" << t.err.substr( t.err.size() > 2000 ? t.err.size() - 2000 : 0 );
+        EXPECT_EQ( 0, t.status ) << "seed " << seed << "\n" << tail( t.err );
         EXPECT_EQ( 0, t.signal ) << "seed " << seed;
         EXPECT_TRUE( endsWith( t.err, "trainer: finished.\n" ) ) << "seed " << seed;
 
@@ -316,7 +313,7 @@ TEST( EndToEndTest, SignalsAtRandomMoments )
         EXPECT_FALSE( t.timed_out ) << "trial " << trial;
         EXPECT_EQ( 1, t.status ) << "trial " << trial << " signal " << sig << " after " << delay_ms << " ms";
         EXPECT_TRUE( endsWith( t.err, "Killed. Exiting trainer...\ntrainer: finished.\n" ) )
-            << "trial " << trial << ": " << t.err.substr( t.err.size() > 300 ? t.err.size() - 300 : 0 );
+            << "trial " << trial << ": " << tail( t.err, 300 );
         // standard output is complete: every line ends
         EXPECT_TRUE( t.out.empty() || t.out.back() == '\n' );
         m.server->signal( SIGTERM );

@@ -11,6 +11,7 @@
 #include "support/process.h"
 #include "support/standin_process.h"
 #include "support/real_server.h"
+#include "support/real_server_fixture.h"
 #include "support/test_team.h"
 #include "support/text.h"
 #include "support/udp_peer.h"
@@ -43,6 +44,7 @@ using vesk_test::LogAnnouncement;
 using vesk_test::LogState;
 using vesk_test::OutcomeRule;
 using vesk_test::OutcomeTable;
+using vesk_test::tail;
 using vesk_test::temp_path;
 
 namespace {
@@ -606,12 +608,6 @@ run_bounded( const std::vector< std::string > & argv, const double seconds )
     return child.finish( 10.0 );
 }
 
-std::string
-tail( const std::string & text, const std::size_t n = 2000 )
-{
-    return text.size() > n ? text.substr( text.size() - n ) : text;
-}
-
 char
 other_side( const char side )
 {
@@ -875,16 +871,8 @@ struct RelayLoss {
   1 and 2), the server's game log kept, and a relay between trainer and
   server that loses datagrams.
 */
-class EpisodeLogCheckRealServer : public ::testing::Test {
+class EpisodeLogCheckRealServer : public vesk_test::RealServerFixture {
 protected:
-    std::string M_binary;
-
-    void SetUp() override
-      {
-          M_binary = vesk_test::find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
-      }
-
     /*!
       \param late_teams the teams connect a second after the drill has started
     */

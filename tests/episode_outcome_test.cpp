@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace vesk;
+using vesk_test::temp_path;
 
 namespace {
 
@@ -354,12 +355,6 @@ expect_same( const EpisodeRecord & a,
     }
 }
 
-std::string
-temp_path( const std::string & name )
-{
-    return "/tmp/vesk_episode_" + std::to_string( ::getpid() ) + "_" + name;
-}
-
 } // namespace
 
 TEST( EpisodeResults, WrittenLineByLineAndReadBack )
@@ -498,8 +493,9 @@ TEST( EpisodeResults, MergeMarksTheRunsAndUnitesTheColumns )
 
     std::vector< EpisodeRecord > merged;
     std::ostringstream errors;
-    EXPECT_FALSE( mergeResults( { a, temp_path( "missing.csv" ), b }, out, ResultsFormat::CSV, merged, errors ) );
-    EXPECT_NE( std::string::npos, errors.str().find( "cannot read [" + temp_path( "missing.csv" ) + "]" ) );
+    const std::string missing = temp_path( "missing.csv" );
+    EXPECT_FALSE( mergeResults( { a, missing, b }, out, ResultsFormat::CSV, merged, errors ) );
+    EXPECT_NE( std::string::npos, errors.str().find( "cannot read [" + missing + "]" ) );
     ASSERT_EQ( 3u, merged.size() );
     EXPECT_EQ( 1, merged[0].run );
     EXPECT_EQ( 1, merged[1].run );

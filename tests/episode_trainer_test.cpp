@@ -31,6 +31,7 @@
 
 using namespace vesk;
 using vesk_test::ChildProcess;
+using vesk_test::temp_path;
 
 namespace {
 
@@ -49,13 +50,24 @@ see( const long cycle,
     return os.str();
 }
 
-//! a drill that shoots the ball at the right goal from (50, 0), recording what it draws and gets
-class ShotDrill : public Drill {
+//! a drill that keeps the record of every episode it ends
+class RecordingDrill : public Drill {
 public:
     std::vector< EpisodeRecord > records;
 
+    using Drill::Drill;
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+      {
+          records.push_back( r );
+      }
+};
+
+//! a drill that shoots the ball at the right goal from (50, 0), recording what it draws and gets
+class ShotDrill : public RecordingDrill {
+public:
     ShotDrill()
-        : Drill( "shot", 3 )
+        : RecordingDrill( "shot", 3 )
       {
           addOutcome< GoalTest >( "goal" );
       }
@@ -65,11 +77,6 @@ public:
           s.draw( "x", 0.0, 1.0 );
           s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
           s.changeMode( PM_PlayOn );
-      }
-
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
       }
 };
 
@@ -345,12 +352,10 @@ TEST_F( EpisodeNoHookFixture, DisabledCycleHookIsNeverCalled )
 namespace {
 
 //! a setup that gives every command a drill may give, and the server's reply to each
-class AllCommandsDrill : public Drill {
+class AllCommandsDrill : public RecordingDrill {
 public:
-    std::vector< EpisodeRecord > records;
-
     AllCommandsDrill()
-        : Drill( "all_commands", 2 )
+        : RecordingDrill( "all_commands", 2 )
       {
           addOutcome< GoalTest >( "goal" );
       }
@@ -375,11 +380,6 @@ public:
           // level the client cannot decompress
           s.changePlayerType( NEUTRAL, 1, 0 );
           s.compression( 10 );
-      }
-
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
       }
 };
 
@@ -799,12 +799,10 @@ const Scenario SCENARIOS[] = {
 };
 constexpr std::size_t SCENARIO_COUNT = sizeof( SCENARIOS ) / sizeof( SCENARIOS[0] );
 
-class ScriptedDrill : public Drill {
+class ScriptedDrill : public RecordingDrill {
 public:
-    std::vector< EpisodeRecord > records;
-
     ScriptedDrill()
-        : Drill( "scripted", 12 )
+        : RecordingDrill( "scripted", 12 )
       {
           addOutcome< GoalTest >( "goal" );
           addOutcome< GoalieCatchTest >( "saved", TeamSelector::THEIRS );
@@ -822,11 +820,6 @@ public:
           s.movePlayer( s.theirSide(), 2, sc.theirs, AngleDeg( 180.0 ) );
           s.moveBall( sc.ball, sc.vel );
           s.changeMode( PM_PlayOn );
-      }
-
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
       }
 };
 
@@ -864,12 +857,6 @@ run_trainer( Trainer & trainer,
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ( std::string::npos, err.find( "***WARNING***" ) ) << err;
     EXPECT_EQ( std::string::npos, err.find( "***ERROR***" ) ) << err;
-}
-
-std::string
-temp_path( const std::string & name )
-{
-    return "/tmp/vesk_episode_run_" + std::to_string( ::getpid() ) + "_" + name;
 }
 
 } // namespace

@@ -52,6 +52,22 @@ parseCapturing( GlobalVisualSensor & sensor,
     return testing::internal::GetCapturedStderr();
 }
 
+//! what the parser wrote: nothing for error 0, else its error line of that number first
+void
+expectError( const std::string & err,
+             const int error )
+{
+    if ( error == 0 )
+    {
+        EXPECT_EQ( "", err );
+    }
+    else
+    {
+        EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(" + std::to_string( error ) + ")" ) )
+            << err;
+    }
+}
+
 //! a full field: "L" players 1..11 then "R" players 1..11
 std::string
 fullField( const bool new_format )
@@ -337,15 +353,7 @@ TEST( GlobalVisualSensorTest, TruncatedMessagesStopAtTheEnd )
         SCOPED_TRACE( c.name );
         GlobalVisualSensor sensor;
         const std::string err = parseCapturing( sensor, c.msg );
-        if ( c.error == 0 )
-        {
-            EXPECT_EQ( "", err );
-        }
-        else
-        {
-            EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(" + std::to_string( c.error ) + ")" ) )
-                << err;
-        }
+        expectError( err, c.error );
         EXPECT_EQ( c.players, sensor.players().size() );
     }
 
@@ -548,15 +556,7 @@ TEST( GlobalVisualSensorTest, NumbersAndCountsReadAsScanfDoes )
         SCOPED_TRACE( c.name );
         GlobalVisualSensor sensor;
         const std::string err = parseCapturing( sensor, c.msg, c.version );
-        if ( c.error == 0 )
-        {
-            EXPECT_EQ( "", err );
-        }
-        else
-        {
-            EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(" + std::to_string( c.error ) + ")" ) )
-                << err;
-        }
+        expectError( err, c.error );
         EXPECT_TRUE( same( c.ball_pos.x, sensor.ballPos().x ) && same( c.ball_pos.y, sensor.ballPos().y ) )
             << sensor.ballPos();
         EXPECT_TRUE( same( c.ball_vel.x, sensor.ballVel().x ) && same( c.ball_vel.y, sensor.ballVel().y ) )

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 using namespace vesk;
 
@@ -17,53 +18,47 @@ struct Conversion {
     bool accepted;
 };
 
+/*!
+  each text through an entry of type T that holds start: an accepted one
+  gives the value read( text ) and no report, a refused one leaves start
+  and reports the lexical cast's failure
+*/
+template < typename T, typename Read >
+void
+expectConversions( const std::vector< Conversion > & cases,
+                   const T start,
+                   Read read )
+{
+    for ( const Conversion & c : cases )
+    {
+        T value = start;
+        ParamGeneric< T > entry( "entry", "", &value );
+        testing::internal::CaptureStderr();
+        const bool ok = entry.analyze( c.text );
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ( c.accepted, ok ) << "[" << c.text << "]";
+        EXPECT_EQ( c.accepted ? read( c.text ) : start, value ) << "[" << c.text << "]";
+        EXPECT_EQ( c.accepted ? "" : BAD_CAST + "  [" + c.text + "]\n", err );
+    }
+}
+
 } // namespace
 
 TEST( ParamEntryTest, IntConversionFollowsLexicalCast )
 {
-    const Conversion cases[] = {
-        { "12", true }, { "+12", true }, { "-7", true },
-        { "12abc", false }, { "12 ", false }, { " 12", false },
-        { "", false }, { "0x10", false }, { "99999999999", false }, { "1.5", false },
-    };
-    for ( const Conversion & c : cases )
-    {
-        int value = 42;
-        ParamGeneric< int > entry( "port", "", &value );
-        testing::internal::CaptureStderr();
-        const bool ok = entry.analyze( c.text );
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ( c.accepted, ok ) << "[" << c.text << "]";
-        if ( c.accepted )
-        {
-            EXPECT_EQ( std::stoi( c.text ), value );
-            EXPECT_EQ( "", err );
-        }
-        else
-        {
-            EXPECT_EQ( 42, value ) << "[" << c.text << "]";
-            EXPECT_EQ( BAD_CAST + "  [" + c.text + "]\n", err );
-        }
-    }
+    expectConversions< int >( {
+            { "12", true }, { "+12", true }, { "-7", true },
+            { "12abc", false }, { "12 ", false }, { " 12", false },
+            { "", false }, { "0x10", false }, { "99999999999", false }, { "1.5", false },
+        }, 42, []( const char * text ) { return std::stoi( text ); } );
 }
 
 TEST( ParamEntryTest, DoubleConversionFollowsLexicalCast )
 {
-    const Conversion cases[] = {
-        { "1e3", true }, { ".5", true }, { "-2.25", true }, { "9.4", true },
-        { "1.5x", false }, { " 1", false }, { "", false }, { "1,5", false },
-    };
-    for ( const Conversion & c : cases )
-    {
-        double value = 3.0;
-        ParamGeneric< double > entry( "version", "v", &value );
-        testing::internal::CaptureStderr();
-        const bool ok = entry.analyze( c.text );
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ( c.accepted, ok ) << "[" << c.text << "]";
-        EXPECT_EQ( c.accepted ? std::stod( c.text ) : 3.0, value );
-        EXPECT_EQ( c.accepted ? "" : BAD_CAST + "  [" + c.text + "]\n", err );
-    }
+    expectConversions< double >( {
+            { "1e3", true }, { ".5", true }, { "-2.25", true }, { "9.4", true },
+            { "1.5x", false }, { " 1", false }, { "", false }, { "1,5", false },
+        }, 3.0, []( const char * text ) { return std::stod( text ); } );
 }
 
 TEST( ParamEntryTest, TextTakesEverythingVerbatim )

@@ -7,6 +7,7 @@
 
 #include "support/raw_trainer.h"
 #include "support/real_server.h"
+#include "support/real_server_fixture.h"
 #include "support/test_team.h"
 #include "support/udp_relay.h"
 
@@ -33,16 +34,13 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-class RealServerPlayerTest : public testing::Test {
+class RealServerPlayerTest : public RealServerFixture {
 protected:
-    std::string M_binary;
-    std::unique_ptr< RealServer > M_server;
     std::vector< std::unique_ptr< PlayerClient > > M_players;
 
     void SetUp() override
       {
-          M_binary = find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << no_rcssserver_reason();
+          RealServerFixture::SetUp();
           ServerParam::instance().setDefaultParam();
           PlayerParam::instance().setDefaultParam();
           PlayerTypeSet::instance() = PlayerTypeSet();
@@ -53,14 +51,6 @@ protected:
           for ( auto & p : M_players ) p->bye();
           M_players.clear();
           M_server.reset();
-      }
-
-    void startServer( const std::vector< std::string > & params )
-      {
-          std::vector< std::string > all = fullstate_params();
-          all.insert( all.end(), params.begin(), params.end() );
-          M_server.reset( new RealServer( all ) );
-          ASSERT_TRUE( M_server->start( M_binary ) ) << M_server->error();
       }
 
     PlayerClient & addPlayer( const std::string & team, const bool goalie, const int port = 0 )

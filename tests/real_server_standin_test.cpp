@@ -226,15 +226,6 @@ named_values( const std::string & text )
     return out;
 }
 
-std::vector< std::string >
-words( const std::string & text )
-{
-    std::vector< std::string > out;
-    std::istringstream is( text );
-    for ( std::string w; is >> w; ) out.push_back( w );
-    return out;
-}
-
 /*!
   The structure of a picture: the keyword, each entry's name with the
   team names and numbers reduced to shapes, and the shape of each value;
@@ -427,8 +418,4 @@ TEST_P( RealServerStandinTest, SessionsAgree )
 
 INSTANTIATE_TEST_SUITE_P( Versions, RealServerStandinTest,
                           ::testing::Values( "9.4", "8", "7", "6" ),
-                          []( const ::testing::TestParamInfo< const char * > & info ) {
-                              std::string name = std::string( "v" ) + info.param;
-                              for ( char & c : name ) if ( c == '.' ) c = '_';
-                              return name;
-                          } );
+                          VersionCaseName() );

@@ -9,6 +9,7 @@
 
 #include "support/process.h"
 #include "support/real_server.h"
+#include "support/real_server_fixture.h"
 #include "support/see_view.h"
 #include "support/test_team.h"
 #include "support/udp_relay.h"
@@ -220,19 +221,11 @@ next_referee_after( const std::vector< RelayedDatagram > & records, const double
 
 } // namespace
 
-class RealServerTest : public ::testing::Test {
+class RealServerTest : public RealServerFixture {
 protected:
-    std::string M_binary;
-    std::unique_ptr< RealServer > M_server;
     std::vector< std::unique_ptr< TestTeam > > M_teams;
     std::unique_ptr< UdpRelay > M_relay;
     std::unique_ptr< ChildProcess > M_trainer;
-
-    void SetUp() override
-      {
-          M_binary = find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << no_rcssserver_reason();
-      }
 
     void TearDown() override
       {
@@ -241,15 +234,6 @@ protected:
           M_relay.reset();
           M_teams.clear();
           M_server.reset();
-      }
-
-    //! a server whose players steer by their full state
-    void startServer( const std::vector< std::string > & params )
-      {
-          std::vector< std::string > all = fullstate_params();
-          all.insert( all.end(), params.begin(), params.end() );
-          M_server.reset( new RealServer( all ) );
-          ASSERT_TRUE( M_server->start( M_binary ) ) << M_server->error();
       }
 
     void addTeam( const std::string & name, const std::vector< PlayerPlan > & plans, const bool synchronous )
@@ -316,11 +300,19 @@ protected:
           addTeam( "MORVEL", plans, synchronous );
       }
 
+    //! a synchronous game of half_time_seconds with the referee (short_game()) and the drill's two players
+    void startShortSynchronousGame( const int half_time_seconds )
+      {
+          std::vector< std::string > params = short_game( half_time_seconds );
+          params.push_back( "server::synch_mode=true" );
+          ASSERT_NO_FATAL_FAILURE( startServer( params ) );
+          ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+      }
+
     //! the trainer's output where a problem shows
     std::string trainerDiagnostics( const ProcessResult & r ) const
       {
-          const std::string err = r.err.size() > 3000 ? r.err.substr( r.err.size() - 3000 ) : r.err;
-          return "status " + std::to_string( r.status ) + ", stderr (tail):\n" + err;
+          return "status " + std::to_string( r.status ) + ", stderr (tail):\n" + tail( r.err, 3000 );
       }
 };
 
@@ -398,10 +390,7 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
     // foul: the server's clock then stands for a while (foul_charge_l, then
     // free_kick_r), and a trainer that follows the play mode goes on with
     // its drill on every picture of the standing clock.
-    std::vector< std::string > params = short_game( 30 );
-    params.push_back( "server::synch_mode=true" );
-    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    ASSERT_NO_FATAL_FAILURE( startShortSynchronousGame( 30 ) );
     startTrainer( { "--use_ear", "on", "--server_wait_seconds", "10" } );
     M_relay->injectAfter( "(say ", "(change_mode foul_charge_l)" );
 
@@ -449,10 +438,7 @@ TEST_F( RealServerTest, EarFollowsTheRefereeToTheEndOfTheGame )
 TEST_F( RealServerTest, TrainerWithDefaultOptionsEndsAtTimeOver )
 {
     // nothing but the port: the trainer must hear the referee to know the game is over
-    std::vector< std::string > params = short_game( 10 );
-    params.push_back( "server::synch_mode=true" );
-    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    ASSERT_NO_FATAL_FAILURE( startShortSynchronousGame( 10 ) );
     startTrainer( {} );
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
@@ -472,10 +458,7 @@ class RealServerVersionTest : public RealServerTest,
 TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
 {
     const std::string version = GetParam();
-    std::vector< std::string > params = short_game( 30 );
-    params.push_back( "server::synch_mode=true" );
-    ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-    ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    ASSERT_NO_FATAL_FAILURE( startShortSynchronousGame( 30 ) );
     startTrainer( { "--version", version, "--use_ear", "on", "--server_wait_seconds", "10" } );
 
     const bool ended = runUntil( [&] { return ! M_trainer->running(); }, 15.0 );
@@ -501,11 +484,7 @@ TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
 
 INSTANTIATE_TEST_SUITE_P( Versions, RealServerVersionTest,
                           ::testing::Values( "9.4", "8", "7", "6" ),
-                          []( const ::testing::TestParamInfo< const char * > & info ) {
-                              std::string name = std::string( "v" ) + info.param;
-                              for ( char & c : name ) if ( c == '.' ) c = '_';
-                              return name;
-                          } );
+                          VersionCaseName() );
 
 TEST_F( RealServerTest, ServerKilledMidGameEndsTheTrainerAfterTheWait )
 {

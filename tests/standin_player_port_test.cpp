@@ -54,6 +54,15 @@ join( UdpPeer & peer, const int player_port, const std::string & init, std::vect
     return startsWith( d.text(), "(init " ) ? d.from_port : 0;
 }
 
+//! registers the peer as the trainer; the port the server answered from, 0 when refused
+int
+register_trainer( UdpPeer & peer, const int trainer_port )
+{
+    peer.sendText( trainer_port, "(init (version 9.4))" );
+    Datagram d;
+    return next( peer, "(init ok)", &d ) ? d.from_port : 0;
+}
+
 //! the cycle of a sense_body
 long
 cycle_of( const std::string & sense_body )
@@ -153,10 +162,9 @@ TEST( StandinPlayerPort, SynchronousStepsWaitForEveryPlayersDone )
     Standin server( { "--sync", "--think-timeout", "60000", "--left-size", "1", "--right-size", "0" } );
     ASSERT_GT( server.player_port, 0 );
     UdpPeer trainer;
-    trainer.sendText( server.trainer_port, "(init (version 9.4))" );
+    const int trainer_port = register_trainer( trainer, server.trainer_port );
+    ASSERT_GT( trainer_port, 0 );
     Datagram d;
-    ASSERT_TRUE( next( trainer, "(init ok)", &d ) );
-    const int trainer_port = d.from_port;
     UdpPeer player;
     const int port = join( player, server.player_port, "(init MORVEL (version 19))" );
     ASSERT_GT( port, 0 );
@@ -217,10 +225,9 @@ TEST( StandinPlayerPort, PlayersHearTheRefereeAndTheTrainerAndGetTheFullStateAsk
                       "--server-param", "fullstate_r=1" } );
     ASSERT_GT( server.player_port, 0 );
     UdpPeer trainer;
-    trainer.sendText( server.trainer_port, "(init (version 9.4))" );
+    const int trainer_port = register_trainer( trainer, server.trainer_port );
+    ASSERT_GT( trainer_port, 0 );
     Datagram d;
-    ASSERT_TRUE( next( trainer, "(init ok)", &d ) );
-    const int trainer_port = d.from_port;
     UdpPeer left;
     UdpPeer right;
     const int left_port = join( left, server.player_port, "(init MORVEL (version 19))" );

@@ -220,6 +220,22 @@ struct Standin : StandInWithPlayers {
       { }
 };
 
+//! the steps played on the real server (binary), then on the stand-in with standin_args
+void
+play_both( const std::string & binary, const std::vector< std::string > & inits, const std::vector< Step > & steps,
+           const std::vector< std::string > & standin_args, Played * real_run, Played * standin_run )
+{
+    RealServer real( real_params( QUIET ) );
+    ASSERT_TRUE( real.start( binary ) ) << real.error();
+    *real_run = play( real.playerPort(), real.trainerPort(), inits, steps );
+    ASSERT_EQ( "", real_run->error );
+
+    Standin standin( standin_args );
+    ASSERT_GT( standin.player_port, 0 );
+    *standin_run = play( standin.player_port, standin.trainer_port, inits, steps );
+    ASSERT_EQ( "", standin_run->error );
+}
+
 //! (name, value) pairs of a named parameter message
 std::map< std::string, std::string >
 named_values( const std::string & text )
@@ -301,15 +317,9 @@ TEST( StandinRealDynamics, PlayersMoveAsOnTheRealServer )
     const std::vector< Step > steps = dynamics_script();
     const std::vector< std::string > inits = { "(init MORVEL (version 19) (goalie))" };
 
-    RealServer real( real_params( QUIET ) );
-    ASSERT_TRUE( real.start( binary ) ) << real.error();
-    const Played r = play( real.playerPort(), real.trainerPort(), inits, steps );
-    ASSERT_EQ( "", r.error );
-
-    Standin standin( { "--left-size", "1", "--right-size", "0" } );
-    ASSERT_GT( standin.player_port, 0 );
-    const Played s = play( standin.player_port, standin.trainer_port, inits, steps );
-    ASSERT_EQ( "", s.error );
+    Played r;
+    Played s;
+    ASSERT_NO_FATAL_FAILURE( play_both( binary, inits, steps, { "--left-size", "1", "--right-size", "0" }, &r, &s ) );
 
     const double largest = compare_runs( r, s, steps );
     std::cout << "largest difference of a number over " << steps.size() << " cycles: " << largest << std::endl;
@@ -344,21 +354,13 @@ TEST_P( StandinRealProtocol, MessagesMatchTheRealServer )
     const std::vector< std::string > inits = { "(init MORVEL (version " + version + "))",
                                                "(init RIVALS (version 19) (goalie))" };
 
-    RealServer real( real_params( QUIET ) );
-    ASSERT_TRUE( real.start( binary ) ) << real.error();
-    const Played r = play( real.playerPort(), real.trainerPort(), inits, steps );
-    ASSERT_EQ( "", r.error );
-
-    Standin standin( { "--left-size", "1", "--right-size", "1" } );
-    ASSERT_GT( standin.player_port, 0 );
-    const Played s = play( standin.player_port, standin.trainer_port, inits, steps );
-    ASSERT_EQ( "", s.error );
+    Played r;
+    Played s;
+    ASSERT_NO_FATAL_FAILURE( play_both( binary, inits, steps, { "--left-size", "1", "--right-size", "1" }, &r, &s ) );
 
     compare_runs( r, s, steps );
 }
 
 INSTANTIATE_TEST_SUITE_P( Versions, StandinRealProtocol,
                           ::testing::Values( "19", "14", "13", "12", "8", "7", "6", "5", "3" ),
-                          []( const ::testing::TestParamInfo< const char * > & info ) {
-                              return std::string( "v" ) + info.param;
-                          } );
+                          VersionCaseName() );

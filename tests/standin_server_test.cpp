@@ -6,6 +6,7 @@
 #include "support/process.h"
 #include "support/standin_process.h"
 #include "support/text.h"
+#include "support/udp_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,12 @@ using vesk_test::startsWith;
 namespace {
 
 using vesk_test::read_file;
+using vesk_test::temp_path;
 
 std::string
 sample( const char * name )
 {
-    std::string text = read_file( std::string( VESK_SAMPLES_DIR ) + "/" + name );
-    while ( ! text.empty() && ( text.back() == '\n' || text.back() == '\r' ) ) text.pop_back();
-    return text;
-}
-
-std::string
-temp_path( const std::string & name )
-{
-    return ::testing::TempDir() + "standin_" + std::to_string( ::getpid() ) + "_" + name;
+    return vesk_test::read_message( std::string( VESK_SAMPLES_DIR ) + "/" + name );
 }
 
 //! the server as a child process; stdout is read line by line
@@ -178,25 +172,12 @@ private:
     int M_fd = -1;
 
 public:
-    Udp()
-      {
-          M_fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          ::bind( M_fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
-      }
-    ~Udp() { ::close( M_fd ); }
+    Udp() : M_fd( vesk_test::open_loopback_socket() ) { }
+    ~Udp() { if ( M_fd >= 0 ) ::close( M_fd ); }
 
     void sendRaw( const std::string & bytes, const int port )
       {
-          sockaddr_in a;
-          std::memset( &a, 0, sizeof( a ) );
-          a.sin_family = AF_INET;
-          a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-          a.sin_port = htons( static_cast< uint16_t >( port ) );
-          ::sendto( M_fd, bytes.data(), bytes.size(), 0, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) );
+          vesk_test::send_loopback( M_fd, port, bytes.data(), bytes.size() );
       }
 
     void send( const std::string & text, const int port ) { sendRaw( text + '\0', port ); }
@@ -1140,13 +1121,13 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
 
 TEST( StandinServer, GameLogThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn )
 {
+    const std::string unwritable = temp_path( "no_such_dir/game.log" );
     const struct {
         std::string path;
         std::string error;
     } cases[] = {
         { "/dev/full", "standin: writing the game log [/dev/full] failed; playing on without it" },
-        { temp_path( "no_such_dir/game.log" ),
-          "standin: cannot write the game log [" + temp_path( "no_such_dir/game.log" ) + "]; playing without it" },
+        { unwritable, "standin: cannot write the game log [" + unwritable + "]; playing without it" },
     };
     for ( const auto & c : cases )
     {

@@ -9,6 +9,7 @@
 #include "support/process.h"
 #include "support/raw_trainer.h"
 #include "support/real_server.h"
+#include "support/real_server_fixture.h"
 #include "support/see_view.h"
 #include "support/test_team.h"
 #include "support/text.h"
@@ -286,25 +287,8 @@ reached_and_kicked( const GameSeen & g, const std::string & team, const long fro
     return kicks;
 }
 
-class ZunoTeamServerTest : public testing::Test {
+class ZunoTeamServerTest : public RealServerFixture {
 protected:
-    std::string M_binary;
-    std::unique_ptr< RealServer > M_server;
-
-    void SetUp() override
-      {
-          M_binary = find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << no_rcssserver_reason();
-      }
-
-    void startServer( const std::vector< std::string > & params, const bool fullstate = true )
-      {
-          std::vector< std::string > all = fullstate ? fullstate_params() : std::vector< std::string >();
-          all.insert( all.end(), params.begin(), params.end() );
-          M_server.reset( new RealServer( all ) );
-          ASSERT_TRUE( M_server->start( M_binary ) ) << M_server->error();
-      }
-
     std::unique_ptr< ChildProcess > startTeam( const std::string & name, const int players,
                                                const std::vector< std::string > & extra = {} )
       {

@@ -10,9 +10,7 @@
 #include <vesk/report/episode_page.h>
 #include <vesk/results/results_reader.h>
 #include <vesk/results/results_writer.h>
-#include <vesk/results/trajectory_reader.h>
 
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -110,31 +108,9 @@ main( int argc, char ** argv )
     }
 
     // every input that can be read, its records marked with its number
-    bool ok = true;
     std::vector< vesk::EpisodeRecord > records;
     vesk::ResultsInfo info;
-    for ( std::size_t i = 0; i < inputs.size(); ++i )
-    {
-        std::ifstream in;
-        std::string error;
-        if ( ! vesk::openResultsInput( inputs[i], in, &error ) )
-        {
-            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
-            ok = false;
-            continue;
-        }
-        const std::size_t before = records.size();
-        vesk::ResultsInfo said;
-        if ( ! vesk::readResults( in, inputs[i], records, std::cerr, &said ) )
-        {
-            ok = false;
-        }
-        info.merge( said, static_cast< int >( i + 1 ) );
-        for ( std::size_t k = before; k < records.size(); ++k )
-        {
-            records[k].run = static_cast< int >( i + 1 );
-        }
-    }
+    bool ok = vesk::readResultsFiles( inputs, "episode_merge", true, records, info, std::cerr );
 
     std::string write_error;
     const bool written = vesk::writeResultsFile( output, records, format, true, &write_error, nullptr, &info );
@@ -157,25 +133,9 @@ main( int argc, char ** argv )
     }
     // each input's trajectories, found by run and index
     std::vector< vesk::TrajectoryData > trajectories;
-    for ( std::size_t i = 0; i < trajectory_paths.size(); ++i )
+    if ( ! vesk::readTrajectoriesFiles( trajectory_paths, "episode_merge", true, trajectories, std::cerr ) )
     {
-        std::ifstream in;
-        std::string error;
-        if ( ! vesk::openResultsInput( trajectory_paths[i], in, &error ) )
-        {
-            std::cerr << "episode_merge: ***ERROR*** " << error << std::endl;
-            ok = false;
-            continue;
-        }
-        const std::size_t before = trajectories.size();
-        if ( ! vesk::readTrajectories( in, trajectory_paths[i], trajectories, std::cerr ) )
-        {
-            ok = false;
-        }
-        for ( std::size_t k = before; k < trajectories.size(); ++k )
-        {
-            trajectories[k].run = static_cast< int >( i + 1 );
-        }
+        ok = false;
     }
     vesk::EpisodePicture picture;
     vesk::addEpisodes( records, trajectories, summary, picture );

@@ -37,6 +37,22 @@ namespace vesk_python {
 
 namespace {
 
+//! raises ValueError "NAME must be a KIND array of shape (ROWS, WIDTH)" unless a has that shape
+template < typename T >
+void
+check_shape( const py::array_t< T, py::array::c_style > & a,
+             const char * name,
+             const char * kind,
+             const std::size_t rows,
+             const long width )
+{
+    if ( a.ndim() != 2 || static_cast< std::size_t >( a.shape( 0 ) ) != rows || a.shape( 1 ) != width )
+    {
+        throw py::value_error( std::string( name ) + " must be a " + kind + " array of shape ("
+                               + std::to_string( rows ) + ", " + std::to_string( width ) + ")" );
+    }
+}
+
 /*!
   While the environment waits long (its opening, a reset), Ctrl-C
   interrupts the wait: SIGINT is recorded by BasicClient::interrupt(),
@@ -251,12 +267,7 @@ public:
     void fill( py::array_t< float, py::array::c_style > & obs, py::object & view )
       {
           const std::size_t n = M_env->agentCount();
-          if ( obs.ndim() != 2 || static_cast< std::size_t >( obs.shape( 0 ) ) != n
-               || obs.shape( 1 ) != vesk::SoccerEnv::OBSERVATION_SIZE )
-          {
-              throw py::value_error( "obs must be a float32 array of shape (" + std::to_string( n ) + ", "
-                                     + std::to_string( vesk::SoccerEnv::OBSERVATION_SIZE ) + ")" );
-          }
+          check_shape( obs, "obs", "float32", n, vesk::SoccerEnv::OBSERVATION_SIZE );
           float * out = obs.mutable_data();
           for ( std::size_t i = 0; i < n; ++i )
           {
@@ -265,12 +276,7 @@ public:
           if ( ! view.is_none() )
           {
               py::array_t< float, py::array::c_style > v = view.cast< py::array_t< float, py::array::c_style > >();
-              if ( v.ndim() != 2 || static_cast< std::size_t >( v.shape( 0 ) ) != n
-                   || v.shape( 1 ) != vesk::SoccerEnv::VIEW_SIZE )
-              {
-                  throw py::value_error( "view must be a float32 array of shape (" + std::to_string( n ) + ", "
-                                         + std::to_string( vesk::SoccerEnv::VIEW_SIZE ) + ")" );
-              }
+              check_shape( v, "view", "float32", n, vesk::SoccerEnv::VIEW_SIZE );
               float * vo = v.mutable_data();
               for ( std::size_t i = 0; i < n; ++i )
               {
@@ -317,10 +323,7 @@ public:
                     py::array_t< float, py::array::c_style > obs, py::object view )
       {
           const std::size_t n = M_env->agentCount();
-          if ( actions.ndim() != 2 || static_cast< std::size_t >( actions.shape( 0 ) ) != n || actions.shape( 1 ) != 3 )
-          {
-              throw py::value_error( "actions must be a float64 array of shape (" + std::to_string( n ) + ", 3)" );
-          }
+          check_shape( actions, "actions", "float64", n, 3 );
           vesk::EnvAction acts[24];
           const double * a = actions.data();
           for ( std::size_t i = 0; i < n; ++i )

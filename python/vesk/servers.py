@@ -45,6 +45,15 @@ def _die_with_parent():
         pass
 
 
+def _kill_group(proc):
+    """SIGKILL to the process group of proc (started in a session of its own), then waits for it."""
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except OSError:
+        pass
+    proc.wait()
+
+
 def _find_program(name, env_var, beside_standin=True):
     path = os.environ.get(env_var)
     if path:
@@ -141,11 +150,7 @@ class RcssServer:
 
     def _kill(self):
         if self.proc and self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except OSError:
-                pass
-            self.proc.wait()
+            _kill_group(self.proc)
 
     def stop(self, timeout=10.0):
         """Stops the server (SIGINT, so that it closes its game log), copies the
@@ -216,8 +221,4 @@ class _Team:
                 os.killpg(self.proc.pid, signal.SIGTERM)
                 self.proc.wait(5)
             except (OSError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.proc.pid, signal.SIGKILL)
-                except OSError:
-                    pass
-                self.proc.wait()
+                _kill_group(self.proc)

@@ -1,7 +1,9 @@
-// Reading fixture files in tests.
+// Reading fixture files in tests, and paths for their scratch files.
 
 #ifndef VESK_TESTS_SUPPORT_FILES_H
 #define VESK_TESTS_SUPPORT_FILES_H
+
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,15 @@
 #include <vector>
 
 namespace vesk_test {
+
+//! a path of its own for a scratch file of this test process, ending in name (each call another)
+inline
+std::string
+temp_path( const std::string & name )
+{
+    static int s_count = 0;
+    return "/tmp/vesk_test_" + std::to_string( ::getpid() ) + "_" + std::to_string( s_count++ ) + "_" + name;
+}
 
 //! the whole file as it is (empty when it cannot be read)
 inline
@@ -19,6 +30,16 @@ read_file( const std::string & path )
     std::ostringstream os;
     os << in.rdbuf();
     return os.str();
+}
+
+//! the whole file without the line ends after its last line, as a message the server sends (empty when it cannot be read)
+inline
+std::string
+read_message( const std::string & path )
+{
+    std::string text = read_file( path );
+    while ( ! text.empty() && ( text.back() == '\n' || text.back() == '\r' ) ) text.pop_back();
+    return text;
 }
 
 //! the first line of the file that starts with prefix, without its end (empty when none)

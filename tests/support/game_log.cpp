@@ -2,6 +2,8 @@
 
 #include "game_log.h"
 
+#include "text.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,19 +16,6 @@
 namespace vesk_test {
 
 namespace {
-
-//! a whole token as a finite number
-bool
-to_double( const std::string & token, double * value )
-{
-    if ( token.empty() ) return false;
-    char * end = nullptr;
-    errno = 0;
-    const double v = std::strtod( token.c_str(), &end );
-    if ( end != token.c_str() + token.size() || ! std::isfinite( v ) ) return false;
-    *value = v;
-    return true;
-}
 
 //! a whole token as a long in [lo, hi]; base 0 also reads "0x..." as the rcg writes states
 bool
@@ -43,14 +32,14 @@ to_long( const std::string & token, long * value, const long lo, const long hi, 
 
 constexpr long MAX_CYCLE = 100000000L;
 
-std::vector< std::string >
-split( const std::string & s )
+//! the next line of is without a '\r' at its end, counted in number; false at the end
+bool
+next_line( std::istream & is, std::string & line, long & number )
 {
-    std::vector< std::string > out;
-    std::istringstream is( s );
-    std::string token;
-    while ( is >> token ) out.push_back( token );
-    return out;
+    if ( ! std::getline( is, line ) ) return false;
+    ++number;
+    if ( ! line.empty() && line.back() == '\r' ) line.pop_back();
+    return true;
 }
 
 bool
@@ -296,12 +285,12 @@ GameLog::read( std::istream & is, const std::string & name, std::string & error 
     *this = GameLog();
     M_name = name;
     std::string head;
-    if ( ! std::getline( is, head ) )
+    long number = 0;
+    if ( ! next_line( is, head, number ) )
     {
         error = name + ":1: empty";
         return false;
     }
-    if ( ! head.empty() && head.back() == '\r' ) head.pop_back();
     if ( head == "standin_game_log 1" )
     {
         M_source = Source::STANDIN;
@@ -323,10 +312,8 @@ GameLog::readStandin( std::istream & is, std::string & error )
 {
     std::string line;
     long number = 1;
-    while ( std::getline( is, line ) )
+    while ( next_line( is, line, number ) )
     {
-        ++number;
-        if ( ! line.empty() && line.back() == '\r' ) line.pop_back();
         const std::string where = M_name + ":" + std::to_string( number ) + ": ";
         const std::string::size_type sp = line.find( ' ' );
         const std::string kind = line.substr( 0, sp );
@@ -348,7 +335,7 @@ GameLog::readStandin( std::istream & is, std::string & error )
                 command = line.substr( c + 9 );
             }
             LogState s;
-            if ( ! read_standin_state( split( state_text ), s, why ) )
+            if ( ! read_standin_state( words( state_text ), s, why ) )
             {
                 error = where + why;
                 return false;
@@ -377,7 +364,7 @@ GameLog::readStandin( std::istream & is, std::string & error )
         }
         else if ( kind == "referee" )
         {
-            const std::vector< std::string > t = split( line );
+            const std::vector< std::string > t = words( line );
             long cycle = 0;
             if ( t.size() != 3 || ! to_long( t[1], &cycle, 0, MAX_CYCLE ) )
             {
@@ -392,7 +379,7 @@ GameLog::readStandin( std::istream & is, std::string & error )
         }
         else if ( kind == "field" )
         {
-            const std::vector< std::string > t = split( line );
+            const std::vector< std::string > t = words( line );
             if ( t.size() != 9 || t[1] != "ball_size" || t[3] != "goal_width" || t[5] != "left" || t[7] != "right"
                  || ! to_double( t[2], &M_ball_size ) || ! to_double( t[4], &M_goal_width ) )
             {
@@ -421,10 +408,8 @@ GameLog::readRcg( std::istream & is, std::string & error )
 
     std::string line;
     long number = 1;
-    while ( std::getline( is, line ) )
+    while ( next_line( is, line, number ) )
     {
-        ++number;
-        if ( ! line.empty() && line.back() == '\r' ) line.pop_back();
         if ( line.empty() ) continue;
         const std::string where = M_name + ":" + std::to_string( number ) + ": ";
 
@@ -433,7 +418,7 @@ GameLog::readRcg( std::istream & is, std::string & error )
             // (msg TIME BOARD "TEXT"): only the referee's are kept
             const std::string::size_type q = line.find( '"' );
             const std::string::size_type q2 = line.rfind( '"' );
-            const std::vector< std::string > t = split( line.substr( 0, q == std::string::npos ? 0 : q ) );
+            const std::vector< std::string > t = words( line.substr( 0, q == std::string::npos ? 0 : q ) );
             long time = 0;
             if ( q == std::string::npos || q2 <= q || t.size() != 3 || ! to_long( t[1], &time, 0, MAX_CYCLE ) )
             {

@@ -2,6 +2,9 @@
 
 #include "real_server.h"
 
+#include "files.h"
+#include "udp_peer.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -20,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -42,43 +44,22 @@ is_executable( const std::string & path )
         && ::access( path.c_str(), X_OK ) == 0;
 }
 
-//! a UDP socket bound to port of every local address, as the server binds; -1 when taken
-int
-bind_udp( const int port )
-{
-    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    if ( fd < 0 ) return -1;
-    struct sockaddr_in addr;
-    std::memset( &addr, 0, sizeof( addr ) );
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons( static_cast< uint16_t >( port ) );
-    addr.sin_addr.s_addr = htonl( INADDR_ANY );
-    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
-    {
-        ::close( fd );
-        return -1;
-    }
-    return fd;
-}
-
 //! a port P such that P, P+1 and P+2 are free at this moment; 0 when none was found
 int
 free_port_triple()
 {
+    // bound as the server binds them: on every local address
     for ( int attempt = 0; attempt < 50; ++attempt )
     {
-        const int first = bind_udp( 0 );
+        const int first = open_udp_socket( INADDR_ANY, 0 );
         if ( first < 0 ) continue;
-        struct sockaddr_in addr;
-        socklen_t len = sizeof( addr );
-        ::getsockname( first, reinterpret_cast< sockaddr * >( &addr ), &len );
-        const int port = ntohs( addr.sin_port );
+        const int port = local_udp_port( first );
         int second = -1;
         int third = -1;
         if ( port + 2 <= 65535 )
         {
-            second = bind_udp( port + 1 );
-            third = bind_udp( port + 2 );
+            second = open_udp_socket( INADDR_ANY, port + 1 );
+            third = open_udp_socket( INADDR_ANY, port + 2 );
         }
         const bool ok = second >= 0 && third >= 0;
         for ( int fd : { first, second, third } )
@@ -107,7 +88,7 @@ free_pair_port_base( const int pairs )
         {
             for ( int k = 0; k < 3 && ok; ++k )
             {
-                const int fd = bind_udp( base + 10 * i + k );
+                const int fd = open_udp_socket( INADDR_ANY, base + 10 * i + k );
                 ok = ( fd >= 0 );
                 if ( ok ) fds.push_back( fd );
             }
@@ -117,19 +98,6 @@ free_pair_port_base( const int pairs )
     }
     return 0;
 }
-
-namespace {
-
-std::string
-read_all( const std::string & path )
-{
-    std::ifstream in( path );
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
-
-} // namespace
 
 std::string
 find_rcssserver()
@@ -164,6 +132,14 @@ short_game( const int half_time_seconds )
              "server::nr_normal_halfs=1",
              "server::nr_extra_halfs=0",
              "server::penalty_shoot_outs=false" };
+}
+
+std::string
+version_case_name( const char * version )
+{
+    std::string name = std::string( "v" ) + version;
+    for ( char & c : name ) if ( c == '.' ) c = '_';
+    return name;
 }
 
 double
@@ -319,12 +295,7 @@ RealServer::launch( const std::string & binary )
     // The server is ready once it answers on its online coach port; a
     // message that is not an init gets "(error illegal_command_form)" there
     // and changes nothing. (Its standard output is buffered in the file.)
-    const int probe = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    struct sockaddr_in to;
-    std::memset( &to, 0, sizeof( to ) );
-    to.sin_family = AF_INET;
-    to.sin_port = htons( static_cast< uint16_t >( M_port + 2 ) );
-    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    const int probe = open_loopback_socket();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 15 );
     bool ready = false;
     while ( ! ready && std::chrono::steady_clock::now() < deadline )
@@ -335,7 +306,7 @@ RealServer::launch( const std::string & binary )
             break;
         }
         static const char ping[] = "(ready?)";
-        ::sendto( probe, ping, sizeof( ping ), 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+        send_loopback( probe, M_port + 2, ping, sizeof( ping ) );
         struct pollfd p = { probe, POLLIN, 0 };
         if ( ::poll( &p, 1, 50 ) > 0 )
         {
@@ -399,7 +370,7 @@ RealServer::kill()
 std::string
 RealServer::output() const
 {
-    return M_dir.empty() ? std::string() : read_all( M_dir + "/server.log" );
+    return M_dir.empty() ? std::string() : read_file( M_dir + "/server.log" );
 }
 
 } // namespace vesk_test

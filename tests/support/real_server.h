@@ -22,6 +22,15 @@ const char * no_rcssserver_reason();
 //! the server parameters of a game with the referee that ends at time_over after half_time_seconds of play
 std::vector< std::string > short_game( int half_time_seconds );
 
+//! the name of the case of a protocol version: "v" and the version, '.' as '_' ("9.4": "v9_4")
+std::string version_case_name( const char * version );
+
+//! version_case_name() as the name generator of INSTANTIATE_TEST_SUITE_P over versions
+struct VersionCaseName {
+    template < typename ParamInfo >
+    std::string operator()( const ParamInfo & info ) const { return version_case_name( info.param ); }
+};
+
 //! the difference of two directions in degrees, in [0, 180]
 double angle_between( double a, double b );
 

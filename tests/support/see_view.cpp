@@ -2,33 +2,12 @@
 
 #include "see_view.h"
 
+#include "text.h"
+
 #include <cstdlib>
 #include <sstream>
 
 namespace vesk_test {
-
-namespace {
-
-bool
-to_number( const std::string & token, double * value )
-{
-    if ( token.empty() ) return false;
-    char * end = nullptr;
-    *value = std::strtod( token.c_str(), &end );
-    return *end == '\0';
-}
-
-std::vector< std::string >
-words( const std::string & text )
-{
-    std::vector< std::string > out;
-    std::istringstream is( text );
-    std::string w;
-    while ( is >> w ) out.push_back( w );
-    return out;
-}
-
-} // namespace
 
 const SeenPlayer *
 SeenField::find( const std::string & team, const int unum ) const
@@ -77,14 +56,14 @@ read_see_message( const std::string & text, SeenField * field )
         if ( kind == "b" || kind == "ball" )
         {
             if ( values.size() != 4 ) return false;
-            for ( int i = 0; i < 4; ++i ) if ( ! to_number( values[i], &n[i] ) ) return false;
+            for ( int i = 0; i < 4; ++i ) if ( ! to_double( values[i], &n[i] ) ) return false;
             field->bx = n[0]; field->by = n[1]; field->bvx = n[2]; field->bvy = n[3];
             ball = true;
             continue;
         }
         if ( kind != "p" && kind != "player" ) return false;
         if ( name.size() < 3 || values.size() < 6 ) return false;
-        for ( int i = 0; i < 6; ++i ) if ( ! to_number( values[i], &n[i] ) ) return false;
+        for ( int i = 0; i < 6; ++i ) if ( ! to_double( values[i], &n[i] ) ) return false;
         SeenPlayer p;
         p.team = name[1];
         if ( p.team.size() >= 2 && p.team.front() == '"' && p.team.back() == '"' )

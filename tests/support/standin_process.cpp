@@ -13,13 +13,6 @@
 
 namespace vesk_test {
 
-std::string
-temp_path( const std::string & name )
-{
-    static int s_count = 0;
-    return "/tmp/vesk_test_" + std::to_string( ::getpid() ) + "_" + std::to_string( s_count++ ) + "_" + name;
-}
-
 int
 waitForStandinPort( ChildProcess & process,
                     const std::string & kind,

@@ -12,9 +12,6 @@
 
 namespace vesk_test {
 
-//! a path for a scratch file of this test process
-std::string temp_path( const std::string & name );
-
 /*!
   \brief waits at most `seconds` for the ready line of the stand-in that
   `process` runs (standinPort())

@@ -12,21 +12,35 @@
 
 namespace vesk_test {
 
-int
-open_loopback_socket()
+sockaddr_in
+udp_address( const in_addr_t address, const int port )
 {
-    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    if ( fd < 0 ) return -1;
     struct sockaddr_in addr;
     std::memset( &addr, 0, sizeof( addr ) );
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
+    addr.sin_port = htons( static_cast< uint16_t >( port ) );
+    addr.sin_addr.s_addr = htonl( address );
+    return addr;
+}
+
+int
+open_udp_socket( const in_addr_t address, const int port )
+{
+    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
+    if ( fd < 0 ) return -1;
+    const struct sockaddr_in addr = udp_address( address, port );
+    if ( ::bind( fd, reinterpret_cast< const sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
     {
         ::close( fd );
         return -1;
     }
     return fd;
+}
+
+int
+open_loopback_socket()
+{
+    return open_udp_socket( INADDR_LOOPBACK, 0 );
 }
 
 int
@@ -40,21 +54,11 @@ local_udp_port( const int fd )
 
 UdpPeer::UdpPeer( const char * address )
 {
-    M_fd = ::socket( AF_INET, SOCK_DGRAM, 0 );
-    struct sockaddr_in addr;
-    std::memset( &addr, 0, sizeof( addr ) );
-    addr.sin_family = AF_INET;
-    addr.sin_port = 0;
-    ::inet_pton( AF_INET, address, &addr.sin_addr );
-    if ( ::bind( M_fd, reinterpret_cast< sockaddr * >( &addr ), sizeof( addr ) ) != 0 )
-    {
-        ::close( M_fd );
-        M_fd = -1;
-        return;
-    }
-    socklen_t len = sizeof( addr );
-    ::getsockname( M_fd, reinterpret_cast< sockaddr * >( &addr ), &len );
-    M_port = ntohs( addr.sin_port );
+    struct in_addr a;
+    a.s_addr = 0;
+    ::inet_pton( AF_INET, address, &a );
+    M_fd = open_udp_socket( ntohl( a.s_addr ), 0 );
+    M_port = local_udp_port( M_fd );
 }
 
 UdpPeer::~UdpPeer()
@@ -97,12 +101,8 @@ UdpPeer::sendText( const int port, const std::string & text )
 void
 send_loopback( const int fd, const int port, const char * data, const std::size_t size )
 {
-    struct sockaddr_in to;
-    std::memset( &to, 0, sizeof( to ) );
-    to.sin_family = AF_INET;
-    to.sin_port = htons( static_cast< uint16_t >( port ) );
-    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    ::sendto( fd, data, size, 0, reinterpret_cast< sockaddr * >( &to ), sizeof( to ) );
+    const struct sockaddr_in to = udp_address( INADDR_LOOPBACK, port );
+    ::sendto( fd, data, size, 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
 }
 
 void

@@ -3,6 +3,8 @@
 #ifndef VESK_TESTS_SUPPORT_UDP_PEER_H
 #define VESK_TESTS_SUPPORT_UDP_PEER_H
 
+#include <netinet/in.h>
+
 #include <cstddef>
 #include <string>
 
@@ -40,6 +42,12 @@ private:
     int M_fd = -1;
     int M_port = 0;
 };
+
+//! the IPv4 address of address and port, both in host order (INADDR_LOOPBACK: 127.0.0.1)
+sockaddr_in udp_address( in_addr_t address, int port );
+
+//! a UDP socket bound to port (0: an ephemeral one) of address (INADDR_ANY: every local one), closed on exec; -1 on failure
+int open_udp_socket( in_addr_t address, int port );
 
 //! a UDP socket bound to an ephemeral port of 127.0.0.1, closed on exec; -1 on failure
 int open_loopback_socket();

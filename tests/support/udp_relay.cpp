@@ -24,17 +24,6 @@ send_to( const int fd, const sockaddr_in & to, const char * data, const std::siz
     ::sendto( fd, data, size, 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
 }
 
-sockaddr_in
-loopback( const int port )
-{
-    struct sockaddr_in addr;
-    std::memset( &addr, 0, sizeof( addr ) );
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons( static_cast< uint16_t >( port ) );
-    addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-    return addr;
-}
-
 } // namespace
 
 UdpRelay::UdpRelay( const int server_trainer_port )
@@ -169,7 +158,7 @@ UdpRelay::loop()
     sockaddr_in trainer;
     std::memset( &trainer, 0, sizeof( trainer ) );
     bool know_trainer = false;
-    const sockaddr_in server_init = loopback( M_server_port );
+    const sockaddr_in server_init = udp_address( INADDR_LOOPBACK, M_server_port );
     sockaddr_in server_dedicated = server_init;
     bool know_dedicated = false;
 

@@ -56,10 +56,7 @@ constexpr int MAX_FOREIGN_DROPS = 1024;
 } // namespace
 
 UDPSocket::UDPSocket( const char * hostname, const int port )
-    : M_fd( -1 ),
-      M_dest( new AddrImpl ),
-      M_follow_peer( true ),
-      M_last_port( 0 )
+    : M_dest( new AddrImpl )
 {
     if ( open()
          && bind( 0 )
@@ -72,10 +69,7 @@ UDPSocket::UDPSocket( const char * hostname, const int port )
 }
 
 UDPSocket::UDPSocket( const int port )
-    : M_fd( -1 ),
-      M_dest( new AddrImpl ),
-      M_follow_peer( true ),
-      M_last_port( 0 )
+    : M_dest( new AddrImpl )
 {
     if ( open()
          && bind( port )

@@ -2,8 +2,8 @@
 
 /*!
   \file text.h
-  \brief Text helpers of the library's sources: prefixes and suffixes,
-  numbers as text and back, text for an HTML page.  Not installed: no
+  \brief Text helpers of the library's sources: white space, prefixes and
+  suffixes, numbers as text and back, text for an HTML page.  Not installed: no
   public header includes it.
 */
 
@@ -20,6 +20,14 @@
 
 namespace vesk {
 namespace internal {
+
+//! whitespace as the C library's isspace sees it in the "C" locale
+inline
+bool
+isSpace( const char c )
+{
+    return c == ' ' || ( c >= '\t' && c <= '\r' );
+}
 
 //! whether text begins with prefix
 inline

@@ -7,27 +7,22 @@
 
 #include "message_scanner.h"
 
-#include <charconv>
+#include <vesk/internal/text.h>
+
 #include <climits>
 #include <cmath>
-#include <system_error>
 
 namespace vesk {
 
 namespace {
 
-inline
-bool
-is_space( const char c )
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+using internal::isSpace;
 
 inline
 bool
 is_word_char( const char c )
 {
-    return c != '\0' && c != '(' && c != ')' && c != '"' && ! is_space( c );
+    return c != '\0' && c != '(' && c != ')' && c != '"' && ! isSpace( c );
 }
 
 } // namespace
@@ -35,7 +30,7 @@ is_word_char( const char c )
 void
 MessageScanner::skipSpace()
 {
-    while ( M_pos < M_end && is_space( *M_pos ) ) ++M_pos;
+    while ( M_pos < M_end && isSpace( *M_pos ) ) ++M_pos;
 }
 
 bool
@@ -115,9 +110,8 @@ MessageScanner::number( double * value )
         return false;
     }
     double v = 0.0;
-    const std::from_chars_result r = std::from_chars( w.data(), w.data() + w.size(), v );
     // the whole word, and a finite value: "nan", "inf" and overflows are no position
-    if ( r.ec != std::errc() || r.ptr != w.data() + w.size() || ! std::isfinite( v ) )
+    if ( ! internal::parseDouble( w, &v ) || ! std::isfinite( v ) )
     {
         M_pos = start;
         return false;
@@ -137,8 +131,7 @@ MessageScanner::integer( long * value )
         return false;
     }
     long v = 0;
-    const std::from_chars_result r = std::from_chars( w.data(), w.data() + w.size(), v );
-    if ( r.ec != std::errc() || r.ptr != w.data() + w.size() )
+    if ( ! internal::parseLong( w, &v ) )
     {
         M_pos = start;
         return false;

@@ -165,6 +165,18 @@ PlayerCommandWriter::inRange( const char * command, const char * what, const dou
     return true;
 }
 
+bool
+PlayerCommandWriter::teamNameTaken( const char * command, std::string_view team )
+{
+    if ( ! isValidTeamName( team ) )
+    {
+        return refuse( "%s: team name [%.*s] is not 1 to %zu characters of A-Z a-z 0-9 _ + -",
+                       command, static_cast< int >( std::min< std::size_t >( team.size(), 64 ) ), team.data(),
+                       MAX_TEAM_NAME );
+    }
+    return true;
+}
+
 //
 // the commands
 //
@@ -173,11 +185,9 @@ bool
 PlayerCommandWriter::init( std::string_view team, const bool goalie )
 {
     start();
-    if ( ! isValidTeamName( team ) )
+    if ( ! teamNameTaken( "init", team ) )
     {
-        return refuse( "init: team name [%.*s] is not 1 to %zu characters of A-Z a-z 0-9 _ + -",
-                       static_cast< int >( std::min< std::size_t >( team.size(), 64 ) ), team.data(),
-                       MAX_TEAM_NAME );
+        return false;
     }
     if ( ! std::isfinite( M_version ) || M_version <= 0.0 )
     {
@@ -195,11 +205,9 @@ bool
 PlayerCommandWriter::reconnect( std::string_view team, const int unum )
 {
     start();
-    if ( ! isValidTeamName( team ) )
+    if ( ! teamNameTaken( "reconnect", team ) )
     {
-        return refuse( "reconnect: team name [%.*s] is not 1 to %zu characters of A-Z a-z 0-9 _ + -",
-                       static_cast< int >( std::min< std::size_t >( team.size(), 64 ) ), team.data(),
-                       MAX_TEAM_NAME );
+        return false;
     }
     if ( unum < 1 || ServerParam::DEFAULT_MAX_PLAYER < unum )
     {

@@ -154,6 +154,8 @@ private:
     //! true when value is finite and within [lo, hi], else refuses with "COMMAND: WHAT V is outside [lo, hi]"
     bool inRange( const char * command, const char * what, const double value,
                   const double lo, const double hi );
+    //! true when the server takes the team name (isValidTeamName()), else refuses with "COMMAND: team name [...] is not ..."
+    bool teamNameTaken( const char * command, std::string_view team );
     //! a complete text ends with ')': false if it did not fit
     bool finish();
 };

@@ -573,6 +573,21 @@ writeEpisodeSvg( std::ostream & os,
     os << "</svg>\n";
 }
 
+namespace {
+
+//! the picture of the points, at most max_points of them
+EpisodePicture
+picture_of( const std::vector< EpisodePoint > & points,
+            const std::size_t max_points )
+{
+    EpisodePicture picture( max_points );
+    picture.reserve( points.size() );
+    for ( const EpisodePoint & p : points ) picture.add( p );
+    return picture;
+}
+
+} // namespace
+
 void
 writeEpisodeSvg( std::ostream & os,
                  const std::vector< EpisodePoint > & points,
@@ -580,10 +595,7 @@ writeEpisodeSvg( std::ostream & os,
                  const std::string & title,
                  const std::size_t max_points )
 {
-    EpisodePicture picture( max_points );
-    picture.reserve( points.size() );
-    for ( const EpisodePoint & p : points ) picture.add( p );
-    writeEpisodeSvg( os, picture, summary, title );
+    writeEpisodeSvg( os, picture_of( points, max_points ), summary, title );
 }
 
 bool
@@ -605,9 +617,7 @@ writeEpisodeSvgFile( const std::string & path,
                      const std::size_t max_points,
                      std::string * error )
 {
-    return internal::writeWholeFile( path,
-                                         [&]( std::ostream & os ) { writeEpisodeSvg( os, points, summary, title, max_points ); },
-                                         error );
+    return writeEpisodeSvgFile( path, picture_of( points, max_points ), summary, title, error );
 }
 
 bool

@@ -10,7 +10,6 @@
 #include "results_reader.h"
 #include "results_writer.h"
 
-#include <fstream>
 #include <ostream>
 
 namespace vesk {
@@ -23,31 +22,9 @@ mergeResults( const std::vector< std::string > & inputs,
               std::ostream & error,
               ResultsInfo * info )
 {
-    bool ok = true;
     records.clear();
     ResultsInfo all;
-    for ( std::size_t i = 0; i < inputs.size(); ++i )
-    {
-        std::ifstream in;
-        std::string why;
-        if ( ! openResultsInput( inputs[i], in, &why ) )
-        {
-            error << "episode merge: ***ERROR*** " << why << std::endl;
-            ok = false;
-            continue;
-        }
-        const std::size_t before = records.size();
-        ResultsInfo said;
-        if ( ! readResults( in, inputs[i], records, error, &said ) )
-        {
-            ok = false;
-        }
-        all.merge( said, static_cast< int >( i + 1 ) );
-        for ( std::size_t k = before; k < records.size(); ++k )
-        {
-            records[k].run = static_cast< int >( i + 1 );
-        }
-    }
+    const bool ok = readResultsFiles( inputs, "episode merge", true, records, all, error );
     if ( info ) *info = all;
 
     std::string why;

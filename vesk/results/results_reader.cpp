@@ -606,6 +606,82 @@ openResultsInput( const std::string & path,
     return false;
 }
 
+namespace {
+
+/*!
+  \brief hands each file of paths in turn to read( in, path, its number
+  from 1 ); a file that cannot be opened (openResultsInput()) is said on
+  error as "WHO: ***ERROR*** why" and passed over
+  \return false when a file could not be opened or read() gave false
+*/
+template < typename Read >
+bool
+read_each( const std::vector< std::string > & paths,
+           const std::string & who,
+           std::ostream & error,
+           Read read )
+{
+    bool ok = true;
+    for ( std::size_t i = 0; i < paths.size(); ++i )
+    {
+        std::ifstream in;
+        std::string why;
+        if ( ! openResultsInput( paths[i], in, &why ) )
+        {
+            error << who << ": ***ERROR*** " << why << std::endl;
+            ok = false;
+            continue;
+        }
+        if ( ! read( in, paths[i], static_cast< int >( i + 1 ) ) ) ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool
+readResultsFiles( const std::vector< std::string > & paths,
+                  const std::string & who,
+                  const bool numbered,
+                  std::vector< EpisodeRecord > & records,
+                  ResultsInfo & info,
+                  std::ostream & error )
+{
+    return read_each( paths, who, error, [&]( std::istream & in, const std::string & path, const int run ) {
+        const std::size_t before = records.size();
+        ResultsInfo said;
+        const bool read = readResults( in, path, records, error, &said );
+        if ( numbered )
+        {
+            info.merge( said, run );
+            for ( std::size_t k = before; k < records.size(); ++k ) records[k].run = run;
+        }
+        else
+        {
+            info = said;
+        }
+        return read;
+    } );
+}
+
+bool
+readTrajectoriesFiles( const std::vector< std::string > & paths,
+                       const std::string & who,
+                       const bool numbered,
+                       std::vector< TrajectoryData > & trajectories,
+                       std::ostream & error )
+{
+    return read_each( paths, who, error, [&]( std::istream & in, const std::string & path, const int run ) {
+        const std::size_t before = trajectories.size();
+        const bool read = readTrajectories( in, path, trajectories, error );
+        if ( numbered )
+        {
+            for ( std::size_t k = before; k < trajectories.size(); ++k ) trajectories[k].run = run;
+        }
+        return read;
+    } );
+}
+
 bool
 readEpisodeFiles( const std::vector< std::string > & results,
                   const std::vector< std::string > & trajectories,
@@ -614,7 +690,6 @@ readEpisodeFiles( const std::vector< std::string > & results,
                   ResultsInfo * info,
                   std::ostream & error )
 {
-    bool ok = true;
     if ( ! trajectories.empty() && trajectories.size() != results.size() )
     {
         error << "episode page: ***ERROR*** " << trajectories.size() << " trajectories files for " << results.size()
@@ -623,50 +698,8 @@ readEpisodeFiles( const std::vector< std::string > & results,
     }
     const bool several = ( results.size() > 1 );
     ResultsInfo all;
-    for ( std::size_t i = 0; i < results.size(); ++i )
-    {
-        std::ifstream in;
-        std::string why;
-        const int run = static_cast< int >( i + 1 );
-        if ( ! openResultsInput( results[i], in, &why ) )
-        {
-            error << "episode page: ***ERROR*** " << why << std::endl;
-            ok = false;
-            continue;
-        }
-        const std::size_t before = records.size();
-        ResultsInfo said;
-        if ( ! readResults( in, results[i], records, error, &said ) ) ok = false;
-        if ( several )
-        {
-            all.merge( said, run );
-            for ( std::size_t k = before; k < records.size(); ++k ) records[k].run = run;
-        }
-        else
-        {
-            all = said;
-        }
-    }
-    for ( std::size_t i = 0; i < trajectories.size(); ++i )
-    {
-        std::ifstream in;
-        std::string why;
-        if ( ! openResultsInput( trajectories[i], in, &why ) )
-        {
-            error << "episode page: ***ERROR*** " << why << std::endl;
-            ok = false;
-            continue;
-        }
-        const std::size_t before = read_trajectories.size();
-        if ( ! readTrajectories( in, trajectories[i], read_trajectories, error ) ) ok = false;
-        if ( several )
-        {
-            for ( std::size_t k = before; k < read_trajectories.size(); ++k )
-            {
-                read_trajectories[k].run = static_cast< int >( i + 1 );
-            }
-        }
-    }
+    bool ok = readResultsFiles( results, "episode page", several, records, all, error );
+    ok = readTrajectoriesFiles( trajectories, "episode page", several, read_trajectories, error ) && ok;
     if ( info ) *info = all;
     return ok;
 }

@@ -56,6 +56,36 @@ bool readResults( std::istream & is,
                   ResultsInfo * info = nullptr );
 
 /*!
+  \brief reads results files into records, after what they hold already.
+  A file that cannot be opened is one line on error, "WHO: ***ERROR***
+  cannot read [path]: reason", a bad line is reported as readResults()
+  does; the rest is read.
+  \param numbered each file is a run of its own: its records take its
+  number (from 1) as their run, and what the files say of their runs is
+  merged into info (ResultsInfo::merge()); else the records keep their
+  run and info becomes what the (last) file says
+  \return false when anything could not be read
+*/
+bool readResultsFiles( const std::vector< std::string > & paths,
+                       const std::string & who,
+                       bool numbered,
+                       std::vector< EpisodeRecord > & records,
+                       ResultsInfo & info,
+                       std::ostream & error );
+
+/*!
+  \brief reads trajectories files into trajectories, after what they hold
+  already, reporting as readResultsFiles() does
+  \param numbered each trajectory takes the number of its file (from 1) as its run
+  \return false when anything could not be read
+*/
+bool readTrajectoriesFiles( const std::vector< std::string > & paths,
+                            const std::string & who,
+                            bool numbered,
+                            std::vector< TrajectoryData > & trajectories,
+                            std::ostream & error );
+
+/*!
   \brief reads results files, and one trajectories file per results file
   when given, as a merge does: with several results files each record
   and trajectory takes the number of its file (from 1) as its run.  Every

@@ -42,6 +42,27 @@ to_int( const double val )
     return static_cast< int >( val );
 }
 
+/*!
+  \brief the length of an acceleration in direction accel_angle that
+  brings velocity to the speed whose square is speed_max2.
+
+  When the sideways speed alone is beyond the maximum, no acceleration
+  along this direction reaches the limit; the best it can do is to cancel
+  the forward part, so the root is taken as 0.
+*/
+double
+accel_to_speed_max( const Vector2D & velocity,
+                    const AngleDeg & accel_angle,
+                    const double speed_max2 )
+{
+    const double r = velocity.length();
+    const double theta = ( velocity.direction().degree() - accel_angle.degree() ) * AngleDeg::DEG2RAD;
+    const double rx = r * std::cos( theta );
+    const double ry = r * std::sin( theta );
+    const double side = speed_max2 - ry * ry;
+    return std::sqrt( std::max( 0.0, side ) ) - rx;
+}
+
 //! the stamina a dash of this power costs; a backward dash costs double
 double
 dash_consumption( const double dash_power )
@@ -548,16 +569,7 @@ PlayerType::normalizeAccel( const Vector2D & velocity,
         return false;
     }
 
-    const double r = velocity.length();
-    const double theta = ( velocity.direction().degree() - accel_angle.degree() ) * AngleDeg::DEG2RAD;
-    const double rx = r * std::cos( theta );
-    const double ry = r * std::sin( theta );
-
-    // When the sideways speed alone is beyond the maximum, no acceleration
-    // along this direction reaches the limit; the best it can do is to cancel
-    // the forward part, so the root is taken as 0.
-    const double side = M_player_speed_max2 - ry * ry;
-    *accel_mag = std::sqrt( std::max( 0.0, side ) ) - rx;
+    *accel_mag = accel_to_speed_max( velocity, accel_angle, M_player_speed_max2 );
     return true;
 }
 
@@ -575,15 +587,7 @@ PlayerType::normalizeAccel( const Vector2D & velocity,
         return false;
     }
 
-    const AngleDeg accel_angle = accel->direction();
-    const double r = velocity.length();
-    const double theta = ( velocity.direction().degree() - accel_angle.degree() ) * AngleDeg::DEG2RAD;
-    const double rx = r * std::cos( theta );
-    const double ry = r * std::sin( theta );
-
-    // as above: a sideways speed beyond the maximum takes the root as 0
-    const double side = M_player_speed_max2 - ry * ry;
-    const double new_mag = std::sqrt( std::max( 0.0, side ) ) - rx;
+    const double new_mag = accel_to_speed_max( velocity, accel->direction(), M_player_speed_max2 );
 
     const double mag = accel->length();
     if ( mag != 0.0 )

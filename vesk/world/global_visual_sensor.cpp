@@ -7,6 +7,8 @@
 
 #include <vesk/world/global_visual_sensor.h>
 
+#include <vesk/internal/text.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +18,7 @@ namespace vesk {
 
 namespace {
 
-//! whitespace as the C library's isspace sees it in the "C" locale
-inline
-bool
-is_space( const char c )
-{
-    return c == ' ' || ( c >= '\t' && c <= '\r' );
-}
+using internal::isSpace;
 
 inline
 bool
@@ -35,7 +31,7 @@ inline
 const char *
 skip_space( const char * p )
 {
-    while ( is_space( *p ) )
+    while ( isSpace( *p ) )
     {
         ++p;
     }
@@ -67,7 +63,7 @@ match_literal( const char * p,
 const char *
 skip_token( const char * p )
 {
-    while ( *p != '\0' && *p != ')' && ! is_space( *p ) )
+    while ( *p != '\0' && *p != ')' && ! isSpace( *p ) )
     {
         ++p;
     }
