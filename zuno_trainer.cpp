@@ -50,8 +50,7 @@ constexpr double LAUNCH_SPEED_MIN = 2.0;
 
 zunoTrainer::zunoTrainer()
     : vesk::TrainerAgent()
-{
-}
+{ }
 
 zunoTrainer::~zunoTrainer() = default;
 
@@ -134,9 +133,8 @@ zunoTrainer::sampleAction()
     }
 
     const double offset = -LAUNCH_SPREAD + 2.0 * LAUNCH_SPREAD * RandomEngine::draw();
-    const double base = ( s_last_player_move_pos == Vector2D( 0.0, 0.0 )
-                          ? 0.0
-                          : s_last_player_move_pos.direction().degree() );
+    const double base =
+        ( s_last_player_move_pos == Vector2D( 0.0, 0.0 ) ? 0.0 : s_last_player_move_pos.direction().degree() );
     const AngleDeg dir( base + offset );
 
     // A speed limit of 2.0 or less (or a broken one) leaves no range to
@@ -144,9 +142,8 @@ zunoTrainer::sampleAction()
     // draw is made all the same, so the sequence of draws does not change.
     const double speed_max = vesk::ServerParam::instance().ballSpeedMax();
     const double u = RandomEngine::draw();
-    const double speed = ( speed_max > LAUNCH_SPEED_MIN
-                           ? LAUNCH_SPEED_MIN + u * ( speed_max - LAUNCH_SPEED_MIN )
-                           : LAUNCH_SPEED_MIN );
+    const double speed =
+        ( speed_max > LAUNCH_SPEED_MIN ? LAUNCH_SPEED_MIN + u * ( speed_max - LAUNCH_SPEED_MIN ) : LAUNCH_SPEED_MIN );
 
     doMoveBall( Vector2D( 0.0, 0.0 ), Vector2D::fromPolar( speed, dir ) );
 

@@ -63,60 +63,60 @@ public:
     int port = 0;
 
     explicit StandIn( const std::vector< std::string > & extra )
-      {
-          const std::string path = standin_path();
-          if ( path.empty() ) return;
-          int out[2];
-          if ( ::pipe( out ) != 0 ) return;
-          std::vector< std::string > args = { path, "--port", "0", "--no-svg", "--sync",
-                                              "--game-length", "10000000", "--time-limit", "600" };
-          args.insert( args.end(), extra.begin(), extra.end() );
-          std::vector< char * > argv;
-          for ( std::string & a : args ) argv.push_back( &a[0] );
-          argv.push_back( nullptr );
-          pid = ::fork();
-          if ( pid == 0 )
-          {
-              ::dup2( out[1], STDOUT_FILENO );
-              const int null = ::open( "/dev/null", O_WRONLY );
-              ::dup2( null, STDERR_FILENO );
-              ::close( out[0] );
-              ::execv( argv[0], argv.data() );
-              ::_exit( 127 );
-          }
-          ::close( out[1] );
-          std::string text;
-          char buf[256];
-          while ( port == 0 )
-          {
-              pollfd p = { out[0], POLLIN, 0 };
-              if ( ::poll( &p, 1, 5000 ) <= 0 ) break;
-              const ssize_t n = ::read( out[0], buf, sizeof( buf ) );
-              if ( n <= 0 ) break;
-              text.append( buf, static_cast< std::size_t >( n ) );
-              port = vesk_test::standinPort( text );
-          }
-          // the stand-in's later lines are not read; closing the pipe
-          // would not stop it (it ignores SIGPIPE)
-          M_out = out[0];
-      }
+    {
+        const std::string path = standin_path();
+        if ( path.empty() ) return;
+        int out[2];
+        if ( ::pipe( out ) != 0 ) return;
+        std::vector< std::string > args = { path,       "--port",       "0",  "--no-svg", "--sync", "--game-length",
+                                            "10000000", "--time-limit", "600" };
+        args.insert( args.end(), extra.begin(), extra.end() );
+        std::vector< char * > argv;
+        for ( std::string & a : args ) argv.push_back( &a[0] );
+        argv.push_back( nullptr );
+        pid = ::fork();
+        if ( pid == 0 )
+        {
+            ::dup2( out[1], STDOUT_FILENO );
+            const int null = ::open( "/dev/null", O_WRONLY );
+            ::dup2( null, STDERR_FILENO );
+            ::close( out[0] );
+            ::execv( argv[0], argv.data() );
+            ::_exit( 127 );
+        }
+        ::close( out[1] );
+        std::string text;
+        char buf[256];
+        while ( port == 0 )
+        {
+            pollfd p = { out[0], POLLIN, 0 };
+            if ( ::poll( &p, 1, 5000 ) <= 0 ) break;
+            const ssize_t n = ::read( out[0], buf, sizeof( buf ) );
+            if ( n <= 0 ) break;
+            text.append( buf, static_cast< std::size_t >( n ) );
+            port = vesk_test::standinPort( text );
+        }
+        // the stand-in's later lines are not read; closing the pipe
+        // would not stop it (it ignores SIGPIPE)
+        M_out = out[0];
+    }
 
     //! whether it runs; if not, the benchmark is skipped with the reason
     bool started( benchmark::State & state ) const
-      {
-          if ( port == 0 ) state.SkipWithError( "no stand-in server beside the benchmark" );
-          return port != 0;
-      }
+    {
+        if ( port == 0 ) state.SkipWithError( "no stand-in server beside the benchmark" );
+        return port != 0;
+    }
 
     ~StandIn()
-      {
-          if ( pid > 0 )
-          {
-              ::kill( pid, SIGTERM );
-              ::waitpid( pid, nullptr, 0 );
-          }
-          if ( M_out >= 0 ) ::close( M_out );
-      }
+    {
+        if ( pid > 0 )
+        {
+            ::kill( pid, SIGTERM );
+            ::waitpid( pid, nullptr, 0 );
+        }
+        if ( M_out >= 0 ) ::close( M_out );
+    }
 
 private:
     int M_out = -1;
@@ -132,24 +132,23 @@ public:
     static constexpr long WARM_UP = 100;
 
     void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          cycles += r.cycles;
-          if ( r.index == WARM_UP )
-          {
-              warm_cycles = cycles;
-              warm_allocations = vesk_test::allocation_count();
-              warm_time = std::chrono::steady_clock::now();
-          }
-      }
+    {
+        cycles += r.cycles;
+        if ( r.index == WARM_UP )
+        {
+            warm_cycles = cycles;
+            warm_allocations = vesk_test::allocation_count();
+            warm_time = std::chrono::steady_clock::now();
+        }
+    }
 };
 
-const std::vector< std::string > PENALTY_SERVER = { "--left-size", "1", "--right-size", "1",
-                                                    "--players", "kick", "--shot-spread", "7" };
+const std::vector< std::string > PENALTY_SERVER = { "--left-size", "1",    "--right-size",  "1",
+                                                    "--players",   "kick", "--shot-spread", "7" };
 
 //! the penalty drill against the synchronous stand-in, with the episode options given
 void
-penalty_episodes( benchmark::State & state,
-                  const std::vector< std::string > & extra )
+penalty_episodes( benchmark::State & state, const std::vector< std::string > & extra )
 {
     for ( auto _ : state )
     {
@@ -161,8 +160,8 @@ penalty_episodes( benchmark::State & state,
         BasicClient client;
         const std::string port = std::to_string( server.port );
         const std::string episodes = std::to_string( EPISODES );
-        std::vector< std::string > args = { "bench", "--port", port, "--episodes", episodes, "--quiet", "on",
-                                            "--seed", "1" };
+        std::vector< std::string > args = { "bench",   "--port", port,     "--episodes", episodes,
+                                            "--quiet", "on",     "--seed", "1" };
         args.insert( args.end(), extra.begin(), extra.end() );
         std::vector< const char * > argv;
         for ( const std::string & a : args ) argv.push_back( a.c_str() );
@@ -177,9 +176,10 @@ penalty_episodes( benchmark::State & state,
         state.SetIterationTime( seconds );
         state.counters["episodes_per_s"] = static_cast< double >( episodes_timed ) / seconds;
         state.counters["cycles_per_s"] = static_cast< double >( cycles_timed ) / seconds;
-        state.counters["cycles_per_episode"] = static_cast< double >( cycles_timed ) / static_cast< double >( episodes_timed );
-        state.counters["allocs_per_cycle"]
-            = static_cast< double >( vesk_test::allocation_count() - drill.warm_allocations )
+        state.counters["cycles_per_episode"] =
+            static_cast< double >( cycles_timed ) / static_cast< double >( episodes_timed );
+        state.counters["allocs_per_cycle"] =
+            static_cast< double >( vesk_test::allocation_count() - drill.warm_allocations )
             / static_cast< double >( cycles_timed );
     }
 }
@@ -189,7 +189,7 @@ struct ScratchFile {
     std::string path;
     explicit ScratchFile( const char * name )
         : path( "/tmp/vesk_bench_" + std::to_string( ::getpid() ) + "_" + name )
-      { }
+    { }
     ~ScratchFile() { ::unlink( path.c_str() ); }
 };
 
@@ -218,7 +218,9 @@ BM_PenaltyEpisodesSyncTrajectoriesPicturePage( benchmark::State & state )
     ScratchFile html( "page.html" );
     penalty_episodes( state, { "--trajectories", file.path, "--svg", svg.path, "--html", html.path } );
 }
-BENCHMARK( BM_PenaltyEpisodesSyncTrajectoriesPicturePage )->Iterations( 1 )->UseManualTime()
+BENCHMARK( BM_PenaltyEpisodesSyncTrajectoriesPicturePage )
+    ->Iterations( 1 )
+    ->UseManualTime()
     ->Unit( benchmark::kMillisecond );
 
 constexpr long SOAK_EPISODES = 10000;
@@ -245,8 +247,9 @@ BM_PenaltyEpisodesLossySoak( benchmark::State & state )
         BasicClient client;
         const std::string port = std::to_string( server.port );
         const std::string episodes = std::to_string( SOAK_EPISODES );
-        const char * argv[] = { "bench", "--port", port.c_str(), "--episodes", episodes.c_str(),
-                                "--quiet", "on", "--seed", "1", "--server_wait_seconds", "10" };
+        const char * argv[] = { "bench",   "--port", port.c_str(), "--episodes", episodes.c_str(),
+                                "--quiet", "on",     "--seed",     "1",          "--server_wait_seconds",
+                                "10" };
         const auto start = std::chrono::steady_clock::now();
         {
             vesk_bench::QuietOutput quiet;
@@ -257,8 +260,9 @@ BM_PenaltyEpisodesLossySoak( benchmark::State & state )
         const double seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
         if ( trainer.runStatus() != 0 || trainer.episodesDone() != SOAK_EPISODES )
         {
-            state.SkipWithError( ( "the soak ended after " + std::to_string( trainer.episodesDone() ) + " episodes: "
-                                   + trainer.endMessage() ).c_str() );
+            state.SkipWithError( ( "the soak ended after " + std::to_string( trainer.episodesDone() )
+                                   + " episodes: " + trainer.endMessage() )
+                                     .c_str() );
             return;
         }
         state.SetIterationTime( seconds );
@@ -278,16 +282,16 @@ public:
 
 protected:
     void actionImpl() override
-      {
-          if ( ++cycles == 500 )
-          {
-              start = std::chrono::steady_clock::now();
-          }
-          else if ( cycles == FLOOR_CYCLES + 500 )
-          {
-              doBye();
-          }
-      }
+    {
+        if ( ++cycles == 500 )
+        {
+            start = std::chrono::steady_clock::now();
+        }
+        else if ( cycles == FLOOR_CYCLES + 500 )
+        {
+            doBye();
+        }
+    }
 };
 
 //! between the two: a trainer that parses everything and does nothing else
@@ -307,7 +311,8 @@ BM_PlainTrainerSync( benchmark::State & state )
         trainer.setReplyLog( nullptr );
         trainer.init( &client, 3, argv );
         client.run( &trainer );
-        const double seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - trainer.start ).count();
+        const double seconds =
+            std::chrono::duration< double >( std::chrono::steady_clock::now() - trainer.start ).count();
         state.SetIterationTime( seconds );
         state.counters["cycles_per_s"] = static_cast< double >( FLOOR_CYCLES ) / seconds;
     }
@@ -341,7 +346,8 @@ BM_StandInCycleFloorSync( benchmark::State & state )
             if ( ::poll( &p, 1, 3000 ) <= 0 ) break;
             sockaddr_in from;
             socklen_t len = sizeof( from );
-            const ssize_t n = ::recvfrom( fd, buf, sizeof( buf ) - 1, 0, reinterpret_cast< sockaddr * >( &from ), &len );
+            const ssize_t n =
+                ::recvfrom( fd, buf, sizeof( buf ) - 1, 0, reinterpret_cast< sockaddr * >( &from ), &len );
             if ( n <= 0 ) continue;
             buf[n] = '\0';
             if ( ! eye && std::strncmp( buf, "(init ok)", 9 ) == 0 )
@@ -383,8 +389,7 @@ penalty_scene()
 
 //! one observed cycle, with the episode options given
 void
-episode_cycle( benchmark::State & state,
-               const std::vector< std::string > & extra )
+episode_cycle( benchmark::State & state, const std::vector< std::string > & extra )
 {
     vesk_bench::QuietOutput quiet;
     penalty::PenaltyDrill drill;
@@ -408,8 +413,8 @@ episode_cycle( benchmark::State & state,
     {
         trainer.parse( see.c_str() );
     }
-    state.counters["allocs_per_cycle"] = static_cast< double >( vesk_test::allocation_count() - before )
-        / static_cast< double >( state.iterations() );
+    state.counters["allocs_per_cycle"] =
+        static_cast< double >( vesk_test::allocation_count() - before ) / static_cast< double >( state.iterations() );
     state.counters["episodes"] = static_cast< double >( trainer.episodesDone() );
 }
 

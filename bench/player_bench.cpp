@@ -43,8 +43,8 @@ full_field_fullstate( const long cycle )
     {
         for ( int unum = 1; unum <= 11; ++unum )
         {
-            os << " ((p " << ( t == 0 ? 'l' : 'r' ) << ' ' << unum << ( unum == 1 ? " g" : "" ) << ' ' << unum % 18 << ") "
-               << ( t == 0 ? -1 : 1 ) * ( 3.1234 + unum * 4.321 ) << ' ' << 30.9876 - unum * 5.4321
+            os << " ((p " << ( t == 0 ? 'l' : 'r' ) << ' ' << unum << ( unum == 1 ? " g" : "" ) << ' ' << unum % 18
+               << ") " << ( t == 0 ? -1 : 1 ) * ( 3.1234 + unum * 4.321 ) << ' ' << 30.9876 - unum * 5.4321
                << " 0.1234 -0.0567 " << unum * 31.45 - 170 << ' ' << unum * 7.5 - 45;
             if ( unum == 7 ) os << " 12.5 -0.75";
             os << " (focus_point 0 0) (stamina " << 8000 - unum * 123.5 << " 0.9876 1 " << 130000 - unum * 1000 << ")";
@@ -60,11 +60,12 @@ full_field_fullstate( const long cycle )
 std::string
 sense_body( const long cycle )
 {
-    return "(sense_body " + std::to_string( cycle ) + " (view_mode high normal) (stamina 7654.5 0.9876 125000)"
-        " (speed 0.45 -12) (head_angle 20) (kick 12) (dash 345) (turn 67) (say 3) (turn_neck 8) (catch 0)"
-        " (move 1) (change_view 2) (change_focus 0) (arm (movable 0) (expires 0) (target 0 0) (count 0))"
-        " (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none)"
-        " (foul (charged 0) (card none)) (focus_point 0 0))";
+    return "(sense_body " + std::to_string( cycle )
+           + " (view_mode high normal) (stamina 7654.5 0.9876 125000)"
+             " (speed 0.45 -12) (head_angle 20) (kick 12) (dash 345) (turn 67) (say 3) (turn_neck 8) (catch 0)"
+             " (move 1) (change_view 2) (change_focus 0) (arm (movable 0) (expires 0) (target 0 0) (count 0))"
+             " (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none)"
+             " (foul (charged 0) (card none)) (focus_point 0 0))";
 }
 
 void
@@ -99,7 +100,11 @@ BM_FullStateFromCharsFloor( benchmark::State & state )
             {
                 double v = 0.0;
                 const std::from_chars_result r = std::from_chars( p, end, v );
-                if ( r.ptr == p ) { ++p; continue; }
+                if ( r.ptr == p )
+                {
+                    ++p;
+                    continue;
+                }
                 sum += v;
                 p = r.ptr;
             }

@@ -117,7 +117,8 @@ BENCHMARK( BM_ServerParamNamed );
 void
 BM_PlayerParamNamed( benchmark::State & state )
 {
-    const std::string msg = vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" );
+    const std::string msg =
+        vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" );
     vesk_bench::QuietOutput quiet;
     for ( auto _ : state )
     {
@@ -129,7 +130,8 @@ BENCHMARK( BM_PlayerParamNamed );
 void
 BM_PlayerTypeNamed( benchmark::State & state )
 {
-    const std::string msg = vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_type.txt" );
+    const std::string msg =
+        vesk_test::read_message( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_type.txt" );
     vesk_bench::QuietOutput quiet;
     for ( auto _ : state )
     {
@@ -235,7 +237,7 @@ BM_SyncTurnaroundTrainer( benchmark::State & state )
     int client_port = 0;
     peer.receive( buf, sizeof( buf ), &client_port ); // init
     peer.sendTo( client_port, "(init ok)", 10 );
-    peer.receive( buf, sizeof( buf ), nullptr );      // eye on
+    peer.receive( buf, sizeof( buf ), nullptr ); // eye on
 
     for ( int i = 0; i < 100; ++i ) one_sync_cycle( peer, client_port, see, buf ); // warm-up
 
@@ -341,8 +343,8 @@ BM_DispatchAllocationsAndMemory( benchmark::State & state )
             }
         }
     }
-    state.counters["allocs_per_cycle_after_1000"]
-        = static_cast< double >( vesk_test::allocation_count() - allocs_after_warmup ) / ( cycles - 1000 );
+    state.counters["allocs_per_cycle_after_1000"] =
+        static_cast< double >( vesk_test::allocation_count() - allocs_after_warmup ) / ( cycles - 1000 );
     state.counters["max_rss_kb_at_1000"] = static_cast< double >( rss_at_1000 );
     state.counters["max_rss_kb_at_100000"] = static_cast< double >( max_rss_kb() );
 }

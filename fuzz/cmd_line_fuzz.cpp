@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     static const char separators[] = { '\0', '\n' };
-    const auto args = vesk_fuzz::split( reinterpret_cast< const char * >( data ), size,
-                                        separators, sizeof( separators ) );
+    const auto args =
+        vesk_fuzz::split( reinterpret_cast< const char * >( data ), size, separators, sizeof( separators ) );
 
     std::vector< const char * > argv;
     argv.push_back( "zuno_trainer" );
@@ -32,9 +31,8 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     bool help = false;
     std::string trainer_config_file;
     vesk::ParamMap system_map( "System options" );
-    system_map.registrar()
-        ( "help", "", vesk::BoolSwitch( &help ), "print help message." )
-        ( "trainer-config", "", &trainer_config_file, "specifies trainer config file." );
+    system_map.registrar()( "help", "", vesk::BoolSwitch( &help ), "print help message." )(
+        "trainer-config", "", &trainer_config_file, "specifies trainer config file." );
 
     vesk::TrainerConfig config;
     vesk::ParamMap trainer_map( "Trainer options" );

@@ -27,8 +27,7 @@ scratch_path()
 
 } // namespace
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     const std::string & path = scratch_path();

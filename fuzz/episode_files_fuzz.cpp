@@ -57,8 +57,7 @@ read_results( const std::string & text,
 }
 
 void
-results_round_trip( const std::string & input,
-                    const vesk::ResultsFormat format )
+results_round_trip( const std::string & input, const vesk::ResultsFormat format )
 {
     std::vector< vesk::EpisodeRecord > records;
     vesk::ResultsInfo info;
@@ -74,8 +73,7 @@ results_round_trip( const std::string & input,
 }
 
 std::string
-write_trajectories( const std::vector< vesk::TrajectoryData > & trajectories,
-                    const std::string & drill )
+write_trajectories( const std::vector< vesk::TrajectoryData > & trajectories, const std::string & drill )
 {
     std::string out;
     vesk::appendTrajectoryHead( out, drill, 500 );
@@ -111,22 +109,16 @@ trajectories_round_trip( const std::string & input )
 
 } // namespace
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     if ( size < 1 ) return 0;
     const std::string input( reinterpret_cast< const char * >( data + 1 ), size - 1 );
-    switch ( data[0] % 3 ) {
-    case 0:
-        results_round_trip( input, vesk::ResultsFormat::CSV );
-        break;
-    case 1:
-        results_round_trip( input, vesk::ResultsFormat::JSON_LINES );
-        break;
-    default:
-        trajectories_round_trip( input );
-        break;
+    switch ( data[0] % 3 )
+    {
+    case 0: results_round_trip( input, vesk::ResultsFormat::CSV ); break;
+    case 1: results_round_trip( input, vesk::ResultsFormat::JSON_LINES ); break;
+    default: trajectories_round_trip( input ); break;
     }
     return 0;
 }

@@ -34,29 +34,27 @@ public:
     Text( const char * data, const std::size_t len )
         : M_buf( new char[len + 1] ),
           M_len( len )
-      {
-          if ( len > 0 )
-          {
-              std::memcpy( M_buf.get(), data, len );
-          }
-          M_buf[len] = '\0';
-      }
+    {
+        if ( len > 0 )
+        {
+            std::memcpy( M_buf.get(), data, len );
+        }
+        M_buf[len] = '\0';
+    }
 
     const char * c_str() const { return M_buf.get(); }
     std::size_t size() const { return M_len; }
 };
 
 //! splits [data, data + size) at every byte that is one of the separators
-inline
-std::vector< std::string >
+inline std::vector< std::string >
 split( const char * data, const std::size_t size, const char * separators, const std::size_t n_sep )
 {
     std::vector< std::string > parts;
     std::size_t begin = 0;
     for ( std::size_t i = 0; i <= size; ++i )
     {
-        if ( i == size
-             || std::memchr( separators, data[i], n_sep ) != nullptr )
+        if ( i == size || std::memchr( separators, data[i], n_sep ) != nullptr )
         {
             parts.emplace_back( data + begin, i - begin );
             begin = i + 1;
@@ -66,8 +64,7 @@ split( const char * data, const std::size_t size, const char * separators, const
 }
 
 //! splits at NUL
-inline
-std::vector< std::string >
+inline std::vector< std::string >
 split_messages( const char * data, const std::size_t size )
 {
     static const char nul = '\0';
@@ -81,8 +78,7 @@ protected:
     std::streamsize xsputn( const char *, std::streamsize n ) override { return n; }
 };
 
-inline
-std::ostream &
+inline std::ostream &
 null_stream()
 {
     static NullBuffer buf;
@@ -94,8 +90,7 @@ null_stream()
   The protocol version chosen by the first input byte: an even byte selects
   the current format (9.4), an odd one the old format (6).
 */
-inline
-double
+inline double
 version_from_byte( const std::uint8_t b )
 {
     return ( b % 2 == 0 ) ? 9.4 : 6.0;
@@ -116,16 +111,16 @@ public:
     MessageInput( const std::uint8_t * data, const std::size_t size )
         : M_empty( size < 1 ),
           M_first( size < 1 ? 0 : data[0] )
-      {
-          if ( M_empty )
-          {
-              return;
-          }
-          for ( const std::string & m : split_messages( reinterpret_cast< const char * >( data ) + 1, size - 1 ) )
-          {
-              M_messages.emplace_back( m.data(), m.size() );
-          }
-      }
+    {
+        if ( M_empty )
+        {
+            return;
+        }
+        for ( const std::string & m : split_messages( reinterpret_cast< const char * >( data ) + 1, size - 1 ) )
+        {
+            M_messages.emplace_back( m.data(), m.size() );
+        }
+    }
 
     //! no first byte: nothing to read
     bool empty() const { return M_empty; }
@@ -136,8 +131,7 @@ public:
 };
 
 //! the parameter records are process-wide: every input starts from their defaults
-inline
-void
+inline void
 reset_params()
 {
     vesk::ServerParam::instance().setDefaultParam();

@@ -12,8 +12,7 @@
 #include <cstdint>
 #include <string>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     vesk::GameMode mode;

@@ -15,8 +15,7 @@
 #include <memory>
 #include <string>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     constexpr std::size_t MAX_DATAGRAM = 8192;

@@ -20,8 +20,7 @@
 #include <cstdint>
 #include <cstring>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     const vesk_fuzz::MessageInput input( data, size );

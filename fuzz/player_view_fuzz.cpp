@@ -26,8 +26,7 @@ check( const vesk::PlayerView::Object & o )
 
 } // namespace
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     if ( size == 0 ) return 0;

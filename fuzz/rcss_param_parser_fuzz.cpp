@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <string>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     const vesk_fuzz::Text text( reinterpret_cast< const char * >( data ), size );
@@ -23,12 +22,9 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     std::string landmark_file = "~/.rcssserver-landmark.xml";
 
     vesk::ParamMap map( "fuzz" );
-    map.registrar()
-        ( "half_time", "", &half_time, "" )
-        ( "goal_width", "", &goal_width, "" )
-        ( "synch_mode", "", &synch_mode, "" )
-        ( "coach", "", vesk::BoolSwitch( &coach ), "" )
-        ( "landmark_file", "", &landmark_file, "" );
+    map.registrar()( "half_time", "", &half_time, "" )( "goal_width", "", &goal_width, "" )(
+        "synch_mode", "", &synch_mode, "" )( "coach", "", vesk::BoolSwitch( &coach ), "" )( "landmark_file", "",
+                                                                                            &landmark_file, "" );
 
     vesk::RCSSParamParser parser( text.c_str() );
     parser.parse( map );

@@ -29,8 +29,7 @@
 // one copy of the reference, shared with the unit test that includes it too
 #include "see_global_reference.cpp"
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     const vesk_fuzz::MessageInput input( data, size );
@@ -46,12 +45,12 @@ LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
     long cycle = 0;
     for ( const vesk_fuzz::Text & text : input.messages() )
     {
-        const std::string diff = see_global_ref::parseBoth( fast, ref, text.c_str(), version,
-                                                           vesk::GameTime( ++cycle, 0 ) );
+        const std::string diff =
+            see_global_ref::parseBoth( fast, ref, text.c_str(), version, vesk::GameTime( ++cycle, 0 ) );
         if ( ! diff.empty() )
         {
-            std::fprintf( stderr, "see_global difference (version %g) on [%s]:\n%s",
-                          version, text.c_str(), diff.c_str() );
+            std::fprintf( stderr, "see_global difference (version %g) on [%s]:\n%s", version, text.c_str(),
+                          diff.c_str() );
             __builtin_trap();
         }
     }

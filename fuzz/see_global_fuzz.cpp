@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     const vesk_fuzz::MessageInput input( data, size );

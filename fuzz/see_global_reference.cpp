@@ -30,8 +30,7 @@ const std::size_t MAX_TEAM_NAME_TOKEN = 31;
 } // namespace
 
 void
-Sensor::parse( const char * message,
-               const double version )
+Sensor::parse( const char * message, const double version )
 {
     players.clear();
     if ( ! message )
@@ -68,9 +67,7 @@ Sensor::parse( const char * message,
 }
 
 void
-Sensor::parseBody( const char * start,
-                   const bool new_format,
-                   const bool angles_first )
+Sensor::parseBody( const char * start, const bool new_format, const bool angles_first )
 {
     // goal entries: from the first blank, past four ')'.
     // choice: a text ending before them is error 2, shown from the blank
@@ -93,10 +90,7 @@ Sensor::parseBody( const char * start,
     {
         double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0;
         int n = 0;
-        const int count = std::sscanf( p,
-                                       new_format
-                                       ? " ((b) %lf %lf %lf %lf) %n "
-                                       : " ((ball) %lf %lf %lf %lf) %n ",
+        const int count = std::sscanf( p, new_format ? " ((b) %lf %lf %lf %lf) %n " : " ((ball) %lf %lf %lf %lf) %n ",
                                        &x, &y, &vx, &vy, &n );
         if ( count < 4 )
         {
@@ -126,14 +120,10 @@ Sensor::parseBody( const char * start,
         Player player;
         int unum = -1;
         int n = 0;
-        const int count = std::sscanf( p,
-                                       new_format
-                                       ? " ((p %[^ ] %d %n "
-                                       : " ((player %[^ ] %d %n ",
-                                       name.data(), &unum, &n );
+        const int count =
+            std::sscanf( p, new_format ? " ((p %[^ ] %d %n " : " ((player %[^ ] %d %n ", name.data(), &unum, &n );
         // choice: a token longer than 31 characters is refused as error 3
-        if ( count < 2
-             || std::strlen( name.data() ) > MAX_TEAM_NAME_TOKEN )
+        if ( count < 2 || std::strlen( name.data() ) > MAX_TEAM_NAME_TOKEN )
         {
             std::cerr << "***ERROR*** invalide message(3) [" << p << "]" << std::endl;
             break;
@@ -178,8 +168,7 @@ Sensor::parseBody( const char * start,
 
         double v[6] = { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0 };
         int m = 0;
-        if ( std::sscanf( q, " %lf %lf %lf %lf %lf %lf %n ",
-                          &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &m ) < 6 )
+        if ( std::sscanf( q, " %lf %lf %lf %lf %lf %lf %n ", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &m ) < 6 )
         {
             std::cerr << "***ERROR*** invalide message(5) [" << q << "]" << std::endl;
             break;
@@ -279,8 +268,7 @@ Sensor::parseBody( const char * start,
 namespace {
 
 bool
-same_double( const double a,
-             const double b )
+same_double( const double a, const double b )
 {
     if ( std::isnan( a ) && std::isnan( b ) )
     {
@@ -306,11 +294,8 @@ private:
 public:
     CaptureCerr()
         : M_old( std::cerr.rdbuf( M_text.rdbuf() ) )
-      { }
-    ~CaptureCerr()
-      {
-          std::cerr.rdbuf( M_old );
-      }
+    { }
+    ~CaptureCerr() { std::cerr.rdbuf( M_old ); }
     std::string text() const { return M_text.str(); }
 };
 
@@ -358,19 +343,17 @@ parseBoth( vesk::GlobalVisualSensor & fast,
     {
         diff << "time not set\n";
     }
-    if ( fast.teamNameLeft() != ref.team_name_left
-         || fast.teamNameRight() != ref.team_name_right )
+    if ( fast.teamNameLeft() != ref.team_name_left || fast.teamNameRight() != ref.team_name_right )
     {
-        diff << "team names: fast [" << fast.teamNameLeft() << "][" << fast.teamNameRight()
-             << "] reference [" << ref.team_name_left << "][" << ref.team_name_right << "]\n";
+        diff << "team names: fast [" << fast.teamNameLeft() << "][" << fast.teamNameRight() << "] reference ["
+             << ref.team_name_left << "][" << ref.team_name_right << "]\n";
     }
     real( "ball x", fast.ballPos().x, ref.ball_pos_x );
     real( "ball y", fast.ballPos().y, ref.ball_pos_y );
     real( "ball vx", fast.ballVel().x, ref.ball_vel_x );
     real( "ball vy", fast.ballVel().y, ref.ball_vel_y );
 
-    integer( "player count", static_cast< long >( fast.players().size() ),
-             static_cast< long >( ref.players.size() ) );
+    integer( "player count", static_cast< long >( fast.players().size() ), static_cast< long >( ref.players.size() ) );
     const std::size_t n = std::min( fast.players().size(), ref.players.size() );
     for ( std::size_t i = 0; i < n && diff.tellp() == 0; ++i )
     {

@@ -58,13 +58,10 @@ public:
       reads one message (null reads as ""); version >= 7 selects the current
       format.  Error lines go to std::cerr.
     */
-    void parse( const char * message,
-                const double version );
+    void parse( const char * message, const double version );
 
 private:
-    void parseBody( const char * start,
-                    const bool new_format,
-                    const bool angles_first );
+    void parseBody( const char * start, const bool new_format, const bool angles_first );
 };
 
 /*!

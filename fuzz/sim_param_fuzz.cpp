@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     if ( size < 1 )

@@ -12,11 +12,11 @@
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/trainer/trainer_agent.h>
-#include <vesk/world/global_world_model.h>
 #include <vesk/world/global_visual_sensor.h>
+#include <vesk/world/global_world_model.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -24,23 +24,22 @@ namespace {
 class FuzzTrainer : public vesk::TrainerAgent {
 protected:
     void actionImpl() override
-      {
-          const vesk::GlobalWorldModel & wm = world();
-          wm.existKickablePlayer();
-          wm.getBallStatus();
-          wm.getPlayerNearestTo( wm.ballPos() );
-          wm.canSendFreeform();
-          for ( int unum = 1; unum <= 11; ++unum )
-          {
-              vesk::PlayerTypeSet::instance().get( wm.getPlayerType( vesk::LEFT, unum ) );
-          }
-      }
+    {
+        const vesk::GlobalWorldModel & wm = world();
+        wm.existKickablePlayer();
+        wm.getBallStatus();
+        wm.getPlayerNearestTo( wm.ballPos() );
+        wm.canSendFreeform();
+        for ( int unum = 1; unum <= 11; ++unum )
+        {
+            vesk::PlayerTypeSet::instance().get( wm.getPlayerType( vesk::LEFT, unum ) );
+        }
+    }
 };
 
 } // namespace
 
-extern "C"
-int
+extern "C" int
 LLVMFuzzerTestOneInput( const std::uint8_t * data, std::size_t size )
 {
     const vesk_fuzz::MessageInput input( data, size );

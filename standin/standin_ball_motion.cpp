@@ -24,8 +24,7 @@ BallMotion::BallMotion( FieldState & state,
       M_measures( measures ),
       M_models( models ),
       M_model_rng( model_rng )
-{
-}
+{ }
 
 void
 BallMotion::step()
@@ -50,7 +49,8 @@ BallMotion::step()
             }
         }
         M_state.ball_accel = Vec();
-        const double speed = std::sqrt( M_state.ball_vel.x * M_state.ball_vel.x + M_state.ball_vel.y * M_state.ball_vel.y );
+        const double speed =
+            std::sqrt( M_state.ball_vel.x * M_state.ball_vel.x + M_state.ball_vel.y * M_state.ball_vel.y );
         const double most = M_models.ball_rand * speed;
         const double r = most < 1.0e-10 ? most * 0.5 : M_model_rng.uniform( 0.0, most );
         const Vec noise = polar( r, M_model_rng.uniform( -PI, PI ) );
@@ -102,4 +102,4 @@ BallMotion::followCatcher()
     }
 }
 
-}
+} // namespace standin

@@ -28,7 +28,7 @@ private:
     const ParamSet & M_params;
     const FieldMeasures & M_measures;
     const PlayerModels & M_models;
-    Random & M_model_rng;       //!< the noise of the server's models
+    Random & M_model_rng; //!< the noise of the server's models
 
 public:
     BallMotion( FieldState & state,
@@ -44,6 +44,6 @@ public:
     void followCatcher();
 };
 
-}
+} // namespace standin
 
 #endif

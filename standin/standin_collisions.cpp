@@ -16,18 +16,14 @@ namespace standin {
 
 using namespace pitch;
 
-Collisions::Collisions( FieldState & state,
-                        const ParamSet & params,
-                        const FieldMeasures & measures,
-                        Random & model_rng,
-                        Referee & referee )
+Collisions::Collisions(
+    FieldState & state, const ParamSet & params, const FieldMeasures & measures, Random & model_rng, Referee & referee )
     : M_state( state ),
       M_params( params ),
       M_measures( measures ),
       M_model_rng( model_rng ),
       M_referee( referee )
-{
-}
+{ }
 
 void
 Collisions::resolve()
@@ -75,8 +71,7 @@ Collisions::resolve()
 
     bool col = false;
     int rounds = 10;
-    do
-    {
+    do {
         col = false;
         std::fill( sum.begin(), sum.end(), Vec() );
         std::fill( count.begin(), count.end(), 0 );
@@ -109,7 +104,8 @@ Collisions::resolve()
                 }
                 else
                 {
-                    b2p = with_length( { p.pos.x - M_state.ball_pos.x, p.pos.y - M_state.ball_pos.y }, M_measures.ball_size + size + EPS );
+                    b2p = with_length( { p.pos.x - M_state.ball_pos.x, p.pos.y - M_state.ball_pos.y },
+                                       M_measures.ball_size + size + EPS );
                 }
                 nb = M_state.ball_pos;
                 np = { M_state.ball_pos.x + b2p.x, M_state.ball_pos.y + b2p.y };
@@ -158,8 +154,7 @@ Collisions::resolve()
             if ( count[i] > 0 ) M_state.players[i].pos = { sum[i].x / count[i], sum[i].y / count[i] };
         }
         --rounds;
-    }
-    while ( col && rounds > 0 );
+    } while ( col && rounds > 0 );
 
     if ( ball_collided )
     {
@@ -185,4 +180,4 @@ Collisions::clearFlags()
     }
 }
 
-}
+} // namespace standin

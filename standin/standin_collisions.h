@@ -28,8 +28,8 @@ private:
     FieldState & M_state;
     const ParamSet & M_params;
     const FieldMeasures & M_measures;
-    Random & M_model_rng;       //!< the noise of the server's models
-    Referee & M_referee;        //!< a player that hits the ball touches it
+    Random & M_model_rng; //!< the noise of the server's models
+    Referee & M_referee;  //!< a player that hits the ball touches it
 
 public:
     Collisions( FieldState & state,
@@ -45,6 +45,6 @@ public:
     void clearFlags();
 };
 
-}
+} // namespace standin
 
 #endif

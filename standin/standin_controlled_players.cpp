@@ -53,7 +53,7 @@ tackle_fault_mode( const std::string & mode )
     return ( Referee::isStoppedMode( mode ) && ! starts_with( mode, "catch_fault_" ) ) || mode == "time_over";
 }
 
-}
+} // namespace
 
 ControlledPlayers::ControlledPlayers( FieldState & state,
                                       const ParamSet & params,
@@ -69,8 +69,7 @@ ControlledPlayers::ControlledPlayers( FieldState & state,
       M_model_rng( model_rng ),
       M_referee( referee ),
       M_collisions( collisions )
-{
-}
+{ }
 
 //
 // joining and leaving
@@ -83,12 +82,18 @@ ControlledPlayers::claimSide( const std::string & team )
     // a joined side's name, then a name the teams started with, then the
     // first side nobody joined
     char side = 0;
-    if ( M_state.joined_l && M_state.config.left_name == team ) side = 'l';
-    else if ( M_state.joined_r && M_state.config.right_name == team ) side = 'r';
-    else if ( ! M_state.joined_l && M_state.config.left_name == team ) side = 'l';
-    else if ( ! M_state.joined_r && M_state.config.right_name == team ) side = 'r';
-    else if ( ! M_state.joined_l ) side = 'l';
-    else if ( ! M_state.joined_r ) side = 'r';
+    if ( M_state.joined_l && M_state.config.left_name == team )
+        side = 'l';
+    else if ( M_state.joined_r && M_state.config.right_name == team )
+        side = 'r';
+    else if ( ! M_state.joined_l && M_state.config.left_name == team )
+        side = 'l';
+    else if ( ! M_state.joined_r && M_state.config.right_name == team )
+        side = 'r';
+    else if ( ! M_state.joined_l )
+        side = 'l';
+    else if ( ! M_state.joined_r )
+        side = 'r';
     if ( ! side ) return 0;
     ( side == 'l' ? M_state.config.left_name : M_state.config.right_name ) = team;
     ( side == 'l' ? M_state.joined_l : M_state.joined_r ) = true;
@@ -96,10 +101,7 @@ ControlledPlayers::claimSide( const std::string & team )
 }
 
 ControlledPlayers::JoinResult
-ControlledPlayers::join( const char side,
-                   const bool goalie,
-                   const double version,
-                   int * index )
+ControlledPlayers::join( const char side, const bool goalie, const double version, int * index )
 {
     if ( ! M_state.config.server_models || ( side != 'l' && side != 'r' ) ) return JOIN_NO_TEAM;
 
@@ -174,9 +176,7 @@ ControlledPlayers::recoverAll()
 //
 
 bool
-ControlledPlayers::dash( const int index,
-                   const double power,
-                   const double dir )
+ControlledPlayers::dash( const int index, const double power, const double dir )
 {
     Player & p = M_state.players[index];
     if ( p.client.command_done ) return false;
@@ -186,10 +186,7 @@ ControlledPlayers::dash( const int index,
 }
 
 bool
-ControlledPlayers::dashLeg( const int index,
-                      const char leg_name,
-                      const double power,
-                      const double dir )
+ControlledPlayers::dashLeg( const int index, const char leg_name, const double power, const double dir )
 {
     ClientBody & c = M_state.players[index].client;
     Leg & leg = leg_name == 'l' ? c.left : c.right;
@@ -210,8 +207,7 @@ ControlledPlayers::dashLeg( const int index,
 }
 
 bool
-ControlledPlayers::turn( const int index,
-                   const double moment )
+ControlledPlayers::turn( const int index, const double moment )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
@@ -219,10 +215,10 @@ ControlledPlayers::turn( const int index,
     c.left.busy = c.right.busy = true;
     const double rand = M_models.player_rand;
     const double noise = drand( M_model_rng, -rand, rand );
-    const double turned = normalize_rad( c.body_now
-                                         + ( 1.0 + noise )
-                                         * ( bound( M_models.min_moment, moment, M_models.max_moment ) * DEG2RAD )
-                                         / ( 1.0 + typeOf( M_params, p ).inertia_moment * norm( p.vel ) ) );
+    const double turned =
+        normalize_rad( c.body_now
+                       + ( 1.0 + noise ) * ( bound( M_models.min_moment, moment, M_models.max_moment ) * DEG2RAD )
+                             / ( 1.0 + typeOf( M_params, p ).inertia_moment * norm( p.vel ) ) );
     c.body = finite( turned );
     ++c.turn_count;
     c.command_done = true;
@@ -230,16 +226,15 @@ ControlledPlayers::turn( const int index,
 }
 
 void
-ControlledPlayers::turnNeck( const int index,
-                       const double moment )
+ControlledPlayers::turnNeck( const int index, const double moment )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
     if ( c.turn_neck_done ) return;
     const PlayerModels & m = M_models;
-    c.neck = bound( m.min_neck_angle * DEG2RAD,
-                    c.neck_now + bound( m.min_neck_moment, moment, m.max_neck_moment ) * DEG2RAD,
-                    m.max_neck_angle * DEG2RAD );
+    c.neck =
+        bound( m.min_neck_angle * DEG2RAD, c.neck_now + bound( m.min_neck_moment, moment, m.max_neck_moment ) * DEG2RAD,
+               m.max_neck_angle * DEG2RAD );
     ++c.turn_neck_count;
     c.turn_neck_done = true;
 }
@@ -251,10 +246,7 @@ ControlledPlayers::mayActOnBall() const
 }
 
 bool
-ControlledPlayers::kick( const int index,
-                   const double power_in,
-                   const double dir_in,
-                   Said & said )
+ControlledPlayers::kick( const int index, const double power_in, const double dir_in, Said & said )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
@@ -273,8 +265,7 @@ ControlledPlayers::kick( const int index,
     const double body = c.body_now;
     const double dir_diff = std::fabs( normalize_rad( direction( rpos ) - body ) );
     const double dist_ball = norm( rpos ) - t.player_size - M_measures.ball_size;
-    const double eff_power = power * t.kick_power_rate
-        * ( 1.0 - 0.25 * dir_diff / PI - 0.25 * dist_ball / margin );
+    const double eff_power = power * t.kick_power_rate * ( 1.0 - 0.25 * dir_diff / PI - 0.25 * dist_ball / margin );
     Vec accel = polar( eff_power, dir + body );
 
     // the kick noise
@@ -288,11 +279,10 @@ ControlledPlayers::kick( const int index,
 }
 
 void
-ControlledPlayers::addKickNoise( Vec & accel,
-                     const double scale,
-                     const double pos_rate )
+ControlledPlayers::addKickNoise( Vec & accel, const double scale, const double pos_rate )
 {
-    const double speed_rate = 0.5 + 0.5 * ( norm( M_state.ball_vel ) / ( M_measures.ball_speed_max * M_measures.ball_decay ) );
+    const double speed_rate =
+        0.5 + 0.5 * ( norm( M_state.ball_vel ) / ( M_measures.ball_speed_max * M_measures.ball_decay ) );
     const double max_rand = scale * ( pos_rate + speed_rate );
     const double r = drand( M_model_rng, 0.0, max_rand );
     const Vec noise = polar( r, drand( M_model_rng, -PI, PI ) );
@@ -301,9 +291,7 @@ ControlledPlayers::addKickNoise( Vec & accel,
 }
 
 void
-ControlledPlayers::kickTaken( const int index,
-                        const Vec & accel,
-                        Said & said )
+ControlledPlayers::kickTaken( const int index, const Vec & accel, Said & said )
 {
     const Player & p = M_state.players[index];
     const long now = M_state.cycle;
@@ -332,17 +320,14 @@ ControlledPlayers::kickTaken( const int index,
 }
 
 bool
-ControlledPlayers::catchBall( const int index,
-                    const double dir_in,
-                    Said & said )
+ControlledPlayers::catchBall( const int index, const double dir_in, Said & said )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
     if ( c.command_done ) return false;
     const double dir = bound( M_models.min_catch_angle, dir_in, M_models.max_catch_angle );
     c.command_done = true;
-    if ( ! p.goalie || p.catch_ban > 0
-         || ( M_state.mode != "play_on" && ! starts_with( M_state.mode, "penalty_" ) ) )
+    if ( ! p.goalie || p.catch_ban > 0 || ( M_state.mode != "play_on" && ! starts_with( M_state.mode, "penalty_" ) ) )
     {
         return true;
     }
@@ -361,8 +346,8 @@ ControlledPlayers::catchBall( const int index,
     if ( ! ( rel.x >= 0.0 && rel.x <= l_min ) )
     {
         // beyond the shorter rectangle the chance falls with the distance
-        probability = M_measures.catch_probability
-            - M_measures.catch_probability * ( ( rel.x - l_min ) / ( l_max - l_min ) );
+        probability =
+            M_measures.catch_probability - M_measures.catch_probability * ( ( rel.x - l_min ) / ( l_max - l_min ) );
         probability = std::min( std::max( 0.0, probability ), 1.0 );
     }
     const bool success = M_model_rng.chance( probability );
@@ -432,10 +417,7 @@ ControlledPlayers::catchBall( const int index,
 }
 
 bool
-ControlledPlayers::tackle( const int index,
-                     const double power_or_dir,
-                     bool foul,
-                     Said & said )
+ControlledPlayers::tackle( const int index, const double power_or_dir, bool foul, Said & said )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
@@ -467,7 +449,7 @@ ControlledPlayers::tackle( const int index,
         }
     }
     const double prob = std::pow( std::fabs( to_ball.x ) / tackle_dist, exponent )
-        + std::pow( std::fabs( to_ball.y ) / m.tackle_width, exponent );
+                        + std::pow( std::fabs( to_ball.y ) / m.tackle_width, exponent );
     if ( ! ( prob < 1.0 ) ) return true;
     if ( ! M_model_rng.chance( 1.0 - prob ) ) return true;
     if ( tackle_fault_mode( M_state.mode ) ) return true;
@@ -481,9 +463,8 @@ ControlledPlayers::tackle( const int index,
         // the tackle of protocol 12: an angle, strongest straight ahead
         const double angle = bound( m.min_moment, power_or_dir, m.max_moment ) * DEG2RAD;
         double eff_power = ( m.max_back_tackle_power
-                             + ( m.max_tackle_power - m.max_back_tackle_power )
-                             * ( 1.0 - std::fabs( angle ) / PI ) )
-            * m.tackle_power_rate;
+                             + ( m.max_tackle_power - m.max_back_tackle_power ) * ( 1.0 - std::fabs( angle ) / PI ) )
+                           * m.tackle_power_rate;
         eff_power *= 1.0 - 0.5 * ( std::fabs( direction( to_ball ) ) / PI );
         accel = polar( eff_power, angle + body );
     }
@@ -512,9 +493,7 @@ ControlledPlayers::tackle( const int index,
 }
 
 std::string
-ControlledPlayers::move( const int index,
-                   const double x,
-                   const double y )
+ControlledPlayers::move( const int index, const double x, const double y )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
@@ -523,7 +502,8 @@ ControlledPlayers::move( const int index,
     const double sign = attack_sign( p.side );
     if ( M_state.mode == "before_kick_off" || M_state.mode == "goal_l" || M_state.mode == "goal_r" )
     {
-        if ( M_state.mode == "before_kick_off" && M_measures.kick_off_offside && x >= -typeOf( M_params, p ).player_size )
+        if ( M_state.mode == "before_kick_off" && M_measures.kick_off_offside
+             && x >= -typeOf( M_params, p ).player_size )
         {
             reply = "(warning moving_to_opponent_field)";
         }
@@ -554,9 +534,7 @@ ControlledPlayers::move( const int index,
 }
 
 void
-ControlledPlayers::changeView( const int index,
-                         const int width,
-                         const int quality )
+ControlledPlayers::changeView( const int index, const int width, const int quality )
 {
     ClientBody & c = M_state.players[index].client;
     if ( width < 0 || width > 2 ) return;
@@ -573,9 +551,7 @@ ControlledPlayers::changeView( const int index,
 }
 
 void
-ControlledPlayers::changeFocus( const int index,
-                          const double dist,
-                          const double dir )
+ControlledPlayers::changeFocus( const int index, const double dist, const double dir )
 {
     ClientBody & c = M_state.players[index].client;
     const double half = visible_angle( M_models.visible_angle, c.view_width, c.synch_see ) * 0.5;
@@ -585,18 +561,14 @@ ControlledPlayers::changeFocus( const int index,
 }
 
 void
-ControlledPlayers::say( const int index,
-                  const std::string & message )
+ControlledPlayers::say( const int index, const std::string & message )
 {
     if ( static_cast< long >( message.size() ) > M_models.say_msg_size ) return;
     ++M_state.players[index].client.say_count;
 }
 
 void
-ControlledPlayers::pointTo( const int index,
-                      const bool on,
-                      const double dist,
-                      const double dir )
+ControlledPlayers::pointTo( const int index, const bool on, const double dist, const double dir )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
@@ -618,11 +590,8 @@ ControlledPlayers::pointTo( const int index,
 }
 
 void
-ControlledPlayers::attentionTo( const int index,
-                          const bool on,
-                          const char side_in,
-                          const std::string & team,
-                          const int unum )
+ControlledPlayers::attentionTo(
+    const int index, const bool on, const char side_in, const std::string & team, const int unum )
 {
     Player & p = M_state.players[index];
     ClientBody & c = p.client;
@@ -634,11 +603,16 @@ ControlledPlayers::attentionTo( const int index,
         return;
     }
     char side = 0;
-    if ( side_in == 'o' ) side = p.side;
-    else if ( side_in == 'p' ) side = other_side( p.side );
-    else if ( side_in == 'l' || side_in == 'r' ) side = side_in;
-    else if ( team == M_state.config.left_name ) side = 'l';
-    else if ( team == M_state.config.right_name ) side = 'r';
+    if ( side_in == 'o' )
+        side = p.side;
+    else if ( side_in == 'p' )
+        side = other_side( p.side );
+    else if ( side_in == 'l' || side_in == 'r' )
+        side = side_in;
+    else if ( team == M_state.config.left_name )
+        side = 'l';
+    else if ( team == M_state.config.right_name )
+        side = 'r';
     if ( ! side ) return;
     if ( side == p.side && unum == p.unum ) return; // not to itself
     for ( const Player & q : M_state.players )
@@ -666,19 +640,16 @@ ControlledPlayers::synchSee( const int index )
 //
 
 double
-ControlledPlayers::dashAccelMagnitude( const Player & p,
-                           const Leg & leg,
-                           const double consumed ) const
+ControlledPlayers::dashAccelMagnitude( const Player & p, const Leg & leg, const double consumed ) const
 {
     const PlayerModels & m = M_models;
     const double power = bound( m.min_dash_power, leg.power < 0.0 ? -consumed : consumed * 2.0, m.max_dash_power );
     const double dir = std::fabs( leg.dir );
-    const double dir_rate = bound( 0.0,
-                                   dir > 90.0
-                                   ? m.back_dash_rate - ( ( m.back_dash_rate - m.side_dash_rate )
-                                                          * ( 1.0 - ( dir - 90.0 ) / 90.0 ) )
-                                   : m.side_dash_rate + ( ( 1.0 - m.side_dash_rate ) * ( 1.0 - dir / 90.0 ) ),
-                                   1.0 );
+    const double dir_rate = bound(
+        0.0,
+        dir > 90.0 ? m.back_dash_rate - ( ( m.back_dash_rate - m.side_dash_rate ) * ( 1.0 - ( dir - 90.0 ) / 90.0 ) )
+                   : m.side_dash_rate + ( ( 1.0 - m.side_dash_rate ) * ( 1.0 - dir / 90.0 ) ),
+        1.0 );
     double magnitude = std::fabs( p.client.effort * power * dir_rate * typeOf( M_params, p ).dash_power_rate );
     if ( p.pos.y < 0.0 )
     {
@@ -711,10 +682,10 @@ ControlledPlayers::applyDash( Player & p )
     const Leg idle;
     const Leg & left = c.left.dash ? c.left : idle;
     const Leg & right = c.right.dash ? c.right : idle;
-    const Vec left_accel = polar( dashAccelMagnitude( p, left, left_consumed ),
-                                  normalize_rad( body + left.dir * DEG2RAD ) );
-    const Vec right_accel = polar( dashAccelMagnitude( p, right, right_consumed ),
-                                   normalize_rad( body + right.dir * DEG2RAD ) );
+    const Vec left_accel =
+        polar( dashAccelMagnitude( p, left, left_consumed ), normalize_rad( body + left.dir * DEG2RAD ) );
+    const Vec right_accel =
+        polar( dashAccelMagnitude( p, right, right_consumed ), normalize_rad( body + right.dir * DEG2RAD ) );
     const Vec body_unit = polar( 1.0, body );
     const Vec vel_l = { p.vel.x + left_accel.x, p.vel.y + left_accel.y };
     const Vec vel_r = { p.vel.x + right_accel.x, p.vel.y + right_accel.y };
@@ -799,7 +770,8 @@ ControlledPlayers::keepInTheirHalf()
 double
 ControlledPlayers::maxAccel( const Player & p ) const
 {
-    if ( p.pos.y < 0.0 ) return M_models.player_accel_max * ( p.side == 'l' ? M_models.slowness_left : M_models.slowness_right );
+    if ( p.pos.y < 0.0 )
+        return M_models.player_accel_max * ( p.side == 'l' ? M_models.slowness_left : M_models.slowness_right );
     return M_models.player_accel_max;
 }
 
@@ -891,4 +863,4 @@ ControlledPlayers::endStep()
     }
 }
 
-}
+} // namespace standin

@@ -37,7 +37,7 @@ private:
     const ParamSet & M_params;
     const FieldMeasures & M_measures;
     const PlayerModels & M_models;
-    Random & M_model_rng;       //!< the noise of the server's models
+    Random & M_model_rng; //!< the noise of the server's models
     Referee & M_referee;
     Collisions & M_collisions;
 
@@ -109,6 +109,6 @@ private:
     void addKickNoise( Vec & accel, double scale, double pos_rate );
 };
 
-}
+} // namespace standin
 
 #endif

@@ -32,8 +32,7 @@ Deflater::~Deflater()
 }
 
 bool
-Deflater::compress( const std::string & in,
-                    std::string & out )
+Deflater::compress( const std::string & in, std::string & out )
 {
     out.clear();
     if ( ! M_impl->ok ) return false;
@@ -41,18 +40,16 @@ Deflater::compress( const std::string & in,
     s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
     s.avail_in = static_cast< uInt >( in.size() );
     unsigned char chunk[4096];
-    do
-    {
+    do {
         s.next_out = chunk;
         s.avail_out = sizeof( chunk );
         const int rc = deflate( &s, Z_SYNC_FLUSH );
         if ( rc != Z_OK && rc != Z_BUF_ERROR ) return false;
         out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
-    }
-    while ( s.avail_out == 0 );
+    } while ( s.avail_out == 0 );
     // as the server does: every message is a stream of its own
     deflateReset( &s );
     return true;
 }
 
-}
+} // namespace standin

@@ -26,6 +26,6 @@ public:
     bool compress( const std::string & in, std::string & out );
 };
 
-}
+} // namespace standin
 
 #endif

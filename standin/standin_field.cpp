@@ -37,10 +37,9 @@ model_seed( const std::uint32_t seed )
     return seed ^ 0x27d4eb2fu;
 }
 
-}
+} // namespace
 
-Field::Field( const ParamSet & params,
-              const FieldConfig & config )
+Field::Field( const ParamSet & params, const FieldConfig & config )
     : M_params( params ),
       M_state( config ),
       M_measures( readFieldMeasures( params.server() ) ),
@@ -55,7 +54,8 @@ Field::Field( const ParamSet & params,
       M_messages( M_state, params, M_models )
 {
     if ( ! std::isfinite( M_state.config.shoot_distance ) ) M_state.config.shoot_distance = 25.0;
-    if ( ! ( M_state.config.shot_spread >= 0.0 && M_state.config.shot_spread < 100.0 ) ) M_state.config.shot_spread = 0.0;
+    if ( ! ( M_state.config.shot_spread >= 0.0 && M_state.config.shot_spread < 100.0 ) )
+        M_state.config.shot_spread = 0.0;
 
     M_state.config.left_size = std::max( 0, std::min( 11, M_state.config.left_size ) );
     M_state.config.right_size = std::max( 0, std::min( 11, M_state.config.right_size ) );
@@ -129,7 +129,7 @@ append( std::vector< std::string > & to, const Field::Said & said )
     to.insert( to.end(), t.begin(), t.end() );
 }
 
-}
+} // namespace
 
 void
 Field::step( std::vector< std::string > & said )
@@ -148,8 +148,7 @@ Field::start( std::vector< std::string > & said )
 }
 
 void
-Field::changeMode( const std::string & mode,
-                   std::vector< std::string > & said )
+Field::changeMode( const std::string & mode, std::vector< std::string > & said )
 {
     Said full;
     changeMode( mode, full );
@@ -169,8 +168,7 @@ Field::start( Said & said )
 }
 
 void
-Field::changeMode( const std::string & mode,
-                   Said & said )
+Field::changeMode( const std::string & mode, Said & said )
 {
     M_referee.setMode( mode, M_state.cycle, said );
 }
@@ -247,14 +245,9 @@ Field::movePlayers()
 }
 
 void
-Field::moveBall( const double x,
-                 const double y,
-                 const bool with_vel,
-                 const double vx,
-                 const double vy )
+Field::moveBall( const double x, const double y, const bool with_vel, const double vx, const double vy )
 {
-    M_state.ball_pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ),
-                   clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
+    M_state.ball_pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ), clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
     if ( with_vel )
     {
         M_state.ball_vel = { clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) };
@@ -274,13 +267,13 @@ Field::moveBall( const double x,
 }
 
 Player *
-Field::findPlayer( const std::string & team,
-                   const int unum,
-                   MoveResult * result )
+Field::findPlayer( const std::string & team, const int unum, MoveResult * result )
 {
     char side = 0;
-    if ( team == M_state.config.left_name && M_state.config.left_size > 0 ) side = 'l';
-    else if ( team == M_state.config.right_name && M_state.config.right_size > 0 ) side = 'r';
+    if ( team == M_state.config.left_name && M_state.config.left_size > 0 )
+        side = 'l';
+    else if ( team == M_state.config.right_name && M_state.config.right_size > 0 )
+        side = 'r';
     if ( ! side )
     {
         *result = MOVE_NO_TEAM;
@@ -312,8 +305,7 @@ Field::movePlayer( const std::string & team,
     MoveResult result = MOVE_OK;
     Player * p = findPlayer( team, unum, &result );
     if ( ! p ) return result;
-    p->pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ),
-               clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
+    p->pos = { clamp_abs( x, HALF_LENGTH + MOVE_MARGIN ), clamp_abs( y, HALF_WIDTH + MOVE_MARGIN ) };
     if ( with_body ) p->body = normalize_angle( body );
     if ( p->client.on )
     {
@@ -324,16 +316,12 @@ Field::movePlayer( const std::string & team,
         M_collisions.resolve();
         return MOVE_OK;
     }
-    p->vel = with_vel
-        ? Vec{ clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) }
-        : Vec();
+    p->vel = with_vel ? Vec{ clamp_abs( vx, MOVE_SPEED_LIMIT ), clamp_abs( vy, MOVE_SPEED_LIMIT ) } : Vec();
     return MOVE_OK;
 }
 
 Field::MoveResult
-Field::changePlayerType( const std::string & team,
-                         const int unum,
-                         const int type )
+Field::changePlayerType( const std::string & team, const int unum, const int type )
 {
     MoveResult result = MOVE_OK;
     Player * p = findPlayer( team, unum, &result );
@@ -348,8 +336,7 @@ Field::ballStatus() const
 {
     const double x = M_state.ball_pos.x;
     const double y = M_state.ball_pos.y;
-    if ( std::fabs( x ) <= HALF_LENGTH + M_measures.ball_size
-         && std::fabs( y ) <= HALF_WIDTH + M_measures.ball_size )
+    if ( std::fabs( x ) <= HALF_LENGTH + M_measures.ball_size && std::fabs( y ) <= HALF_WIDTH + M_measures.ball_size )
     {
         return "in_field";
     }
@@ -380,4 +367,4 @@ Field::existKickablePlayer() const
     return false;
 }
 
-}
+} // namespace standin

@@ -53,10 +53,10 @@ public:
 private:
     const ParamSet & M_params;
     FieldState M_state;
-    FieldMeasures M_measures;   //!< read once from the announced parameters
+    FieldMeasures M_measures; //!< read once from the announced parameters
     PlayerModels M_models;
-    Random M_rng;               //!< the play's generator
-    Random M_model_rng;         //!< the noise of the server's models, a stream apart
+    Random M_rng;       //!< the play's generator
+    Random M_model_rng; //!< the noise of the server's models, a stream apart
 
     Referee M_referee;
     OwnPlayers M_own;
@@ -89,7 +89,9 @@ public:
     //! the goalie holding the ball, or nullptr
     const Player * catcher() const { return M_state.catcher >= 0 ? &M_state.players[M_state.catcher] : nullptr; }
     const std::string & teamName( const char side ) const
-      { return side == 'l' ? M_state.config.left_name : M_state.config.right_name; }
+    {
+        return side == 'l' ? M_state.config.left_name : M_state.config.right_name;
+    }
 
     /*!
       \brief one simulation step: the players act, the cycle advances (or,
@@ -113,10 +115,15 @@ public:
     void moveBall( double x, double y, bool with_vel, double vx, double vy );
 
     //! trainer: moves one player
-    MoveResult movePlayer( const std::string & team, int unum,
-                           double x, double y,
-                           bool with_body, double body,
-                           bool with_vel, double vx, double vy );
+    MoveResult movePlayer( const std::string & team,
+                           int unum,
+                           double x,
+                           double y,
+                           bool with_body,
+                           double body,
+                           bool with_vel,
+                           double vx,
+                           double vy );
 
     //! trainer: changes the type of one player; the type id is checked by the caller
     MoveResult changePlayerType( const std::string & team, int unum, int type );
@@ -144,8 +151,7 @@ public:
       mark, each player's body and neck (whole degrees) before its velocity.
       \param head "(see_global", "(see" (below 7) or "(ok look"
     */
-    std::string visualMessage( const char * head, double version ) const
-      { return M_messages.visual( head, version ); }
+    std::string visualMessage( const char * head, double version ) const { return M_messages.visual( head, version ); }
 
     //
     // players that clients control (ControlledPlayers): rcssserver's
@@ -172,7 +178,9 @@ public:
       \return JOIN_NO_PLAYER when no such number is free
     */
     JoinResult joinClient( char side, bool goalie, double version, int * index )
-      { return M_controlled.join( side, goalie, version, index ); }
+    {
+        return M_controlled.join( side, goalie, version, index );
+    }
 
     //! the client of the player has left: the stand-in plays it again from where it stands
     void leaveClient( int index ) { M_controlled.leave( index ); }
@@ -186,13 +194,19 @@ public:
     bool clientDash( int index, double power, double dir ) { return M_controlled.dash( index, power, dir ); }
     //! a dash of one leg ('l' or 'r')
     bool clientDashLeg( int index, char leg, double power, double dir )
-      { return M_controlled.dashLeg( index, leg, power, dir ); }
+    {
+        return M_controlled.dashLeg( index, leg, power, dir );
+    }
     bool clientTurn( int index, double moment ) { return M_controlled.turn( index, moment ); }
     bool clientKick( int index, double power, double dir, Said & said )
-      { return M_controlled.kick( index, power, dir, said ); }
+    {
+        return M_controlled.kick( index, power, dir, said );
+    }
     bool clientCatch( int index, double dir, Said & said ) { return M_controlled.catchBall( index, dir, said ); }
     bool clientTackle( int index, double power_or_dir, bool foul, Said & said )
-      { return M_controlled.tackle( index, power_or_dir, foul, said ); }
+    {
+        return M_controlled.tackle( index, power_or_dir, foul, said );
+    }
     /*!
       \return the warning or error the real server answers with ("(warning
       moving_to_opponent_field)", "(error too_many_moves)"), else empty
@@ -209,7 +223,9 @@ public:
       for a team named by team; on false turns the attention off
     */
     void clientAttentionTo( int index, bool on, char side, const std::string & team, int unum )
-      { M_controlled.attentionTo( index, on, side, team, unum ); }
+    {
+        M_controlled.attentionTo( index, on, side, team, unum );
+    }
     void clientSynchSee( int index ) { M_controlled.synchSee( index ); }
 
     //! "(sense_body T ...)" of the player, in the format of the client's version
@@ -227,6 +243,6 @@ private:
     void movePlayers();
 };
 
-}
+} // namespace standin
 
 #endif

@@ -44,28 +44,23 @@ quantize( const double v, const double q )
     return q < EPS ? v : std::rint( v / q ) * q;
 }
 
-}
+} // namespace
 
-FieldMessages::FieldMessages( const FieldState & state,
-                              const ParamSet & params,
-                              const PlayerModels & models )
+FieldMessages::FieldMessages( const FieldState & state, const ParamSet & params, const PlayerModels & models )
     : M_state( state ),
       M_params( params ),
       M_models( models )
-{
-}
+{ }
 
 std::string
-FieldMessages::visual( const char * head,
-                      const double version ) const
+FieldMessages::visual( const char * head, const double version ) const
 {
     const bool v7 = version >= 7.0;
     std::string msg = head;
     msg += ' ' + std::to_string( M_state.cycle );
-    msg += v7 ? " ((g r) 52.5 0) ((g l) -52.5 0) ((b) "
-              : " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) ";
+    msg += v7 ? " ((g r) 52.5 0) ((g l) -52.5 0) ((b) " : " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) ";
     msg += formatCoord( M_state.ball_pos.x ) + ' ' + formatCoord( M_state.ball_pos.y ) + ' '
-        + formatCoord( M_state.ball_vel.x ) + ' ' + formatCoord( M_state.ball_vel.y ) + ')';
+           + formatCoord( M_state.ball_vel.x ) + ' ' + formatCoord( M_state.ball_vel.y ) + ')';
     for ( const Player & p : M_state.players )
     {
         const std::string & team = p.side == 'l' ? M_state.config.left_name : M_state.config.right_name;
@@ -78,7 +73,7 @@ FieldMessages::visual( const char * head,
         const std::string neck = std::to_string( static_cast< int >( normalize_angle( p.neck ) ) );
         const std::string vel = formatCoord( p.vel.x ) + ' ' + formatCoord( p.vel.y );
         msg += ") " + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
-            + ( v7 ? vel + ' ' + body + ' ' + neck : body + ' ' + neck + ' ' + vel ) + ')';
+               + ( v7 ? vel + ' ' + body + ' ' + neck : body + ' ' + neck + ' ' + vel ) + ')';
     }
     msg += ')';
     return msg;
@@ -91,7 +86,8 @@ FieldMessages::senseBody( const int index ) const
     const ClientBody & c = p.client;
     const int v = static_cast< int >( c.version );
     std::string msg = "(sense_body " + std::to_string( M_state.cycle );
-    msg += std::string( " (view_mode " ) + ( c.high_quality ? "high " : "low " ) + view_width_name( c.view_width ) + ')';
+    msg +=
+        std::string( " (view_mode " ) + ( c.high_quality ? "high " : "low " ) + view_width_name( c.view_width ) + ')';
     msg += " (stamina " + num( c.stamina ) + ' ' + num( c.effort );
     if ( v >= 13 ) msg += ' ' + num( c.capacity );
     msg += ')';
@@ -104,13 +100,13 @@ FieldMessages::senseBody( const int index ) const
     }
     msg += ')';
     if ( v >= 5 ) msg += " (head_angle " + std::to_string( whole_degrees( c.neck_now * RAD2DEG ) ) + ')';
-    msg += " (kick " + std::to_string( c.kick_count ) + ") (dash " + std::to_string( c.dash_count )
-        + ") (turn " + std::to_string( c.turn_count ) + ") (say " + std::to_string( c.say_count ) + ')';
+    msg += " (kick " + std::to_string( c.kick_count ) + ") (dash " + std::to_string( c.dash_count ) + ") (turn "
+           + std::to_string( c.turn_count ) + ") (say " + std::to_string( c.say_count ) + ')';
     if ( v >= 5 ) msg += " (turn_neck " + std::to_string( c.turn_neck_count ) + ')';
     if ( v >= 7 )
     {
         msg += " (catch " + std::to_string( c.catch_count ) + ") (move " + std::to_string( c.move_count )
-            + ") (change_view " + std::to_string( c.change_view_count ) + ')';
+               + ") (change_view " + std::to_string( c.change_view_count ) + ')';
     }
     if ( v >= 18 ) msg += " (change_focus " + std::to_string( c.change_focus_count ) + ')';
     if ( v >= 8 )
@@ -124,20 +120,19 @@ FieldMessages::senseBody( const int index ) const
         double head = 0.0;
         if ( pointing )
         {
-            const Vec rel = rotated( { c.arm_dest.x - p.pos.x, c.arm_dest.y - p.pos.y },
-                                     -( c.body_now + c.neck_now ) );
+            const Vec rel = rotated( { c.arm_dest.x - p.pos.x, c.arm_dest.y - p.pos.y }, -( c.body_now + c.neck_now ) );
             dist = std::rint( norm( rel ) * 10.0 ) * 0.1;
             head = std::rint( direction( rel ) * RAD2DEG * 10.0 ) * 0.1;
         }
-        msg += " (arm (movable " + std::to_string( movable ) + ") (expires " + std::to_string( expires )
-            + ") (target " + num( dist ) + ' ' + std::to_string( static_cast< int >( head ) )
-            + ") (count " + std::to_string( c.arm_count ) + "))";
+        msg += " (arm (movable " + std::to_string( movable ) + ") (expires " + std::to_string( expires ) + ") (target "
+               + num( dist ) + ' ' + std::to_string( static_cast< int >( head ) ) + ") (count "
+               + std::to_string( c.arm_count ) + "))";
         msg += " (focus (target ";
         msg += c.attention_side ? std::string( 1, c.attention_side ) + ' ' + std::to_string( c.attention_unum )
                                 : std::string( "none" );
         msg += ") (count " + std::to_string( c.attention_count ) + "))";
-        msg += " (tackle (expires " + std::to_string( c.tackle_cycles ) + ") (count "
-            + std::to_string( c.tackle_count ) + "))";
+        msg += " (tackle (expires " + std::to_string( c.tackle_cycles ) + ") (count " + std::to_string( c.tackle_count )
+               + "))";
     }
     if ( v >= 12 )
     {
@@ -192,29 +187,28 @@ FieldMessages::fullState( const int index ) const
         // then 0
         const double q = static_cast< double >( 0.001f );
         msg += " (score " + std::to_string( left_on ? M_state.score_r : 0 ) + " 0)";
-        msg += " (ball " + num( quantize( M_state.ball_pos.x, q ) ) + ' ' + num( quantize( M_state.ball_pos.y, q ) ) + ' '
-            + num( quantize( M_state.ball_vel.x, q ) ) + ' ' + num( quantize( M_state.ball_vel.y, q ) ) + ')';
+        msg += " (ball " + num( quantize( M_state.ball_pos.x, q ) ) + ' ' + num( quantize( M_state.ball_pos.y, q ) )
+               + ' ' + num( quantize( M_state.ball_vel.x, q ) ) + ' ' + num( quantize( M_state.ball_vel.y, q ) ) + ')';
         for ( const Player & p : M_state.players )
         {
             const bool on = p.client.on;
             const double stamina = on ? p.client.stamina : M_models.stamina_max;
             const double effort = on ? p.client.effort : typeOf( M_params, p ).effort_max;
             const double recovery = on ? p.client.recovery : 1.0;
-            msg += std::string( " (" ) + p.side + '_' + std::to_string( p.unum )
-                + ' ' + num( quantize( p.pos.x, q ) ) + ' ' + num( quantize( p.pos.y, q ) )
-                + ' ' + num( quantize( p.vel.x, q ) ) + ' ' + num( quantize( p.vel.y, q ) )
-                + ' ' + num( quantize( p.body, q ) ) + ' ' + num( quantize( p.neck, q ) )
-                + ' ' + std::to_string( static_cast< int >( stamina ) ) + ' ' + num( quantize( effort, 0.0001 ) )
-                + ' ' + num( quantize( recovery, 0.0001 ) ) + ')';
+            msg += std::string( " (" ) + p.side + '_' + std::to_string( p.unum ) + ' ' + num( quantize( p.pos.x, q ) )
+                   + ' ' + num( quantize( p.pos.y, q ) ) + ' ' + num( quantize( p.vel.x, q ) ) + ' '
+                   + num( quantize( p.vel.y, q ) ) + ' ' + num( quantize( p.body, q ) ) + ' '
+                   + num( quantize( p.neck, q ) ) + ' ' + std::to_string( static_cast< int >( stamina ) ) + ' '
+                   + num( quantize( effort, 0.0001 ) ) + ' ' + num( quantize( recovery, 0.0001 ) ) + ')';
         }
         msg += ')';
         return msg;
     }
 
     msg += " (count " + std::to_string( c.kick_count ) + ' ' + std::to_string( c.dash_count ) + ' '
-        + std::to_string( c.turn_count ) + ' ' + std::to_string( c.catch_count ) + ' '
-        + std::to_string( c.move_count ) + ' ' + std::to_string( c.turn_neck_count ) + ' '
-        + std::to_string( c.change_view_count ) + ' ' + std::to_string( c.say_count );
+           + std::to_string( c.turn_count ) + ' ' + std::to_string( c.catch_count ) + ' '
+           + std::to_string( c.move_count ) + ' ' + std::to_string( c.turn_neck_count ) + ' '
+           + std::to_string( c.change_view_count ) + ' ' + std::to_string( c.say_count );
     if ( v >= 18 ) msg += ' ' + std::to_string( c.change_focus_count );
     msg += ')';
 
@@ -223,40 +217,39 @@ FieldMessages::fullState( const int index ) const
     Vec arm;
     if ( pointing )
     {
-        arm = rotated( { c.arm_dest.x - self.pos.x, c.arm_dest.y - self.pos.y },
-                       -( c.body_now + c.neck_now ) );
+        arm = rotated( { c.arm_dest.x - self.pos.x, c.arm_dest.y - self.pos.y }, -( c.body_now + c.neck_now ) );
     }
     const long movable = c.arm_timer >= M_models.point_to_ban ? 0 : M_models.point_to_ban - c.arm_timer;
     const long expires = pointing ? M_models.point_to_duration - c.arm_timer : 0;
-    msg += " (arm (movable " + std::to_string( movable ) + ") (expires " + std::to_string( expires )
-        + ") (target " + num( norm( arm ) ) + ' '
-        + std::to_string( static_cast< int >( std::rint( direction( arm ) * RAD2DEG ) ) )
-        + ") (count " + std::to_string( c.arm_count ) + "))";
+    msg += " (arm (movable " + std::to_string( movable ) + ") (expires " + std::to_string( expires ) + ") (target "
+           + num( norm( arm ) ) + ' ' + std::to_string( static_cast< int >( std::rint( direction( arm ) * RAD2DEG ) ) )
+           + ") (count " + std::to_string( c.arm_count ) + "))";
 
     int ours = left_on ? M_state.score_l : 0;
     int theirs = right_on ? M_state.score_r : 0;
     if ( self.side == 'r' ) std::swap( ours, theirs );
     msg += " (score " + std::to_string( ours ) + ' ' + std::to_string( theirs ) + ')';
-    msg += " ((b) " + num( M_state.ball_pos.x ) + ' ' + num( M_state.ball_pos.y ) + ' ' + num( M_state.ball_vel.x ) + ' '
-        + num( M_state.ball_vel.y ) + ')';
+    msg += " ((b) " + num( M_state.ball_pos.x ) + ' ' + num( M_state.ball_pos.y ) + ' ' + num( M_state.ball_vel.x )
+           + ' ' + num( M_state.ball_vel.y ) + ')';
 
     for ( const Player & p : M_state.players )
     {
         msg += std::string( " ((p " ) + p.side + ' ' + std::to_string( p.unum );
         if ( p.goalie ) msg += " g";
         if ( ! p.goalie || v >= 14 ) msg += ' ' + std::to_string( p.type );
-        msg += ") " + num( p.pos.x ) + ' ' + num( p.pos.y ) + ' ' + num( p.vel.x ) + ' ' + num( p.vel.y )
-            + ' ' + num( p.body ) + ' ' + num( p.neck );
+        msg += ") " + num( p.pos.x ) + ' ' + num( p.pos.y ) + ' ' + num( p.vel.x ) + ' ' + num( p.vel.y ) + ' '
+               + num( p.body ) + ' ' + num( p.neck );
         const ClientBody & pc = p.client;
         if ( pc.on && pc.arm_timer < M_models.point_to_duration )
         {
-            const Vec rel = rotated( { pc.arm_dest.x - p.pos.x, pc.arm_dest.y - p.pos.y },
-                                     -( pc.body_now + pc.neck_now ) );
+            const Vec rel =
+                rotated( { pc.arm_dest.x - p.pos.x, pc.arm_dest.y - p.pos.y }, -( pc.body_now + pc.neck_now ) );
             msg += ' ' + num( norm( rel ) ) + ' ' + num( direction( rel ) );
         }
         if ( v >= 18 )
         {
-            msg += " (focus_point " + num( pc.on ? pc.focus_dist : 0.0 ) + ' ' + num( pc.on ? pc.focus_dir : 0.0 ) + ')';
+            msg +=
+                " (focus_point " + num( pc.on ? pc.focus_dist : 0.0 ) + ' ' + num( pc.on ? pc.focus_dir : 0.0 ) + ')';
         }
         const double stamina = pc.on ? pc.stamina : M_models.stamina_max;
         const double effort = pc.on ? pc.effort : typeOf( M_params, p ).effort_max;
@@ -278,7 +271,8 @@ FieldMessages::score( const int index ) const
     const int ours = p.side == 'l' ? M_state.score_l : M_state.score_r;
     const bool other_on = ( p.side == 'l' ? M_state.config.right_size : M_state.config.left_size ) > 0;
     const int theirs = other_on ? ( p.side == 'l' ? M_state.score_r : M_state.score_l ) : 0;
-    return "(score " + std::to_string( M_state.cycle ) + ' ' + std::to_string( ours ) + ' ' + std::to_string( theirs ) + ')';
+    return "(score " + std::to_string( M_state.cycle ) + ' ' + std::to_string( ours ) + ' ' + std::to_string( theirs )
+           + ')';
 }
 
-}
+} // namespace standin

@@ -25,9 +25,7 @@ private:
     const PlayerModels & M_models;
 
 public:
-    FieldMessages( const FieldState & state,
-                   const ParamSet & params,
-                   const PlayerModels & models );
+    FieldMessages( const FieldState & state, const ParamSet & params, const PlayerModels & models );
 
     //! Field::visualMessage
     std::string visual( const char * head, double version ) const;
@@ -43,6 +41,6 @@ private:
     std::string clientState( const Player & p, int version ) const;
 };
 
-}
+} // namespace standin
 
 #endif

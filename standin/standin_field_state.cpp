@@ -18,7 +18,8 @@ using namespace pitch;
 const char *
 behaviourName( const Behaviour b )
 {
-    switch ( b ) {
+    switch ( b )
+    {
     case Behaviour::KICK: return "kick";
     case Behaviour::STILL: return "still";
     default: return "chase";
@@ -26,8 +27,7 @@ behaviourName( const Behaviour b )
 }
 
 bool
-parseBehaviour( const std::string & text,
-                Behaviour * out )
+parseBehaviour( const std::string & text, Behaviour * out )
 {
     for ( const Behaviour b : { Behaviour::CHASE, Behaviour::KICK, Behaviour::STILL } )
     {
@@ -154,21 +154,17 @@ FieldState::placeBall( const Vec & pos )
 }
 
 const PlayerTypeValues &
-typeOf( const ParamSet & params,
-        const Player & p )
+typeOf( const ParamSet & params, const Player & p )
 {
     const std::vector< PlayerTypeValues > & types = params.types();
-    return ( p.type >= 0 && p.type < static_cast< int >( types.size() ) )
-        ? types[p.type] : types.front();
+    return ( p.type >= 0 && p.type < static_cast< int >( types.size() ) ) ? types[p.type] : types.front();
 }
 
 double
-kickableArea( const ParamSet & params,
-              const FieldMeasures & measures,
-              const Player & p )
+kickableArea( const ParamSet & params, const FieldMeasures & measures, const Player & p )
 {
     const PlayerTypeValues & t = typeOf( params, p );
     return t.player_size + t.kickable_margin + measures.ball_size;
 }
 
-}
+} // namespace standin

@@ -27,9 +27,9 @@ struct Vec {
 
 //! what the players of a team do
 enum class Behaviour {
-    CHASE,  //!< run to a live ball and stop next to it
-    KICK,   //!< as CHASE, and kick the ball whenever it is kickable
-    STILL   //!< stand where they are put; a still goalie does not catch either
+    CHASE, //!< run to a live ball and stop next to it
+    KICK,  //!< as CHASE, and kick the ball whenever it is kickable
+    STILL  //!< stand where they are put; a still goalie does not catch either
 };
 
 //! "chase", "kick" or "still"
@@ -40,10 +40,10 @@ bool parseBehaviour( const std::string & text, Behaviour * out );
 
 //! what a leg was told in this cycle: turns, moves, tackles and dashes take both legs
 struct Leg {
-    bool busy = false;   //!< the leg has its command of the cycle
+    bool busy = false; //!< the leg has its command of the cycle
     bool dash = false;
     double power = 0.0;
-    double dir = 0.0;    //!< degrees, relative to the body
+    double dir = 0.0; //!< degrees, relative to the body
 };
 
 /*!
@@ -52,26 +52,26 @@ struct Leg {
   attention. Only used while a client controls the player.
 */
 struct ClientBody {
-    bool on = false;             //!< a client controls the player
-    double version = 0.0;        //!< the client's protocol version
+    bool on = false;      //!< a client controls the player
+    double version = 0.0; //!< the client's protocol version
     // directions in radians, as the real server keeps them (and prints
     // them: whole degrees are cut from the radians)
-    double body = 0.0;           //!< the direction a turn gave, taken at the step
-    double neck = 0.0;           //!< likewise the neck, relative to the body
-    double body_now = 0.0;       //!< the direction taken: the player's body in radians
+    double body = 0.0;     //!< the direction a turn gave, taken at the step
+    double neck = 0.0;     //!< likewise the neck, relative to the body
+    double body_now = 0.0; //!< the direction taken: the player's body in radians
     double neck_now = 0.0;
-    Vec accel;                   //!< the push of the dashes, applied when the player moves
+    Vec accel; //!< the push of the dashes, applied when the player moves
     double stamina = 8000.0;
     double effort = 1.0;
     double recovery = 1.0;
     double capacity = 130600.0;
     Leg left;
     Leg right;
-    bool command_done = false;   //!< the body command of the cycle is taken
+    bool command_done = false; //!< the body command of the cycle is taken
     bool turn_neck_done = false;
     int kick_cycles = 0;
-    int tackle_cycles = 0;       //!< cycles the player is still tackling
-    int goalie_moves = 0;        //!< moves since this goalie caught the ball
+    int tackle_cycles = 0; //!< cycles the player is still tackling
+    int goalie_moves = 0;  //!< moves since this goalie caught the ball
     int kick_count = 0;
     int dash_count = 0;
     int turn_count = 0;
@@ -83,32 +83,32 @@ struct ClientBody {
     int change_focus_count = 0;
     int tackle_count = 0;
     int attention_count = 0;
-    int view_width = 1;          //!< 0 narrow, 1 normal, 2 wide
+    int view_width = 1; //!< 0 narrow, 1 normal, 2 wide
     bool high_quality = true;
     bool synch_see = false;
-    double focus_dist = 0.0;     //!< change_focus
-    double focus_dir = 0.0;      //!< degrees
-    long arm_timer = 0;          //!< cycles since the arm last pointed
+    double focus_dist = 0.0; //!< change_focus
+    double focus_dir = 0.0;  //!< degrees
+    long arm_timer = 0;      //!< cycles since the arm last pointed
     int arm_count = 0;
-    Vec arm_dest;                //!< the point the arm points to
-    char attention_side = 0;     //!< attentionto: the player listened to, 0 for none
+    Vec arm_dest;            //!< the point the arm points to
+    char attention_side = 0; //!< attentionto: the player listened to, 0 for none
     int attention_unum = 0;
-    bool ball_collide = false;   //!< collisions since the last sense_body
+    bool ball_collide = false; //!< collisions since the last sense_body
     bool player_collide = false;
     bool post_collide = false;
 };
 
 struct Player {
-    char side = 'l';     //!< 'l' or 'r'
+    char side = 'l'; //!< 'l' or 'r'
     int unum = 1;
     bool goalie = false;
-    int type = 0;        //!< player type id
+    int type = 0; //!< player type id
     Vec pos;
     Vec vel;
-    double body = 0.0;   //!< degrees
-    double neck = 0.0;   //!< degrees, relative to the body
-    int catch_ban = 0;   //!< cycles before this goalie may try to catch again
-    ClientBody client;   //!< the state kept while a client controls the player
+    double body = 0.0; //!< degrees
+    double neck = 0.0; //!< degrees, relative to the body
+    int catch_ban = 0; //!< cycles before this goalie may try to catch again
+    ClientBody client; //!< the state kept while a client controls the player
 };
 
 //! an initial position given on the command line
@@ -121,11 +121,11 @@ struct Placement {
 struct FieldConfig {
     std::string left_name = "MORVEL";
     int left_size = 3;
-    int left_goalie = 0;          //!< uniform number of the goalie, 0 for none
+    int left_goalie = 0; //!< uniform number of the goalie, 0 for none
     std::string right_name = "RIVALS";
     int right_size = 2;
     int right_goalie = 1;
-    long game_length = 6000;      //!< cycles until time_over
+    long game_length = 6000; //!< cycles until time_over
     std::vector< Placement > placements;
 
     /*!
@@ -210,25 +210,25 @@ struct FieldState {
     long cycle = 0;
     long stopped = 0;
     std::string mode = "before_kick_off";
-    long mode_steps = 0;        //!< referee steps spent in the current mode
-    char kick_off_side = 'l';   //!< side of the current (or last) set play; 0 for a drop ball
+    long mode_steps = 0;      //!< referee steps spent in the current mode
+    char kick_off_side = 'l'; //!< side of the current (or last) set play; 0 for a drop ball
     int score_l = 0;
     int score_r = 0;
 
     Vec ball_pos;
     Vec ball_vel;
-    Vec ball_accel;             //!< kicks of this step, applied when the ball moves
-    Vec client_ball_accel;      //!< the clients' kicks of this cycle
-    bool ball_live = false;     //!< players chase the ball only after a launch or a kick
-    Vec prev_ball_pos;          //!< where the referee last saw the ball
-    Vec stuck_pos;              //!< where the ball has stayed since stuck_steps
+    Vec ball_accel;         //!< kicks of this step, applied when the ball moves
+    Vec client_ball_accel;  //!< the clients' kicks of this cycle
+    bool ball_live = false; //!< players chase the ball only after a launch or a kick
+    Vec prev_ball_pos;      //!< where the referee last saw the ball
+    Vec stuck_pos;          //!< where the ball has stayed since stuck_steps
     long stuck_steps = 0;
 
-    int catcher = -1;           //!< index of the goalie holding the ball
-    int own_kick = -1;          //!< the player whose kick is rolling; it does not run after it
-    int last_kicker = -1;       //!< the last two kickers, as the back-pass rule sees them
+    int catcher = -1;     //!< index of the goalie holding the ball
+    int own_kick = -1;    //!< the player whose kick is rolling; it does not run after it
+    int last_kicker = -1; //!< the last two kickers, as the back-pass rule sees them
     int before_last_kicker = -1;
-    int last_toucher = -1;      //!< index of the player who touched the ball last
+    int last_toucher = -1; //!< index of the player who touched the ball last
     long last_touch_cycle = -1;
     double last_touch_accel = 0.0;
 
@@ -237,12 +237,12 @@ struct FieldState {
     long kicks = 0;
     long catches = 0;
 
-    bool joined_l = false;      //!< a client has joined the side: its name is the team's
+    bool joined_l = false; //!< a client has joined the side: its name is the team's
     bool joined_r = false;
 
     explicit FieldState( const FieldConfig & c )
         : config( c )
-      { }
+    { }
 
     //! the ball put at pos, at rest, with no kicks pending
     void placeBall( const Vec & pos );
@@ -257,6 +257,6 @@ double kickableArea( const ParamSet & params, const FieldMeasures & measures, co
 //! a coordinate as the server writes it: 4 decimals, no "-0"
 std::string formatCoord( double value );
 
-}
+} // namespace standin
 
 #endif

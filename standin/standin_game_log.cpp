@@ -23,8 +23,7 @@ formatShortest( const double value )
 }
 
 bool
-GameLog::open( const std::string & path,
-               const Field & field )
+GameLog::open( const std::string & path, const Field & field )
 {
     M_path = path;
     M_out.open( path, std::ios::out | std::ios::trunc );
@@ -46,9 +45,8 @@ GameLog::teams( const Field & field )
 {
     if ( ! isOpen() ) return;
     const FieldConfig & c = field.config();
-    M_line = "field ball_size " + formatShortest( field.ballSize() )
-        + " goal_width " + formatShortest( field.goalWidth() )
-        + " left " + c.left_name + " right " + c.right_name + '\n';
+    M_line = "field ball_size " + formatShortest( field.ballSize() ) + " goal_width "
+             + formatShortest( field.goalWidth() ) + " left " + c.left_name + " right " + c.right_name + '\n';
     write();
 }
 
@@ -73,8 +71,7 @@ GameLog::step( const Field & field )
 }
 
 void
-GameLog::trainer( const Field & field,
-                  const std::string & command )
+GameLog::trainer( const Field & field, const std::string & command )
 {
     if ( ! isOpen() ) return;
     state( "trainer", field );
@@ -89,26 +86,24 @@ GameLog::trainer( const Field & field,
 }
 
 void
-GameLog::state( const char * keyword,
-                const Field & field )
+GameLog::state( const char * keyword, const Field & field )
 {
     M_line = keyword;
-    M_line += ' ' + std::to_string( field.cycle() ) + ' ' + std::to_string( field.stopped() )
-        + ' ' + field.mode() + ' ' + std::to_string( field.scoreLeft() )
-        + ' ' + std::to_string( field.scoreRight() );
+    M_line += ' ' + std::to_string( field.cycle() ) + ' ' + std::to_string( field.stopped() ) + ' ' + field.mode() + ' '
+              + std::to_string( field.scoreLeft() ) + ' ' + std::to_string( field.scoreRight() );
     // the coordinates as the see_global writes them
-    M_line += " ball " + formatCoord( field.ballPos().x ) + ' ' + formatCoord( field.ballPos().y )
-        + ' ' + formatCoord( field.ballVel().x ) + ' ' + formatCoord( field.ballVel().y );
+    M_line += " ball " + formatCoord( field.ballPos().x ) + ' ' + formatCoord( field.ballPos().y ) + ' '
+              + formatCoord( field.ballVel().x ) + ' ' + formatCoord( field.ballVel().y );
     M_line += " players " + std::to_string( field.players().size() );
     const double catchable = field.catchableArea();
     for ( const Player & p : field.players() )
     {
         M_line += " (";
         M_line += p.side;
-        M_line += ' ' + std::to_string( p.unum ) + ( p.goalie ? " g " : " - " ) + std::to_string( p.type )
-            + ' ' + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y )
-            + ' ' + formatShortest( field.kickableArea( p ) )
-            + ' ' + formatShortest( p.goalie ? catchable : 0.0 ) + ')';
+        M_line += ' ' + std::to_string( p.unum ) + ( p.goalie ? " g " : " - " ) + std::to_string( p.type ) + ' '
+                  + formatCoord( p.pos.x ) + ' ' + formatCoord( p.pos.y ) + ' '
+                  + formatShortest( field.kickableArea( p ) ) + ' ' + formatShortest( p.goalie ? catchable : 0.0 )
+                  + ')';
     }
 }
 
@@ -134,4 +129,4 @@ GameLog::fail()
     M_out.close();
 }
 
-}
+} // namespace standin

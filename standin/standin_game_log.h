@@ -46,7 +46,7 @@ class GameLog {
 private:
     std::ofstream M_out;
     std::string M_path;
-    std::string M_line;     //!< the line being written, reused
+    std::string M_line; //!< the line being written, reused
 
 public:
     /*!
@@ -83,6 +83,6 @@ private:
 //! a number in its shortest round-trip form
 std::string formatShortest( double value );
 
-}
+} // namespace standin
 
 #endif

@@ -18,7 +18,7 @@ namespace {
 //! an inflated command is never longer than this
 constexpr std::size_t INFLATE_LIMIT = 1 << 20;
 
-}
+} // namespace
 
 struct Inflater::Impl {
     z_stream stream;
@@ -38,9 +38,7 @@ Inflater::~Inflater()
 }
 
 bool
-Inflater::decompress( const char * data,
-                      const std::size_t size,
-                      std::string & out )
+Inflater::decompress( const char * data, const std::size_t size, std::string & out )
 {
     out.clear();
     if ( ! M_impl->ok ) return false;
@@ -55,9 +53,17 @@ Inflater::decompress( const char * data,
         s.avail_out = sizeof( chunk );
         const int rc = inflate( &s, Z_SYNC_FLUSH );
         out.append( reinterpret_cast< char * >( chunk ), sizeof( chunk ) - s.avail_out );
-        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR ) { ok = true; break; }
+        if ( rc == Z_STREAM_END || rc == Z_BUF_ERROR )
+        {
+            ok = true;
+            break;
+        }
         if ( rc != Z_OK ) break;
-        if ( s.avail_in == 0 && s.avail_out != 0 ) { ok = true; break; }
+        if ( s.avail_in == 0 && s.avail_out != 0 )
+        {
+            ok = true;
+            break;
+        }
         if ( out.size() > INFLATE_LIMIT ) break; // a bomb, not a command
     }
     // every datagram is a stream of its own
@@ -65,4 +71,4 @@ Inflater::decompress( const char * data,
     return ok;
 }
 
-}
+} // namespace standin

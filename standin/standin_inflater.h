@@ -28,6 +28,6 @@ public:
     bool decompress( const char * data, std::size_t size, std::string & out );
 };
 
-}
+} // namespace standin
 
 #endif

@@ -237,8 +237,7 @@ parse_place( const std::string & text, standin::Placement * out )
     double y = 0.0;
     int consumed = -1;
     if ( std::sscanf( text.c_str(), "%c,%d,%lf,%lf%n", &side, &unum, &x, &y, &consumed ) != 4
-         || consumed != static_cast< int >( text.size() )
-         || ( side != 'l' && side != 'r' ) || unum < 1 || unum > 11 )
+         || consumed != static_cast< int >( text.size() ) || ( side != 'l' && side != 'r' ) || unum < 1 || unum > 11 )
     {
         return false;
     }
@@ -254,7 +253,7 @@ on_signal( int )
     standin::Server::requestStop();
 }
 
-}
+} // namespace
 
 int
 main( int argc, char ** argv )
@@ -274,14 +273,46 @@ main( int argc, char ** argv )
             std::cout << HELP;
             return 0;
         }
-        else if ( arg == "--sync" ) { opt.sync = true; takes_value = false; }
-        else if ( arg == "--no-svg" ) { opt.svg_path.clear(); takes_value = false; }
-        else if ( arg == "--port" ) { ok = to_long( value, 0, 65535, &n ); opt.port = static_cast< int >( n ); }
-        else if ( arg == "--bind" ) { ok = value != nullptr; if ( ok ) opt.bind_address = value; }
-        else if ( arg == "--step" ) { ok = to_long( value, 1, 60000, &n ); opt.step_ms = static_cast< int >( n ); }
-        else if ( arg == "--think-timeout" ) { ok = to_long( value, 1, 600000, &n ); opt.think_timeout_ms = static_cast< int >( n ); }
-        else if ( arg == "--game-length" ) { ok = to_long( value, 1, 100000000, &n ); opt.field.game_length = n; }
-        else if ( arg == "--grace" ) { ok = to_long( value, 0, 600000, &n ); opt.grace_ms = static_cast< int >( n ); }
+        else if ( arg == "--sync" )
+        {
+            opt.sync = true;
+            takes_value = false;
+        }
+        else if ( arg == "--no-svg" )
+        {
+            opt.svg_path.clear();
+            takes_value = false;
+        }
+        else if ( arg == "--port" )
+        {
+            ok = to_long( value, 0, 65535, &n );
+            opt.port = static_cast< int >( n );
+        }
+        else if ( arg == "--bind" )
+        {
+            ok = value != nullptr;
+            if ( ok ) opt.bind_address = value;
+        }
+        else if ( arg == "--step" )
+        {
+            ok = to_long( value, 1, 60000, &n );
+            opt.step_ms = static_cast< int >( n );
+        }
+        else if ( arg == "--think-timeout" )
+        {
+            ok = to_long( value, 1, 600000, &n );
+            opt.think_timeout_ms = static_cast< int >( n );
+        }
+        else if ( arg == "--game-length" )
+        {
+            ok = to_long( value, 1, 100000000, &n );
+            opt.field.game_length = n;
+        }
+        else if ( arg == "--grace" )
+        {
+            ok = to_long( value, 0, 600000, &n );
+            opt.grace_ms = static_cast< int >( n );
+        }
         else if ( arg == "--time-limit" )
         {
             char * end = nullptr;
@@ -289,18 +320,46 @@ main( int argc, char ** argv )
             ok = value && *end == '\0' && v >= 0.0 && v < 1.0e7;
             opt.time_limit_s = v;
         }
-        else if ( arg == "--auto-start" ) { ok = to_long( value, 0, 100000000, &n ); opt.auto_start = n; }
-        else if ( arg == "--offer-compression" ) { ok = to_long( value, 0, 9, &n ); opt.offer_compression = static_cast< int >( n ); }
-        else if ( arg == "--player-port" ) { ok = to_long( value, 0, 65535, &n ); opt.player_port = static_cast< int >( n ); }
+        else if ( arg == "--auto-start" )
+        {
+            ok = to_long( value, 0, 100000000, &n );
+            opt.auto_start = n;
+        }
+        else if ( arg == "--offer-compression" )
+        {
+            ok = to_long( value, 0, 9, &n );
+            opt.offer_compression = static_cast< int >( n );
+        }
+        else if ( arg == "--player-port" )
+        {
+            ok = to_long( value, 0, 65535, &n );
+            opt.player_port = static_cast< int >( n );
+        }
         else if ( arg == "--left-team" || arg == "--right-team" )
         {
             ok = value && valid_team_name( value );
             if ( ok ) ( arg == "--left-team" ? opt.field.left_name : opt.field.right_name ) = value;
         }
-        else if ( arg == "--left-size" ) { ok = to_long( value, 0, 11, &n ); opt.field.left_size = static_cast< int >( n ); }
-        else if ( arg == "--right-size" ) { ok = to_long( value, 0, 11, &n ); opt.field.right_size = static_cast< int >( n ); }
-        else if ( arg == "--left-goalie" ) { ok = to_long( value, 0, 11, &n ); opt.field.left_goalie = static_cast< int >( n ); }
-        else if ( arg == "--right-goalie" ) { ok = to_long( value, 0, 11, &n ); opt.field.right_goalie = static_cast< int >( n ); }
+        else if ( arg == "--left-size" )
+        {
+            ok = to_long( value, 0, 11, &n );
+            opt.field.left_size = static_cast< int >( n );
+        }
+        else if ( arg == "--right-size" )
+        {
+            ok = to_long( value, 0, 11, &n );
+            opt.field.right_size = static_cast< int >( n );
+        }
+        else if ( arg == "--left-goalie" )
+        {
+            ok = to_long( value, 0, 11, &n );
+            opt.field.left_goalie = static_cast< int >( n );
+        }
+        else if ( arg == "--right-goalie" )
+        {
+            ok = to_long( value, 0, 11, &n );
+            opt.field.right_goalie = static_cast< int >( n );
+        }
         else if ( arg == "--place" )
         {
             standin::Placement p;
@@ -314,31 +373,75 @@ main( int argc, char ** argv )
             if ( ok && arg != "--right-players" ) opt.field.left_behaviour = b;
             if ( ok && arg != "--left-players" ) opt.field.right_behaviour = b;
         }
-        else if ( arg == "--shoot-distance" ) ok = to_metres( value, &opt.field.shoot_distance );
-        else if ( arg == "--shot-spread" ) ok = to_metres( value, &opt.field.shot_spread );
-        else if ( arg == "--player-types" ) { ok = to_long( value, 1, 1000, &n ); opt.player_types = static_cast< int >( n ); }
+        else if ( arg == "--shoot-distance" )
+            ok = to_metres( value, &opt.field.shoot_distance );
+        else if ( arg == "--shot-spread" )
+            ok = to_metres( value, &opt.field.shot_spread );
+        else if ( arg == "--player-types" )
+        {
+            ok = to_long( value, 1, 1000, &n );
+            opt.player_types = static_cast< int >( n );
+        }
         else if ( arg == "--server-param" || arg == "--player-param" )
         {
             ok = value && std::strchr( value, '=' ) && value[0] != '=';
             if ( ok ) ( arg == "--server-param" ? opt.server_overrides : opt.player_overrides ).push_back( value );
         }
-        else if ( arg == "--seed" ) { ok = to_long( value, 0, 4294967295L, &n ); opt.seed = static_cast< std::uint32_t >( n ); }
-        else if ( arg == "--drop" ) ok = to_share( value, &opt.drop );
-        else if ( arg == "--drop-in" ) ok = to_share( value, &opt.drop_in );
-        else if ( arg == "--duplicate" ) ok = to_share( value, &opt.duplicate );
-        else if ( arg == "--reorder" ) ok = to_share( value, &opt.reorder );
-        else if ( arg == "--garbage" ) ok = to_share( value, &opt.garbage );
-        else if ( arg == "--truncate" ) ok = to_share( value, &opt.truncate );
-        else if ( arg == "--oversize" ) ok = to_share( value, &opt.oversize );
-        else if ( arg == "--bad-numbers" ) ok = to_share( value, &opt.bad_numbers );
-        else if ( arg == "--bad-params" ) ok = to_share( value, &opt.bad_params );
-        else if ( arg == "--silent-after" ) { ok = to_long( value, 0, 100000000, &n ); opt.silent_after = n; }
-        else if ( arg == "--spoof" ) ok = to_share( value, &opt.spoof );
-        else if ( arg == "--spoof-address" ) { ok = value != nullptr; if ( ok ) opt.spoof_address = value; }
-        else if ( arg == "--spoof-text" ) { ok = value != nullptr; if ( ok ) opt.spoof_texts.push_back( value ); }
-        else if ( arg == "--record" ) { ok = value != nullptr; if ( ok ) opt.record_path = value; }
-        else if ( arg == "--game-log" ) { ok = value != nullptr && *value; if ( ok ) opt.game_log_path = value; }
-        else if ( arg == "--svg" ) { ok = value != nullptr; if ( ok ) opt.svg_path = value; }
+        else if ( arg == "--seed" )
+        {
+            ok = to_long( value, 0, 4294967295L, &n );
+            opt.seed = static_cast< std::uint32_t >( n );
+        }
+        else if ( arg == "--drop" )
+            ok = to_share( value, &opt.drop );
+        else if ( arg == "--drop-in" )
+            ok = to_share( value, &opt.drop_in );
+        else if ( arg == "--duplicate" )
+            ok = to_share( value, &opt.duplicate );
+        else if ( arg == "--reorder" )
+            ok = to_share( value, &opt.reorder );
+        else if ( arg == "--garbage" )
+            ok = to_share( value, &opt.garbage );
+        else if ( arg == "--truncate" )
+            ok = to_share( value, &opt.truncate );
+        else if ( arg == "--oversize" )
+            ok = to_share( value, &opt.oversize );
+        else if ( arg == "--bad-numbers" )
+            ok = to_share( value, &opt.bad_numbers );
+        else if ( arg == "--bad-params" )
+            ok = to_share( value, &opt.bad_params );
+        else if ( arg == "--silent-after" )
+        {
+            ok = to_long( value, 0, 100000000, &n );
+            opt.silent_after = n;
+        }
+        else if ( arg == "--spoof" )
+            ok = to_share( value, &opt.spoof );
+        else if ( arg == "--spoof-address" )
+        {
+            ok = value != nullptr;
+            if ( ok ) opt.spoof_address = value;
+        }
+        else if ( arg == "--spoof-text" )
+        {
+            ok = value != nullptr;
+            if ( ok ) opt.spoof_texts.push_back( value );
+        }
+        else if ( arg == "--record" )
+        {
+            ok = value != nullptr;
+            if ( ok ) opt.record_path = value;
+        }
+        else if ( arg == "--game-log" )
+        {
+            ok = value != nullptr && *value;
+            if ( ok ) opt.game_log_path = value;
+        }
+        else if ( arg == "--svg" )
+        {
+            ok = value != nullptr;
+            if ( ok ) opt.svg_path = value;
+        }
         else
         {
             std::cerr << "standin: unknown option [" << arg << "]; see --help" << std::endl;
@@ -347,8 +450,8 @@ main( int argc, char ** argv )
 
         if ( ! ok )
         {
-            std::cerr << "standin: bad value for " << arg << " [" << ( value ? value : "" )
-                      << "]; see --help" << std::endl;
+            std::cerr << "standin: bad value for " << arg << " [" << ( value ? value : "" ) << "]; see --help"
+                      << std::endl;
             return 1;
         }
         if ( takes_value ) ++i;

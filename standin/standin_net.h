@@ -45,9 +45,8 @@ open_socket( const sockaddr_in & addr, const int port )
     sockaddr_in a = addr;
     a.sin_port = htons( static_cast< std::uint16_t >( port ) );
     const int flags = ::fcntl( fd, F_GETFL, 0 );
-    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) ) != 0
-         || flags < 0 || ::fcntl( fd, F_SETFL, flags | O_NONBLOCK ) < 0
-         || ::fcntl( fd, F_SETFD, FD_CLOEXEC ) < 0 )
+    if ( ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) ) != 0 || flags < 0
+         || ::fcntl( fd, F_SETFL, flags | O_NONBLOCK ) < 0 || ::fcntl( fd, F_SETFD, FD_CLOEXEC ) < 0 )
     {
         ::close( fd );
         return -1;
@@ -60,8 +59,7 @@ inline void
 send_datagram( const int fd, const sockaddr_in & to, const std::string & payload )
 {
     if ( fd < 0 ) return;
-    ::sendto( fd, payload.data(), payload.size(), 0,
-              reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
+    ::sendto( fd, payload.data(), payload.size(), 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
 }
 
 inline int
@@ -74,7 +72,7 @@ local_port( const int fd )
     return ntohs( a.sin_port );
 }
 
-}
-}
+} // namespace net
+} // namespace standin
 
 #endif

@@ -29,25 +29,21 @@ bool
 is_team_set_play( const std::string & mode )
 {
     return starts_with( mode, "kick_off_" ) || starts_with( mode, "kick_in_" )
-        || ( starts_with( mode, "free_kick_" ) && ! starts_with( mode, "free_kick_fault_" ) )
-        || starts_with( mode, "corner_kick_" ) || starts_with( mode, "goal_kick_" )
-        || starts_with( mode, "indirect_free_kick_" );
+           || ( starts_with( mode, "free_kick_" ) && ! starts_with( mode, "free_kick_fault_" ) )
+           || starts_with( mode, "corner_kick_" ) || starts_with( mode, "goal_kick_" )
+           || starts_with( mode, "indirect_free_kick_" );
 }
 
-}
+} // namespace
 
-OwnPlayers::OwnPlayers( FieldState & state,
-                        const ParamSet & params,
-                        const FieldMeasures & measures,
-                        Random & rng,
-                        Referee & referee )
+OwnPlayers::OwnPlayers(
+    FieldState & state, const ParamSet & params, const FieldMeasures & measures, Random & rng, Referee & referee )
     : M_state( state ),
       M_params( params ),
       M_measures( measures ),
       M_rng( rng ),
       M_referee( referee )
-{
-}
+{ }
 
 bool
 OwnPlayers::mayAct() const
@@ -69,8 +65,7 @@ OwnPlayers::runSpeed( const Player & p ) const
     if ( t.player_decay < 1.0 )
     {
         // the top speed full-power dashes reach
-        speed = std::min( speed, M_measures.max_power * t.dash_power_rate * t.effort_max
-                          / ( 1.0 - t.player_decay ) );
+        speed = std::min( speed, M_measures.max_power * t.dash_power_rate * t.effort_max / ( 1.0 - t.player_decay ) );
     }
     if ( ! std::isfinite( speed ) || speed < 0.0 ) speed = 0.0;
     return std::min( speed, 10.0 );
@@ -146,8 +141,7 @@ OwnPlayers::commands( Said & said )
 }
 
 bool
-OwnPlayers::tryCatch( const int index,
-                 Said & said )
+OwnPlayers::tryCatch( const int index, Said & said )
 {
     Player & p = M_state.players[index];
     if ( ! p.goalie || behaviourOf( p ) == Behaviour::STILL || p.catch_ban > 0 ) return false;
@@ -205,8 +199,7 @@ OwnPlayers::tryCatch( const int index,
 }
 
 Vec
-OwnPlayers::kickTarget( const Player & p,
-                   double * speed )
+OwnPlayers::kickTarget( const Player & p, double * speed )
 {
     const double sign = attack_sign( p.side );
     const Vec goal = { sign * HALF_LENGTH, 0.0 };
@@ -215,7 +208,8 @@ OwnPlayers::kickTarget( const Player & p,
         // a shot at full speed, aimed within the spread around the goal centre
         *speed = M_measures.ball_speed_max;
         const double y = M_state.config.shot_spread > 0.0
-            ? M_rng.uniform( -M_state.config.shot_spread, M_state.config.shot_spread ) : 0.0;
+                             ? M_rng.uniform( -M_state.config.shot_spread, M_state.config.shot_spread )
+                             : 0.0;
         return { goal.x, y };
     }
 
@@ -247,12 +241,11 @@ OwnPlayers::kickAccel( const Player & p )
     const PlayerTypeValues & t = typeOf( M_params, p );
     const Vec rel = { M_state.ball_pos.x - p.pos.x, M_state.ball_pos.y - p.pos.y };
     const double dist = length( rel );
-    const double dir_diff = dist > 0.0
-        ? std::fabs( normalize_angle( degrees( std::atan2( rel.y, rel.x ) ) - p.body ) ) : 0.0;
+    const double dir_diff =
+        dist > 0.0 ? std::fabs( normalize_angle( degrees( std::atan2( rel.y, rel.x ) ) - p.body ) ) : 0.0;
     const double dist_ball = dist - t.player_size - M_measures.ball_size;
     const double margin = t.kickable_margin > 0.0 ? t.kickable_margin : 0.7;
-    const double rate = M_measures.kick_power_rate
-        * ( 1.0 - 0.25 * dir_diff / 180.0 - 0.25 * dist_ball / margin );
+    const double rate = M_measures.kick_power_rate * ( 1.0 - 0.25 * dir_diff / 180.0 - 0.25 * dist_ball / margin );
     if ( ! ( rate > 0.0 ) ) return Vec();
 
     // the acceleration that gives the ball the wanted velocity, as far as
@@ -279,7 +272,8 @@ OwnPlayers::kickAccel( const Player & p )
 
     // the kick noise of the real server
     const double pos_rate = 0.5 + 0.25 * ( dir_diff / 180.0 + dist_ball / margin );
-    const double speed_rate = 0.5 + 0.5 * ( length( M_state.ball_vel ) / ( M_measures.ball_speed_max * M_measures.ball_decay ) );
+    const double speed_rate =
+        0.5 + 0.5 * ( length( M_state.ball_vel ) / ( M_measures.ball_speed_max * M_measures.ball_decay ) );
     const double max_rand = std::max( 0.0, t.kick_rand ) * ( power / M_measures.max_power ) * ( pos_rate + speed_rate );
     const double r = M_rng.uniform( 0.0, max_rand );
     const double th = M_rng.uniform( -PI, PI );
@@ -317,7 +311,6 @@ OwnPlayers::move()
         p.pos.x += p.vel.x;
         p.pos.y += p.vel.y;
     }
-
 }
 
-}
+} // namespace standin

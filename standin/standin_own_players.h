@@ -30,15 +30,12 @@ private:
     FieldState & M_state;
     const ParamSet & M_params;
     const FieldMeasures & M_measures;
-    Random & M_rng;             //!< the play's generator: kick noise, shot aims, catch chances
+    Random & M_rng; //!< the play's generator: kick noise, shot aims, catch chances
     Referee & M_referee;
 
 public:
-    OwnPlayers( FieldState & state,
-                const ParamSet & params,
-                const FieldMeasures & measures,
-                Random & rng,
-                Referee & referee );
+    OwnPlayers(
+        FieldState & state, const ParamSet & params, const FieldMeasures & measures, Random & rng, Referee & referee );
 
     /*!
       \brief what the players send during this cycle, on the state they
@@ -61,6 +58,6 @@ private:
     Vec kickTarget( const Player & p, double * speed );
 };
 
-}
+} // namespace standin
 
 #endif

@@ -24,8 +24,7 @@ ParamList::find( const std::string & name ) const
 }
 
 void
-ParamList::set( const std::string & name,
-                const std::string & value )
+ParamList::set( const std::string & name, const std::string & value )
 {
     for ( Entry & e : M_entries )
     {
@@ -35,14 +34,12 @@ ParamList::set( const std::string & name,
             return;
         }
     }
-    auto it = std::find_if( M_entries.begin(), M_entries.end(),
-                            [&]( const Entry & e ) { return name < e.first; } );
+    auto it = std::find_if( M_entries.begin(), M_entries.end(), [&]( const Entry & e ) { return name < e.first; } );
     M_entries.insert( it, Entry( name, value ) );
 }
 
 double
-ParamList::number( const std::string & name,
-                   const double def ) const
+ParamList::number( const std::string & name, const double def ) const
 {
     const std::string * text = find( name );
     if ( ! text || text->empty() ) return def;
@@ -52,4 +49,4 @@ ParamList::number( const std::string & name,
     return v;
 }
 
-}
+} // namespace standin

@@ -30,7 +30,7 @@ private:
 public:
     explicit ParamList( std::vector< Entry > entries )
         : M_entries( std::move( entries ) )
-      { }
+    { }
 
     const std::vector< Entry > & entries() const { return M_entries; }
 
@@ -44,6 +44,6 @@ public:
     double number( const std::string & name, double def ) const;
 };
 
-}
+} // namespace standin
 
 #endif

@@ -46,9 +46,9 @@ struct PlayerTypeValues {
 */
 class ParamSet {
 private:
-    ParamList M_server;   //!< server_param, names as a current server sends them
-    ParamList M_extra;    //!< parameters carried only by the positional format
-    ParamList M_player;   //!< player_param
+    ParamList M_server; //!< server_param, names as a current server sends them
+    ParamList M_extra;  //!< parameters carried only by the positional format
+    ParamList M_player; //!< player_param
     std::vector< PlayerTypeValues > M_types;
 
 public:
@@ -101,6 +101,6 @@ std::string corruptNumbers( const std::string & message, Random & rng, double sh
 //! one value among "nan", "inf", "-inf", "1e999", a 40-digit integer, ...
 const char * badNumber( Random & rng );
 
-}
+} // namespace standin
 
 #endif

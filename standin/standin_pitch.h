@@ -23,7 +23,7 @@ namespace pitch {
 
 constexpr double HALF_LENGTH = 52.5;
 constexpr double HALF_WIDTH = 34.0;
-constexpr double MARGIN = 5.0;              //!< players are kept within the pitch plus this
+constexpr double MARGIN = 5.0; //!< players are kept within the pitch plus this
 constexpr double PENALTY_AREA_LENGTH = 16.5;
 constexpr double PENALTY_AREA_HALF_WIDTH = 20.16;
 constexpr double GOAL_AREA_LENGTH = 5.5;
@@ -204,7 +204,7 @@ move_out_of_penalty_area( const char side, Vec p )
     return p;
 }
 
-}
-}
+} // namespace pitch
+} // namespace standin
 
 #endif

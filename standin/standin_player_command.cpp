@@ -17,8 +17,7 @@ namespace standin {
 
 PlayerCommandReader::PlayerCommandReader( const std::string & text )
     : M_text( text )
-{
-}
+{ }
 
 bool
 PlayerCommandReader::sayChar( const char c )
@@ -51,7 +50,11 @@ PlayerCommandReader::numberLength( std::size_t i ) const
     const std::size_t start = i;
     if ( i < s.size() && ( s[i] == '+' || s[i] == '-' ) ) ++i;
     std::size_t digits = 0;
-    while ( i < s.size() && digit( s[i] ) ) { ++i; ++digits; }
+    while ( i < s.size() && digit( s[i] ) )
+    {
+        ++i;
+        ++digits;
+    }
     if ( i + 1 < s.size() && s[i] == '.' && digit( s[i + 1] ) )
     {
         ++i;
@@ -147,8 +150,7 @@ PlayerCommandReader::token()
 }
 
 bool
-PlayerCommandReader::next( PlayerCommand * cmd,
-                           bool * end )
+PlayerCommandReader::next( PlayerCommand * cmd, bool * end )
 {
     *cmd = PlayerCommand();
     *end = false;
@@ -183,8 +185,7 @@ PlayerCommandReader::next( PlayerCommand * cmd,
 
     if ( k == "turn" || k == "turn_neck" || k == "catch" ) return numbers( 1 ) && close();
     if ( k == "kick" || k == "long_kick" || k == "move" || k == "change_focus" ) return numbers( 2 ) && close();
-    if ( k == "sense_body" || k == "score" || k == "bye" || k == "done" || k == "synch_see"
-         || k == "gaussian_see" )
+    if ( k == "sense_body" || k == "score" || k == "bye" || k == "done" || k == "synch_see" || k == "gaussian_see" )
     {
         return close();
     }
@@ -272,9 +273,12 @@ PlayerCommandReader::next( PlayerCommand * cmd,
         const Token v = token();
         if ( v.kind == RP ) return true;
         if ( v.kind != WORD ) return false;
-        if ( v.text == "on" || v.text == "true" ) cmd->word = "on";
-        else if ( v.text == "off" || v.text == "false" ) cmd->word = "off";
-        else return false;
+        if ( v.text == "on" || v.text == "true" )
+            cmd->word = "on";
+        else if ( v.text == "off" || v.text == "false" )
+            cmd->word = "off";
+        else
+            return false;
         return close();
     }
     if ( k == "clang" )
@@ -297,8 +301,7 @@ PlayerCommandReader::next( PlayerCommand * cmd,
         cmd->on = onoff.text == "on";
         Token v = token();
         auto is_mode = []( const Token & x ) {
-            return x.kind == WORD
-                && ( x.text == "partial" || x.text == "p" || x.text == "complete" || x.text == "c" );
+            return x.kind == WORD && ( x.text == "partial" || x.text == "p" || x.text == "complete" || x.text == "c" );
         };
         if ( ( v.kind == WORD || v.kind == QUOTED ) && ! is_mode( v ) )
         {
@@ -315,4 +318,4 @@ PlayerCommandReader::next( PlayerCommand * cmd,
     return false;
 }
 
-}
+} // namespace standin

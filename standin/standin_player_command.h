@@ -19,11 +19,11 @@ namespace standin {
 struct PlayerCommand {
     std::string name;
     std::vector< double > numbers;
-    std::string word;            //!< the say text, view width, team, on/off, ...
-    std::string word2;           //!< view quality, ear mode, ...
-    std::vector< char > legs;    //!< a dash of legs: 'l' or 'r' for each leg given
+    std::string word;         //!< the say text, view width, team, on/off, ...
+    std::string word2;        //!< view quality, ear mode, ...
+    std::vector< char > legs; //!< a dash of legs: 'l' or 'r' for each leg given
     bool on = true;
-    bool integer = false;        //!< the numbers were all whole (compression, clang, attentionto)
+    bool integer = false; //!< the numbers were all whole (compression, clang, attentionto)
 };
 
 /*!
@@ -68,6 +68,6 @@ private:
     Token token();
 };
 
-}
+} // namespace standin
 
 #endif

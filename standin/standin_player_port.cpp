@@ -34,13 +34,9 @@ whole( const double v )
     return static_cast< int >( std::max( -2147483647.0, std::min( 2147483647.0, v ) ) );
 }
 
-}
+} // namespace
 
-PlayerPort::PlayerPort( Field & field,
-                        const ParamSet & params,
-                        GameLog & game_log,
-                        SaidHandler said,
-                        DoneHandler done )
+PlayerPort::PlayerPort( Field & field, const ParamSet & params, GameLog & game_log, SaidHandler said, DoneHandler done )
     : M_field( field ),
       M_params( params ),
       M_game_log( game_log ),
@@ -60,8 +56,7 @@ PlayerPort::~PlayerPort()
 }
 
 bool
-PlayerPort::open( const sockaddr_in & bind_addr,
-                  const int port )
+PlayerPort::open( const sockaddr_in & bind_addr, const int port )
 {
     M_bind_addr = bind_addr;
     M_fd = open_socket( M_bind_addr, port );
@@ -81,10 +76,7 @@ PlayerPort::addPollFds( std::vector< pollfd > & fds ) const
 }
 
 bool
-PlayerPort::receiveAtClient( const int fd,
-                             const char * data,
-                             const std::size_t size,
-                             const sockaddr_in & from )
+PlayerPort::receiveAtClient( const int fd, const char * data, const std::size_t size, const sockaddr_in & from )
 {
     for ( std::size_t c = 0; c < M_clients.size(); ++c )
     {
@@ -93,8 +85,7 @@ PlayerPort::receiveAtClient( const int fd,
         break;
     }
     // a client that left closed its port: nothing more comes from it
-    return std::any_of( M_clients.begin(), M_clients.end(),
-                        [fd]( const Client & c ) { return c.fd == fd; } );
+    return std::any_of( M_clients.begin(), M_clients.end(), [fd]( const Client & c ) { return c.fd == fd; } );
 }
 
 bool
@@ -114,23 +105,19 @@ PlayerPort::stopWaiting()
 }
 
 void
-PlayerPort::refuse( const sockaddr_in & to,
-                    const char * error )
+PlayerPort::refuse( const sockaddr_in & to, const char * error )
 {
     send_datagram( M_fd, to, std::string( error ) + '\0' );
 }
 
 void
-PlayerPort::sendClient( const Client & client,
-                    const std::string & text )
+PlayerPort::sendClient( const Client & client, const std::string & text )
 {
     send_datagram( client.fd, client.addr, text + '\0' );
 }
 
 void
-PlayerPort::receive( const char * data,
-                          std::size_t size,
-                          const sockaddr_in & from )
+PlayerPort::receive( const char * data, std::size_t size, const sockaddr_in & from )
 {
     if ( size == 0 ) return;
     for ( std::size_t c = 0; c < M_clients.size(); ++c )
@@ -156,7 +143,7 @@ PlayerPort::receive( const char * data,
     {
         // players come back with a new init here
         refuse( from, M_field.mode() == "play_on" ? "(error cannot_reconnect_while_playon)"
-                                            : "(error no_such_team_or_player)" );
+                                                  : "(error no_such_team_or_player)" );
         return;
     }
     if ( ! starts_with( text, "(init " ) )
@@ -218,9 +205,9 @@ PlayerPort::receive( const char * data,
 
 void
 PlayerPort::registerClient( const sockaddr_in & from,
-                        const std::string & team,
-                        const double version,
-                        const bool goalie )
+                            const std::string & team,
+                            const double version,
+                            const bool goalie )
 {
     // the team takes its side first, as on the real server, even when its
     // player is refused then
@@ -259,12 +246,12 @@ PlayerPort::registerClient( const sockaddr_in & from,
     M_clients.push_back( client );
 
     const Player & p = M_field.players()[index];
-    std::cout << "standin: player registered from " << address_text( from ) << " team " << team
-              << " side " << p.side << " unum " << p.unum << ( p.goalie ? " goalie" : "" )
-              << " version " << formatNumber( version ) << " port " << local_port( client.fd ) << std::endl;
+    std::cout << "standin: player registered from " << address_text( from ) << " team " << team << " side " << p.side
+              << " unum " << p.unum << ( p.goalie ? " goalie" : "" ) << " version " << formatNumber( version )
+              << " port " << local_port( client.fd ) << std::endl;
 
-    sendClient( client, std::string( "(init " ) + p.side + ' ' + std::to_string( p.unum ) + ' '
-                + M_field.mode() + ')' );
+    sendClient( client,
+                std::string( "(init " ) + p.side + ' ' + std::to_string( p.unum ) + ' ' + M_field.mode() + ')' );
     if ( version >= 7.0 )
     {
         sendClient( client, M_params.serverParamMessage( version ) );
@@ -277,9 +264,9 @@ PlayerPort::registerClient( const sockaddr_in & from,
         for ( const Player & q : M_field.players() )
         {
             if ( q.type == 0 ) continue;
-            sendClient( client, q.side == p.side
-                        ? "(change_player_type " + std::to_string( q.unum ) + ' ' + std::to_string( q.type ) + ')'
-                        : "(change_player_type " + std::to_string( q.unum ) + ')' );
+            sendClient( client, q.side == p.side ? "(change_player_type " + std::to_string( q.unum ) + ' '
+                                                       + std::to_string( q.type ) + ')'
+                                                 : "(change_player_type " + std::to_string( q.unum ) + ')' );
         }
     }
     // from protocol 18 a player sees in step with the simulation
@@ -291,8 +278,8 @@ PlayerPort::removeClient( const std::size_t c )
 {
     const Client client = M_clients[c];
     const Player & p = M_field.players()[client.index];
-    std::cout << "standin: player left at cycle " << M_field.cycle() << " side " << p.side
-              << " unum " << p.unum << std::endl;
+    std::cout << "standin: player left at cycle " << M_field.cycle() << " side " << p.side << " unum " << p.unum
+              << std::endl;
     M_field.leaveClient( client.index );
     ::close( client.fd );
     M_clients.erase( M_clients.begin() + static_cast< long >( c ) );
@@ -301,10 +288,7 @@ PlayerPort::removeClient( const std::size_t c )
 }
 
 void
-PlayerPort::handleClient( const std::size_t c,
-                      const char * data,
-                      const std::size_t size,
-                      const sockaddr_in & from )
+PlayerPort::handleClient( const std::size_t c, const char * data, const std::size_t size, const sockaddr_in & from )
 {
     if ( ! same_peer( M_clients[c].addr, from ) )
     {
@@ -324,8 +308,7 @@ PlayerPort::handleClient( const std::size_t c,
 }
 
 void
-PlayerPort::dispatchClient( const std::size_t c,
-                        const std::string & text )
+PlayerPort::dispatchClient( const std::size_t c, const std::string & text )
 {
     PlayerCommandReader reader( text );
     PlayerCommand cmd;
@@ -360,40 +343,55 @@ PlayerPort::dispatchClient( const std::size_t c,
                 }
             }
         }
-        else if ( k == "turn" ) M_field.clientTurn( i, n[0] );
-        else if ( k == "turn_neck" ) M_field.clientTurnNeck( i, n[0] );
-        else if ( k == "change_focus" ) M_field.clientChangeFocus( i, n[0], n[1] );
-        else if ( k == "kick" ) M_field.clientKick( i, n[0], n[1], said );
-        else if ( k == "long_kick" ) { } // switched off on the real server
-        else if ( k == "catch" ) M_field.clientCatch( i, n[0], said );
-        else if ( k == "tackle" ) M_field.clientTackle( i, n[0], cmd.word == "on", said );
+        else if ( k == "turn" )
+            M_field.clientTurn( i, n[0] );
+        else if ( k == "turn_neck" )
+            M_field.clientTurnNeck( i, n[0] );
+        else if ( k == "change_focus" )
+            M_field.clientChangeFocus( i, n[0], n[1] );
+        else if ( k == "kick" )
+            M_field.clientKick( i, n[0], n[1], said );
+        else if ( k == "long_kick" )
+        { } // switched off on the real server
+        else if ( k == "catch" )
+            M_field.clientCatch( i, n[0], said );
+        else if ( k == "tackle" )
+            M_field.clientTackle( i, n[0], cmd.word == "on", said );
         else if ( k == "move" )
         {
             const std::string reply = M_field.clientMove( i, n[0], n[1] );
             if ( ! reply.empty() ) sendClient( client, reply );
         }
-        else if ( k == "say" ) M_field.clientSay( i, cmd.word );
-        else if ( k == "sense_body" ) sendClient( client, M_field.senseBodyMessage( i ) );
-        else if ( k == "score" ) sendClient( client, M_field.scoreMessage( i ) );
+        else if ( k == "say" )
+            M_field.clientSay( i, cmd.word );
+        else if ( k == "sense_body" )
+            sendClient( client, M_field.senseBodyMessage( i ) );
+        else if ( k == "score" )
+            sendClient( client, M_field.scoreMessage( i ) );
         else if ( k == "change_view" )
         {
             const int width = cmd.word == "narrow" ? 0 : cmd.word == "wide" ? 2 : 1;
             const int quality = cmd.word2.empty() ? -1 : cmd.word2 == "high" ? 1 : 0;
             M_field.clientChangeView( i, width, quality );
         }
-        else if ( k == "compression" ) sendClient( client, "(warning compression_unsupported)" );
-        else if ( k == "pointto" ) M_field.clientPointTo( i, cmd.on, cmd.on ? n[0] : 0.0, cmd.on ? n[1] : 0.0 );
+        else if ( k == "compression" )
+            sendClient( client, "(warning compression_unsupported)" );
+        else if ( k == "pointto" )
+            M_field.clientPointTo( i, cmd.on, cmd.on ? n[0] : 0.0, cmd.on ? n[1] : 0.0 );
         else if ( k == "attentionto" )
         {
             const std::string & w = cmd.word;
-            const char side = w == "our" ? 'o' : w == "opp" ? 'p'
-                : ( w == "l" || w == "left" ) ? 'l' : ( w == "r" || w == "right" ) ? 'r' : 0;
+            const char side = w == "our"                     ? 'o'
+                              : w == "opp"                   ? 'p'
+                              : ( w == "l" || w == "left" )  ? 'l'
+                              : ( w == "r" || w == "right" ) ? 'r'
+                                                             : 0;
             M_field.clientAttentionTo( i, cmd.on, side, w, cmd.on ? whole( n[0] ) : 0 );
         }
         else if ( k == "clang" )
         {
             sendClient( client, "(ok clang (ver " + std::to_string( whole( n[0] ) ) + ' '
-                        + std::to_string( whole( n[1] ) ) + "))" );
+                                    + std::to_string( whole( n[1] ) ) + "))" );
         }
         else if ( k == "ear" )
         {
@@ -409,7 +407,8 @@ PlayerPort::dispatchClient( const std::size_t c,
             M_field.clientSynchSee( i );
             sendClient( client, "(ok synch_see)" );
         }
-        else if ( k == "gaussian_see" ) sendClient( client, "(ok gaussian_see)" );
+        else if ( k == "gaussian_see" )
+            sendClient( client, "(ok gaussian_see)" );
         else if ( k == "done" )
         {
             if ( client.waiting_done )
@@ -445,9 +444,7 @@ PlayerPort::announce( const Said & said )
 }
 
 void
-PlayerPort::tell( const std::string & text,
-                     const char side,
-                     const std::string & other_text )
+PlayerPort::tell( const std::string & text, const char side, const std::string & other_text )
 {
     // a substitution, told from protocol 7
     for ( const Client & c : M_clients )
@@ -466,9 +463,12 @@ PlayerPort::trainerSaid( const std::string & message )
     const std::string cycle = std::to_string( M_field.cycle() );
     for ( Client & c : M_clients )
     {
-        if ( c.version < 7.0 ) sendClient( c, "(hear " + cycle + " referee " + message + ')' );
-        else if ( c.version < 8.0 ) sendClient( c, "(hear " + cycle + " coach \"" + message + "\")" );
-        else if ( c.heard.size() < 64 ) c.heard.push_back( message );
+        if ( c.version < 7.0 )
+            sendClient( c, "(hear " + cycle + " referee " + message + ')' );
+        else if ( c.version < 8.0 )
+            sendClient( c, "(hear " + cycle + " coach \"" + message + "\")" );
+        else if ( c.heard.size() < 64 )
+            c.heard.push_back( message );
     }
 }
 
@@ -503,4 +503,4 @@ PlayerPort::sendStep( const bool think )
     return true;
 }
 
-}
+} // namespace standin

@@ -40,11 +40,11 @@ public:
 
 private:
     struct Client {
-        int fd = -1;                 //!< the client's own port
+        int fd = -1; //!< the client's own port
         sockaddr_in addr;
         double version = 3.0;
-        int index = -1;              //!< its player in the field's list
-        bool waiting_done = false;   //!< synchronous mode: "(think)" sent, no "(done)" yet
+        int index = -1;                   //!< its player in the field's list
+        bool waiting_done = false;        //!< synchronous mode: "(think)" sent, no "(done)" yet
         std::vector< std::string > heard; //!< the trainer's words, told after the next step (from protocol 8)
     };
 
@@ -57,14 +57,10 @@ private:
     sockaddr_in M_bind_addr;
     int M_fd = -1;
     std::vector< Client > M_clients;
-    long M_ignored = 0;              //!< datagrams from strangers on the clients' ports
+    long M_ignored = 0; //!< datagrams from strangers on the clients' ports
 
 public:
-    PlayerPort( Field & field,
-                const ParamSet & params,
-                GameLog & game_log,
-                SaidHandler said,
-                DoneHandler done );
+    PlayerPort( Field & field, const ParamSet & params, GameLog & game_log, SaidHandler said, DoneHandler done );
     ~PlayerPort();
 
     PlayerPort( const PlayerPort & ) = delete;
@@ -119,6 +115,6 @@ private:
     void refuse( const sockaddr_in & to, const char * error );
 };
 
-}
+} // namespace standin
 
 #endif

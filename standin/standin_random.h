@@ -22,35 +22,29 @@ private:
 public:
     explicit Random( std::uint32_t seed )
         : M_engine( seed )
-      { }
+    { }
 
     //! uniform in [0, 1), built from one 32-bit draw (the same on every platform)
-    double uniform()
-      {
-          return static_cast< double >( M_engine() ) / 4294967296.0;
-      }
+    double uniform() { return static_cast< double >( M_engine() ) / 4294967296.0; }
 
     //! uniform in [lo, hi)
-    double uniform( const double lo, const double hi )
-      {
-          return lo + uniform() * ( hi - lo );
-      }
+    double uniform( const double lo, const double hi ) { return lo + uniform() * ( hi - lo ); }
 
     //! true with probability p (never for p <= 0, always for p >= 1)
     bool chance( const double p )
-      {
-          if ( ! ( p > 0.0 ) ) return false;
-          return uniform() < p;
-      }
+    {
+        if ( ! ( p > 0.0 ) ) return false;
+        return uniform() < p;
+    }
 
     //! uniform integer in [0, n); 0 when n <= 0
     int below( const int n )
-      {
-          if ( n <= 0 ) return 0;
-          return static_cast< int >( uniform() * n ) % n;
-      }
+    {
+        if ( n <= 0 ) return 0;
+        return static_cast< int >( uniform() * n ) % n;
+    }
 };
 
-}
+} // namespace standin
 
 #endif

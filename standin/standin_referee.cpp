@@ -22,20 +22,57 @@ using namespace pitch;
 
 namespace {
 
-const char * const MODES[] = {
-    "before_kick_off", "time_over", "play_on", "kick_off_l", "kick_off_r",
-    "kick_in_l", "kick_in_r", "free_kick_l", "free_kick_r", "corner_kick_l",
-    "corner_kick_r", "goal_kick_l", "goal_kick_r", "goal_l", "goal_r", "drop_ball",
-    "offside_l", "offside_r", "penalty_kick_l", "penalty_kick_r", "first_half_over",
-    "pause", "human_judge", "foul_charge_l", "foul_charge_r", "foul_push_l",
-    "foul_push_r", "foul_multiple_attack_l", "foul_multiple_attack_r",
-    "foul_ballout_l", "foul_ballout_r", "back_pass_l", "back_pass_r",
-    "free_kick_fault_l", "free_kick_fault_r", "catch_fault_l", "catch_fault_r",
-    "indirect_free_kick_l", "indirect_free_kick_r", "penalty_setup_l",
-    "penalty_setup_r", "penalty_ready_l", "penalty_ready_r", "penalty_taken_l",
-    "penalty_taken_r", "penalty_miss_l", "penalty_miss_r", "penalty_score_l",
-    "penalty_score_r", "illegal_defense_l", "illegal_defense_r"
-};
+const char * const MODES[] = { "before_kick_off",
+                               "time_over",
+                               "play_on",
+                               "kick_off_l",
+                               "kick_off_r",
+                               "kick_in_l",
+                               "kick_in_r",
+                               "free_kick_l",
+                               "free_kick_r",
+                               "corner_kick_l",
+                               "corner_kick_r",
+                               "goal_kick_l",
+                               "goal_kick_r",
+                               "goal_l",
+                               "goal_r",
+                               "drop_ball",
+                               "offside_l",
+                               "offside_r",
+                               "penalty_kick_l",
+                               "penalty_kick_r",
+                               "first_half_over",
+                               "pause",
+                               "human_judge",
+                               "foul_charge_l",
+                               "foul_charge_r",
+                               "foul_push_l",
+                               "foul_push_r",
+                               "foul_multiple_attack_l",
+                               "foul_multiple_attack_r",
+                               "foul_ballout_l",
+                               "foul_ballout_r",
+                               "back_pass_l",
+                               "back_pass_r",
+                               "free_kick_fault_l",
+                               "free_kick_fault_r",
+                               "catch_fault_l",
+                               "catch_fault_r",
+                               "indirect_free_kick_l",
+                               "indirect_free_kick_r",
+                               "penalty_setup_l",
+                               "penalty_setup_r",
+                               "penalty_ready_l",
+                               "penalty_ready_r",
+                               "penalty_taken_l",
+                               "penalty_taken_r",
+                               "penalty_miss_l",
+                               "penalty_miss_r",
+                               "penalty_score_l",
+                               "penalty_score_r",
+                               "illegal_defense_l",
+                               "illegal_defense_r" };
 
 //! steps the clock stands after a goal before the kick-off
 constexpr long AFTER_GOAL_WAIT = 50;
@@ -48,8 +85,7 @@ constexpr long CLEAR_PLAYER_TIME = 5;
 char
 mode_side( const std::string & mode )
 {
-    if ( mode.size() >= 2 && mode[mode.size() - 2] == '_'
-         && ( mode.back() == 'l' || mode.back() == 'r' ) )
+    if ( mode.size() >= 2 && mode[mode.size() - 2] == '_' && ( mode.back() == 'l' || mode.back() == 'r' ) )
     {
         return mode.back();
     }
@@ -67,8 +103,8 @@ bool
 is_free_kick_like( const std::string & mode )
 {
     return starts_with( mode, "kick_off_" ) || starts_with( mode, "kick_in_" )
-        || ( starts_with( mode, "free_kick_" ) && ! starts_with( mode, "free_kick_fault_" ) )
-        || starts_with( mode, "corner_kick_" ) || starts_with( mode, "indirect_free_kick_" );
+           || ( starts_with( mode, "free_kick_" ) && ! starts_with( mode, "free_kick_fault_" ) )
+           || starts_with( mode, "corner_kick_" ) || starts_with( mode, "indirect_free_kick_" );
 }
 
 bool
@@ -83,8 +119,7 @@ is_after_goal( const std::string & mode )
   edges first
 */
 Vec
-nearest_edge( const Vec & p, const double left, const double right,
-              const double top, const double bottom )
+nearest_edge( const Vec & p, const double left, const double right, const double top, const double bottom )
 {
     if ( std::min( std::fabs( p.x - left ), std::fabs( p.x - right ) )
          < std::min( std::fabs( p.y - top ), std::fabs( p.y - bottom ) ) )
@@ -106,31 +141,23 @@ on_circle( const Vec & centre, const Vec & p, const double radius )
     return { centre.x + d.x / len * radius, centre.y + d.y / len * radius };
 }
 
-}
+} // namespace
 
-Referee::Referee( FieldState & state,
-                  const ParamSet & params,
-                  const FieldMeasures & measures,
-                  Random & rng )
+Referee::Referee( FieldState & state, const ParamSet & params, const FieldMeasures & measures, Random & rng )
     : M_state( state ),
       M_params( params ),
       M_measures( measures ),
       M_rng( rng )
-{
-}
+{ }
 
 bool
 Referee::isStoppedMode( const std::string & mode )
 {
-    return mode == "before_kick_off"
-        || starts_with( mode, "goal_l" ) || starts_with( mode, "goal_r" )
-        || starts_with( mode, "offside_" )
-        || starts_with( mode, "illegal_defense_" )
-        || starts_with( mode, "foul_charge_" )
-        || starts_with( mode, "foul_push_" )
-        || starts_with( mode, "back_pass_" )
-        || starts_with( mode, "free_kick_fault_" )
-        || starts_with( mode, "catch_fault_" );
+    return mode == "before_kick_off" || starts_with( mode, "goal_l" ) || starts_with( mode, "goal_r" )
+           || starts_with( mode, "offside_" ) || starts_with( mode, "illegal_defense_" )
+           || starts_with( mode, "foul_charge_" ) || starts_with( mode, "foul_push_" )
+           || starts_with( mode, "back_pass_" ) || starts_with( mode, "free_kick_fault_" )
+           || starts_with( mode, "catch_fault_" );
 }
 
 bool
@@ -144,9 +171,7 @@ Referee::isKnownMode( const std::string & mode )
 }
 
 void
-Referee::announce( const std::string & text,
-                 const long cycle,
-                 Said & said )
+Referee::announce( const std::string & text, const long cycle, Said & said )
 {
     Announcement a;
     a.cycle = cycle;
@@ -155,9 +180,7 @@ Referee::announce( const std::string & text,
 }
 
 void
-Referee::setMode( const std::string & mode,
-                const long cycle,
-                Said & said )
+Referee::setMode( const std::string & mode, const long cycle, Said & said )
 {
     M_state.mode = mode;
     M_state.mode_steps = 0;
@@ -304,8 +327,8 @@ Referee::judgeSetPlay( Said & said )
     placePlayersInField();
     if ( mode != "play_on" ) clearPlayersFromBall( M_state.kick_off_side ? other_side( M_state.kick_off_side ) : 0 );
 
-    if ( is_free_kick_like( mode ) && M_state.mode == mode
-         && M_measures.drop_ball_time > 0 && ++M_state.mode_steps >= M_measures.drop_ball_time )
+    if ( is_free_kick_like( mode ) && M_state.mode == mode && M_measures.drop_ball_time > 0
+         && ++M_state.mode_steps >= M_measures.drop_ball_time )
     {
         dropBall( M_state.ball_pos, M_state.cycle, said );
     }
@@ -318,13 +341,13 @@ namespace {
   negative x) between the goal posts since prev
 */
 bool
-cross_goal_line( const char goal_side, const Vec & prev, const Vec & cur,
-                 const double ball_size, const double goal_width )
+cross_goal_line(
+    const char goal_side, const Vec & prev, const Vec & cur, const double ball_size, const double goal_width )
 {
     if ( prev.x == cur.x ) return false;
     const double line = HALF_LENGTH + ball_size;
-    if ( std::fabs( cur.x ) <= line ) return false;  // not over the line
-    if ( std::fabs( prev.x ) > line ) return false;  // over it already
+    if ( std::fabs( cur.x ) <= line ) return false; // not over the line
+    if ( std::fabs( prev.x ) > line ) return false; // over it already
     if ( goal_side == 'l' ? cur.x >= 0.0 : cur.x <= 0.0 ) return false;
     const double mouth = goal_width * 0.5 + GOAL_POST_RADIUS;
     if ( std::fabs( prev.y ) > mouth && std::fabs( prev.x ) > HALF_LENGTH ) return false;
@@ -335,7 +358,7 @@ cross_goal_line( const char goal_side, const Vec & prev, const Vec & cur,
     return std::fabs( gradient * x + offset ) <= mouth;
 }
 
-}
+} // namespace
 
 void
 Referee::judgeTouchLines( Said & said )
@@ -347,7 +370,8 @@ Referee::judgeTouchLines( Said & said )
     {
         if ( std::fabs( ball.x ) <= HALF_LENGTH + M_measures.ball_size ) break;
         if ( M_state.catcher >= 0 && M_state.players[M_state.catcher].side != goal_side ) continue;
-        if ( ! cross_goal_line( goal_side, M_state.prev_ball_pos, ball, M_measures.ball_size, M_measures.goal_width ) ) continue;
+        if ( ! cross_goal_line( goal_side, M_state.prev_ball_pos, ball, M_measures.ball_size, M_measures.goal_width ) )
+            continue;
 
         const char scorer = other_side( goal_side );
         // a goal counts for a team that has players
@@ -392,9 +416,7 @@ Referee::judgeTouchLines( Said & said )
 }
 
 void
-Referee::dropBall( Vec pos,
-                 const long cycle,
-                 Said & said )
+Referee::dropBall( Vec pos, const long cycle, Said & said )
 {
     M_state.catcher = -1;
     pos = move_out_of_penalty_area( 0, truncate_to_pitch( pos ) );
@@ -405,10 +427,7 @@ Referee::dropBall( Vec pos,
 }
 
 void
-Referee::awardFreeKick( const char side,
-                      Vec pos,
-                      const long cycle,
-                      Said & said )
+Referee::awardFreeKick( const char side, Vec pos, const long cycle, Said & said )
 {
     pos = move_out_of_penalty_area( other_side( side ), truncate_to_pitch( pos ) );
     M_state.placeBall( pos );
@@ -416,9 +435,7 @@ Referee::awardFreeKick( const char side,
 }
 
 void
-Referee::awardGoalKick( const char side,
-                      Vec pos,
-                      Said & said )
+Referee::awardGoalKick( const char side, Vec pos, Said & said )
 {
     pos.y = pos.y > 0.0 ? GOAL_AREA_HALF_WIDTH : -GOAL_AREA_HALF_WIDTH;
     pos.x = side == 'l' ? -HALF_LENGTH + GOAL_AREA_LENGTH : HALF_LENGTH - GOAL_AREA_LENGTH;
@@ -428,9 +445,7 @@ Referee::awardGoalKick( const char side,
 }
 
 void
-Referee::awardCornerKick( const char side,
-                        Vec pos,
-                        Said & said )
+Referee::awardCornerKick( const char side, Vec pos, Said & said )
 {
     pos.y = pos.y > 0.0 ? HALF_WIDTH - M_measures.corner_kick_margin : -HALF_WIDTH + M_measures.corner_kick_margin;
     pos.x = side == 'l' ? HALF_LENGTH - M_measures.corner_kick_margin : -HALF_LENGTH + M_measures.corner_kick_margin;
@@ -440,9 +455,7 @@ Referee::awardCornerKick( const char side,
 }
 
 void
-Referee::touch( const int index,
-              const double accel,
-              const long cycle )
+Referee::touch( const int index, const double accel, const long cycle )
 {
     // somebody else at the ball: the last kicker runs after it again
     if ( index != M_state.own_kick ) M_state.own_kick = -1;
@@ -479,13 +492,12 @@ Referee::clearPlayersFromBall( const char side )
 {
     const std::string & mode = M_state.mode;
     const Vec ball = M_state.ball_pos;
-    const bool short_distance
-        = starts_with( mode, "illegal_defense_" ) || starts_with( mode, "back_pass_" )
-        || ( ( starts_with( mode, "foul_charge_" ) || starts_with( mode, "foul_push_" ) )
-             && in_penalty_area( mode_side( mode ), ball, M_measures.ball_size ) );
+    const bool short_distance = starts_with( mode, "illegal_defense_" ) || starts_with( mode, "back_pass_" )
+                                || ( ( starts_with( mode, "foul_charge_" ) || starts_with( mode, "foul_push_" ) )
+                                     && in_penalty_area( mode_side( mode ), ball, M_measures.ball_size ) );
     const double clear = short_distance ? GOAL_AREA_LENGTH : CENTRE_CIRCLE_RADIUS;
     const bool indirect = starts_with( mode, "back_pass_" ) || starts_with( mode, "foul_charge_" )
-        || starts_with( mode, "foul_push_" ) || starts_with( mode, "indirect_free_kick_" );
+                          || starts_with( mode, "foul_push_" ) || starts_with( mode, "indirect_free_kick_" );
     const double max_x = HALF_LENGTH + MARGIN;
     const double max_y = HALF_WIDTH + MARGIN;
     const bool ball_at_corner = std::fabs( ball.x ) > max_x - clear && std::fabs( ball.y ) > max_y - clear;
@@ -570,12 +582,10 @@ Referee::placePlayersInTheirField()
             }
             else
             {
-                p.pos = { -sign * M_rng.uniform( 0.0, HALF_LENGTH ),
-                          M_rng.uniform( -HALF_WIDTH, HALF_WIDTH ) };
+                p.pos = { -sign * M_rng.uniform( 0.0, HALF_LENGTH ), M_rng.uniform( -HALF_WIDTH, HALF_WIDTH ) };
             }
         }
-        if ( p.side != M_state.kick_off_side
-             && distance( p.pos, Vec() ) <= CENTRE_CIRCLE_RADIUS + size )
+        if ( p.side != M_state.kick_off_side && distance( p.pos, Vec() ) <= CENTRE_CIRCLE_RADIUS + size )
         {
             p.pos = on_circle( Vec(), p.pos, CENTRE_CIRCLE_RADIUS + size );
         }
@@ -596,4 +606,4 @@ Referee::placePlayersInField()
     }
 }
 
-}
+} // namespace standin

@@ -29,13 +29,10 @@ private:
     FieldState & M_state;
     const ParamSet & M_params;
     const FieldMeasures & M_measures;
-    Random & M_rng;             //!< the play's generator (players sent back to their half)
+    Random & M_rng; //!< the play's generator (players sent back to their half)
 
 public:
-    Referee( FieldState & state,
-             const ParamSet & params,
-             const FieldMeasures & measures,
-             Random & rng );
+    Referee( FieldState & state, const ParamSet & params, const FieldMeasures & measures, Random & rng );
 
     //! true when the clock stands still in this play mode
     static bool isStoppedMode( const std::string & mode );
@@ -87,6 +84,6 @@ private:
     void placePlayersInField();
 };
 
-}
+} // namespace standin
 
 #endif

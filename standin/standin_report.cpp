@@ -16,15 +16,23 @@ namespace standin {
 
 namespace {
 
-constexpr double SCALE = 8.0;        // pixels per metre
-constexpr double HALF_X = 57.5;      // drawn area: pitch plus 5 m
+constexpr double SCALE = 8.0;   // pixels per metre
+constexpr double HALF_X = 57.5; // drawn area: pitch plus 5 m
 constexpr double HALF_Y = 39.0;
-constexpr double LEGEND = 56.0;      // pixels below the field
+constexpr double LEGEND = 56.0; // pixels below the field
 constexpr double ARROW_METRES_PER_SPEED = 6.0;
 constexpr double PI = 3.14159265358979323846;
 
-double px( const double x ) { return ( std::max( -HALF_X, std::min( HALF_X, x ) ) + HALF_X ) * SCALE; }
-double py( const double y ) { return ( std::max( -HALF_Y, std::min( HALF_Y, y ) ) + HALF_Y ) * SCALE; }
+double
+px( const double x )
+{
+    return ( std::max( -HALF_X, std::min( HALF_X, x ) ) + HALF_X ) * SCALE;
+}
+double
+py( const double y )
+{
+    return ( std::max( -HALF_Y, std::min( HALF_Y, y ) ) + HALF_Y ) * SCALE;
+}
 
 std::string
 num( const double v )
@@ -42,7 +50,8 @@ xml_escape( const std::string & text )
     std::string out;
     for ( const char c : text )
     {
-        switch ( c ) {
+        switch ( c )
+        {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '&': out += "&amp;"; break;
@@ -61,17 +70,14 @@ is_zero( const Vec & v )
     return v.x == 0.0 && v.y == 0.0;
 }
 
-}
+} // namespace
 
 Report::Report( const Field & field )
     : M_initial( field.players() )
-{
-}
+{ }
 
 void
-Report::ballMove( const long cycle,
-                  const Vec & pos,
-                  const Vec & vel )
+Report::ballMove( const long cycle, const Vec & pos, const Vec & vel )
 {
     if ( ! M_launches.empty() ) M_launches.back().open = false;
 
@@ -92,10 +98,7 @@ Report::ballMove( const long cycle,
 }
 
 void
-Report::playerMove( const long cycle,
-                    const char side,
-                    const int unum,
-                    const Vec & pos )
+Report::playerMove( const long cycle, const char side, const int unum, const Vec & pos )
 {
     ++M_player_move_count;
     if ( M_player_moves.size() >= MAX_PLAYER_MOVES ) return;
@@ -126,8 +129,7 @@ Report::afterStep( const Field & field )
 }
 
 void
-Report::printSummary( std::ostream & os,
-                      const Field & field ) const
+Report::printSummary( std::ostream & os, const Field & field ) const
 {
     long kickable = 0;
     long total = 0;
@@ -143,17 +145,11 @@ Report::printSummary( std::ostream & os,
     }
     const double mean = kickable > 0 ? static_cast< double >( total ) / kickable : 0.0;
 
-    os << "standin: summary cycles=" << field.cycle()
-       << " resets=" << M_resets
-       << " launches=" << M_launch_count
-       << " kickable=" << kickable
-       << " mean_cycles_to_kickable=" << num( mean )
-       << " min_cycles_to_kickable=" << min_k
-       << " max_cycles_to_kickable=" << max_k
-       << " player_moves=" << M_player_move_count
+    os << "standin: summary cycles=" << field.cycle() << " resets=" << M_resets << " launches=" << M_launch_count
+       << " kickable=" << kickable << " mean_cycles_to_kickable=" << num( mean ) << " min_cycles_to_kickable=" << min_k
+       << " max_cycles_to_kickable=" << max_k << " player_moves=" << M_player_move_count
        << " final_mode=" << field.mode() << '\n';
-    os << "standin: play score=" << field.scoreLeft() << '-' << field.scoreRight()
-       << " kicks=" << field.kicks()
+    os << "standin: play score=" << field.scoreLeft() << '-' << field.scoreRight() << " kicks=" << field.kicks()
        << " catches=" << field.catches() << '\n';
 
     long index = 0;
@@ -166,18 +162,14 @@ Report::printSummary( std::ostream & os,
         }
         const double speed = std::hypot( l.vel.x, l.vel.y );
         const double dir = std::atan2( l.vel.y, l.vel.x ) * 180.0 / PI;
-        os << "standin: launch " << index
-           << " cycle=" << l.cycle
-           << " x=" << num( l.pos.x ) << " y=" << num( l.pos.y )
-           << " speed=" << num( speed ) << " dir=" << num( dir )
-           << " kickable_after=" << l.kickable_after << '\n';
+        os << "standin: launch " << index << " cycle=" << l.cycle << " x=" << num( l.pos.x ) << " y=" << num( l.pos.y )
+           << " speed=" << num( speed ) << " dir=" << num( dir ) << " kickable_after=" << l.kickable_after << '\n';
     }
     os.flush();
 }
 
 bool
-Report::writeSvg( const std::string & path,
-                  const Field & field ) const
+Report::writeSvg( const std::string & path, const Field & field ) const
 {
     std::ofstream out( path );
     if ( ! out ) return false;
@@ -189,9 +181,9 @@ Report::writeSvg( const std::string & path,
     const char * const RIGHT_COLOUR = "#e8413c";
 
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num( width )
-        << "\" height=\"" << num( height + LEGEND ) << "\" viewBox=\"0 0 " << num( width )
-        << ' ' << num( height + LEGEND ) << "\" font-family=\"sans-serif\">\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num( width ) << "\" height=\""
+        << num( height + LEGEND ) << "\" viewBox=\"0 0 " << num( width ) << ' ' << num( height + LEGEND )
+        << "\" font-family=\"sans-serif\">\n"
         << "<defs><marker id=\"arrow\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\""
         << " markerWidth=\"6\" markerHeight=\"6\" orient=\"auto\">"
         << "<path d=\"M0,0 L10,5 L0,10 z\" fill=\"#00bfff\"/></marker></defs>\n"
@@ -202,16 +194,16 @@ Report::writeSvg( const std::string & path,
     // pitch lines
     auto rect = [&]( double x1, double y1, double x2, double y2 ) {
         out << "<rect x=\"" << num( px( std::min( x1, x2 ) ) ) << "\" y=\"" << num( py( std::min( y1, y2 ) ) )
-            << "\" width=\"" << num( std::fabs( x2 - x1 ) * SCALE )
-            << "\" height=\"" << num( std::fabs( y2 - y1 ) * SCALE ) << "\"/>\n";
+            << "\" width=\"" << num( std::fabs( x2 - x1 ) * SCALE ) << "\" height=\""
+            << num( std::fabs( y2 - y1 ) * SCALE ) << "\"/>\n";
     };
     const double goal_half = field.goalWidth() * 0.5;
     out << "<g fill=\"none\" stroke=\"#ffffff\" stroke-width=\"1.5\">\n";
     rect( -52.5, -34.0, 52.5, 34.0 );
-    out << "<line x1=\"" << num( px( 0 ) ) << "\" y1=\"" << num( py( -34 ) ) << "\" x2=\""
-        << num( px( 0 ) ) << "\" y2=\"" << num( py( 34 ) ) << "\"/>\n"
-        << "<circle cx=\"" << num( px( 0 ) ) << "\" cy=\"" << num( py( 0 ) ) << "\" r=\""
-        << num( 9.15 * SCALE ) << "\"/>\n";
+    out << "<line x1=\"" << num( px( 0 ) ) << "\" y1=\"" << num( py( -34 ) ) << "\" x2=\"" << num( px( 0 ) )
+        << "\" y2=\"" << num( py( 34 ) ) << "\"/>\n"
+        << "<circle cx=\"" << num( px( 0 ) ) << "\" cy=\"" << num( py( 0 ) ) << "\" r=\"" << num( 9.15 * SCALE )
+        << "\"/>\n";
     for ( const double s : { -1.0, 1.0 } )
     {
         rect( s * 52.5, -20.16, s * 36.0, 20.16 );
@@ -232,16 +224,15 @@ Report::writeSvg( const std::string & path,
             for ( const Vec & p : l.path ) out << num( px( p.x ) ) << ',' << num( py( p.y ) ) << ' ';
             out << "\"/>\n";
         }
-        const Vec tip = { l.pos.x + l.vel.x * ARROW_METRES_PER_SPEED,
-                          l.pos.y + l.vel.y * ARROW_METRES_PER_SPEED };
-        out << "<line stroke=\"#00bfff\" stroke-width=\"1.5\" marker-end=\"url(#arrow)\" x1=\""
-            << num( px( l.pos.x ) ) << "\" y1=\"" << num( py( l.pos.y ) ) << "\" x2=\""
-            << num( px( tip.x ) ) << "\" y2=\"" << num( py( tip.y ) ) << "\"/>\n";
+        const Vec tip = { l.pos.x + l.vel.x * ARROW_METRES_PER_SPEED, l.pos.y + l.vel.y * ARROW_METRES_PER_SPEED };
+        out << "<line stroke=\"#00bfff\" stroke-width=\"1.5\" marker-end=\"url(#arrow)\" x1=\"" << num( px( l.pos.x ) )
+            << "\" y1=\"" << num( py( l.pos.y ) ) << "\" x2=\"" << num( px( tip.x ) ) << "\" y2=\""
+            << num( py( tip.y ) ) << "\"/>\n";
         if ( l.kickable_after >= 0 && ! l.path.empty() )
         {
             const Vec & k = l.path.back();
-            out << "<circle stroke=\"#ff8c00\" stroke-width=\"1.5\" r=\"4\" cx=\""
-                << num( px( k.x ) ) << "\" cy=\"" << num( py( k.y ) ) << "\"/>\n";
+            out << "<circle stroke=\"#ff8c00\" stroke-width=\"1.5\" r=\"4\" cx=\"" << num( px( k.x ) ) << "\" cy=\""
+                << num( py( k.y ) ) << "\"/>\n";
         }
     }
     out << "</g>\n";
@@ -250,8 +241,8 @@ Report::writeSvg( const std::string & path,
     out << "<g stroke-width=\"1.5\" fill=\"none\">\n";
     for ( const PlayerMove & m : M_player_moves )
     {
-        out << "<circle r=\"3.5\" stroke=\"" << ( m.side == 'l' ? LEFT_COLOUR : RIGHT_COLOUR )
-            << "\" cx=\"" << num( px( m.pos.x ) ) << "\" cy=\"" << num( py( m.pos.y ) ) << "\"/>\n";
+        out << "<circle r=\"3.5\" stroke=\"" << ( m.side == 'l' ? LEFT_COLOUR : RIGHT_COLOUR ) << "\" cx=\""
+            << num( px( m.pos.x ) ) << "\" cy=\"" << num( py( m.pos.y ) ) << "\"/>\n";
     }
     out << "</g>\n";
 
@@ -259,20 +250,21 @@ Report::writeSvg( const std::string & path,
     out << "<g stroke=\"#000000\" stroke-width=\"1\" font-size=\"9\" text-anchor=\"middle\">\n";
     for ( const Player & p : M_initial )
     {
-        out << "<circle r=\"7\" fill=\"" << ( p.side == 'l' ? LEFT_COLOUR : RIGHT_COLOUR )
-            << "\" cx=\"" << num( px( p.pos.x ) ) << "\" cy=\"" << num( py( p.pos.y ) ) << "\"/>"
-            << "<text stroke=\"none\" fill=\"#000000\" x=\"" << num( px( p.pos.x ) )
-            << "\" y=\"" << num( py( p.pos.y ) + 3 ) << "\">" << p.unum << "</text>\n";
+        out << "<circle r=\"7\" fill=\"" << ( p.side == 'l' ? LEFT_COLOUR : RIGHT_COLOUR ) << "\" cx=\""
+            << num( px( p.pos.x ) ) << "\" cy=\"" << num( py( p.pos.y ) ) << "\"/>"
+            << "<text stroke=\"none\" fill=\"#000000\" x=\"" << num( px( p.pos.x ) ) << "\" y=\""
+            << num( py( p.pos.y ) + 3 ) << "\">" << p.unum << "</text>\n";
     }
     out << "</g>\n";
 
     long kickable = 0;
-    for ( const Launch & l : M_launches ) if ( l.kickable_after >= 0 ) ++kickable;
-    out << "<text x=\"8\" y=\"" << num( height + 20 ) << "\" font-size=\"14\">"
-        << xml_escape( cfg.left_name ) << " (left, " << cfg.left_size << ") vs "
-        << xml_escape( cfg.right_name ) << " (right, " << cfg.right_size << ")"
-        << " - cycles " << field.cycle() << ", resets " << M_resets
-        << ", launches " << M_launch_count << ", kickable " << kickable << "</text>\n"
+    for ( const Launch & l : M_launches )
+        if ( l.kickable_after >= 0 ) ++kickable;
+    out << "<text x=\"8\" y=\"" << num( height + 20 ) << "\" font-size=\"14\">" << xml_escape( cfg.left_name )
+        << " (left, " << cfg.left_size << ") vs " << xml_escape( cfg.right_name ) << " (right, " << cfg.right_size
+        << ")"
+        << " - cycles " << field.cycle() << ", resets " << M_resets << ", launches " << M_launch_count << ", kickable "
+        << kickable << "</text>\n"
         << "<text x=\"8\" y=\"" << num( height + 42 ) << "\" font-size=\"12\" fill=\"#444444\">"
         << "filled: players at the start; rings: trainer placements; blue: launch direction"
         << " and speed; white: ball paths; orange: first kickable ball</text>\n"
@@ -281,4 +273,4 @@ Report::writeSvg( const std::string & path,
     return static_cast< bool >( out );
 }
 
-}
+} // namespace standin

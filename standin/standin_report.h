@@ -21,12 +21,12 @@ namespace standin {
 class Report {
 public:
     struct Launch {
-        long cycle = 0;            //!< cycle of the move command
+        long cycle = 0; //!< cycle of the move command
         Vec pos;
         Vec vel;
-        long kickable_after = -1;  //!< cycles until a kickable ball; -1: never
-        bool open = true;          //!< still watched
-        std::vector< Vec > path;   //!< ball positions after each cycle
+        long kickable_after = -1; //!< cycles until a kickable ball; -1: never
+        bool open = true;         //!< still watched
+        std::vector< Vec > path;  //!< ball positions after each cycle
     };
 
     struct PlayerMove {
@@ -49,7 +49,7 @@ private:
     std::vector< Launch > M_launches;
     std::vector< PlayerMove > M_player_moves;
     long M_resets = 0;
-    long M_launch_count = 0;       //!< also counts launches beyond MAX_LAUNCHES
+    long M_launch_count = 0; //!< also counts launches beyond MAX_LAUNCHES
     long M_player_move_count = 0;
 
 public:
@@ -75,6 +75,6 @@ public:
     bool writeSvg( const std::string & path, const Field & field ) const;
 };
 
-}
+} // namespace standin
 
 #endif

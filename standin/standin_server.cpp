@@ -80,8 +80,7 @@ to_int( const std::string & token, int * value )
     char * end = nullptr;
     errno = 0;
     const long v = std::strtol( token.c_str(), &end, 10 );
-    if ( end != token.c_str() + token.size() || errno == ERANGE
-         || v < -2147483647L || v > 2147483647L )
+    if ( end != token.c_str() + token.size() || errno == ERANGE || v < -2147483647L || v > 2147483647L )
     {
         return false;
     }
@@ -114,11 +113,10 @@ escape( const std::string & text )
 long
 ms_between( const Server::Clock::time_point & from, const Server::Clock::time_point & to )
 {
-    return static_cast< long >(
-        std::chrono::duration_cast< std::chrono::milliseconds >( to - from ).count() );
+    return static_cast< long >( std::chrono::duration_cast< std::chrono::milliseconds >( to - from ).count() );
 }
 
-}
+} // namespace
 
 namespace {
 
@@ -146,7 +144,7 @@ field_config( const Options & options )
     return config;
 }
 
-}
+} // namespace
 
 Server::Server( const Options & options )
     : M_opt( options ),
@@ -154,9 +152,12 @@ Server::Server( const Options & options )
       M_field( M_params, field_config( options ) ),
       M_report( M_field ),
       M_rng( options.seed ),
-      M_players( M_field, M_params, M_game_log,
-                 [this]( const Said & said ) { clientCommandSaid( said ); },
-                 [this]() { doneArrived(); } )
+      M_players(
+          M_field,
+          M_params,
+          M_game_log,
+          [this]( const Said & said ) { clientCommandSaid( said ); },
+          [this]() { doneArrived(); } )
 {
     std::memset( &M_bind_addr, 0, sizeof( M_bind_addr ) );
     std::memset( &M_trainer_addr, 0, sizeof( M_trainer_addr ) );
@@ -188,8 +189,8 @@ Server::open()
     M_init_fd = open_socket( M_bind_addr, M_opt.port );
     if ( M_init_fd < 0 )
     {
-        std::cerr << "standin: cannot bind the trainer port " << M_opt.port
-                  << ": " << std::strerror( errno ) << std::endl;
+        std::cerr << "standin: cannot bind the trainer port " << M_opt.port << ": " << std::strerror( errno )
+                  << std::endl;
         return false;
     }
     M_init_port = local_port( M_init_fd );
@@ -228,8 +229,8 @@ Server::open()
     {
         if ( ! M_players.open( M_bind_addr, M_opt.player_port ) )
         {
-            std::cerr << "standin: cannot bind the player port " << M_opt.bind_address << ':'
-                      << M_opt.player_port << std::endl;
+            std::cerr << "standin: cannot bind the player port " << M_opt.bind_address << ':' << M_opt.player_port
+                      << std::endl;
             return false;
         }
     }
@@ -283,8 +284,8 @@ Server::run()
             {
                 if ( M_think_timeouts++ < 5 )
                 {
-                    std::cerr << "standin: no (done) within " << M_opt.think_timeout_ms
-                              << " ms at cycle " << M_field.cycle() << std::endl;
+                    std::cerr << "standin: no (done) within " << M_opt.think_timeout_ms << " ms at cycle "
+                              << M_field.cycle() << std::endl;
                 }
                 M_waiting_done = false;
                 M_players.stopWaiting();
@@ -297,9 +298,7 @@ Server::run()
         }
 
         // wait for datagrams until the next deadline
-        Clock::time_point wake = M_game_over
-            ? M_game_over_at + std::chrono::milliseconds( M_opt.grace_ms )
-            : due;
+        Clock::time_point wake = M_game_over ? M_game_over_at + std::chrono::milliseconds( M_opt.grace_ms ) : due;
         long wait_ms = std::max( 0L, ms_between( now, wake ) );
         wait_ms = std::min( wait_ms, 100L );
         if ( wait_ms == 0 && wake > now ) wait_ms = 1;
@@ -348,8 +347,7 @@ Server::doStep()
     if ( M_registered )
     {
         ++M_steps_since_register;
-        if ( M_opt.auto_start > 0 && M_steps_since_register >= M_opt.auto_start
-             && M_field.mode() == "before_kick_off" )
+        if ( M_opt.auto_start > 0 && M_steps_since_register >= M_opt.auto_start && M_field.mode() == "before_kick_off" )
         {
             M_field.start( announcements );
         }
@@ -358,8 +356,7 @@ Server::doStep()
     {
         // without a trainer the players' presence counts towards the kick-off
         ++M_steps_with_clients;
-        if ( M_opt.auto_start > 0 && M_steps_with_clients >= M_opt.auto_start
-             && M_field.mode() == "before_kick_off" )
+        if ( M_opt.auto_start > 0 && M_steps_with_clients >= M_opt.auto_start && M_field.mode() == "before_kick_off" )
         {
             M_field.start( announcements );
         }
@@ -458,8 +455,7 @@ Server::receive( const int fd )
         sockaddr_in from;
         socklen_t len = sizeof( from );
         std::memset( &from, 0, sizeof( from ) );
-        const ssize_t n = ::recvfrom( fd, buf, sizeof( buf ), 0,
-                                      reinterpret_cast< sockaddr * >( &from ), &len );
+        const ssize_t n = ::recvfrom( fd, buf, sizeof( buf ), 0, reinterpret_cast< sockaddr * >( &from ), &len );
         if ( n < 0 ) return; // nothing more pending, or an error the next poll reports
         if ( fd == M_init_fd )
         {
@@ -490,9 +486,7 @@ Server::record( const std::string & text )
 }
 
 void
-Server::handleInitPort( const char * data,
-                        const std::size_t size,
-                        const sockaddr_in & from )
+Server::handleInitPort( const char * data, const std::size_t size, const sockaddr_in & from )
 {
     // the text ends at the first NUL
     const std::string text( data, strnlen( data, size ) );
@@ -502,9 +496,9 @@ Server::handleInitPort( const char * data,
     if ( M_registered || ! is_init )
     {
         send_datagram( M_init_fd, from,
-                 std::string( M_registered && is_init
-                              ? "(error already_have_offline_coach)"
-                              : "(error only_init_allowed_on_init_port)" ) + '\0' );
+                       std::string( M_registered && is_init ? "(error already_have_offline_coach)"
+                                                            : "(error only_init_allowed_on_init_port)" )
+                           + '\0' );
         return;
     }
 
@@ -512,8 +506,8 @@ Server::handleInitPort( const char * data,
     int consumed = -1;
     const std::string t = trim( text );
     if ( std::sscanf( t.c_str(), " ( init ( version %lf ) ) %n", &version, &consumed ) != 1
-         || consumed != static_cast< int >( t.size() )
-         || ! std::isfinite( version ) || version <= 0.0 || version > 1000.0 )
+         || consumed != static_cast< int >( t.size() ) || ! std::isfinite( version ) || version <= 0.0
+         || version > 1000.0 )
     {
         send_datagram( M_init_fd, from, std::string( "(error illegal_command_form)" ) + '\0' );
         return;
@@ -522,8 +516,7 @@ Server::handleInitPort( const char * data,
 }
 
 void
-Server::registerTrainer( const sockaddr_in & from,
-                         const double version )
+Server::registerTrainer( const sockaddr_in & from, const double version )
 {
     M_trainer_fd = open_socket( M_bind_addr, 0 );
     if ( M_trainer_fd < 0 )
@@ -540,8 +533,7 @@ Server::registerTrainer( const sockaddr_in & from,
     M_steps_since_register = 0;
     setCompression( -1 );
 
-    std::cout << "standin: trainer registered from " << address_text( from )
-              << " version " << formatNumber( version )
+    std::cout << "standin: trainer registered from " << address_text( from ) << " version " << formatNumber( version )
               << " port " << local_port( M_trainer_fd ) << std::endl;
 
     send( "(init ok)", true );
@@ -599,9 +591,7 @@ Server::unregisterTrainer()
 }
 
 void
-Server::handleTrainerPort( const char * data,
-                           const std::size_t size,
-                           const sockaddr_in & from )
+Server::handleTrainerPort( const char * data, const std::size_t size, const sockaddr_in & from )
 {
     if ( ! M_registered ) return;
     if ( ! same_peer( from, M_trainer_addr ) )
@@ -721,8 +711,8 @@ Server::dispatch( const std::string & raw )
             }
         }
     }
-    else if ( keyword == "recover" || keyword == "start" || keyword == "look"
-              || keyword == "check_ball" || keyword == "team_names" )
+    else if ( keyword == "recover" || keyword == "start" || keyword == "look" || keyword == "check_ball"
+              || keyword == "team_names" )
     {
         if ( ! rest.empty() )
         {
@@ -753,8 +743,7 @@ Server::dispatch( const std::string & raw )
         }
         else if ( keyword == "check_ball" )
         {
-            send( "(ok check_ball " + std::to_string( M_field.cycle() ) + ' '
-                  + M_field.ballStatus() + ')' );
+            send( "(ok check_ball " + std::to_string( M_field.cycle() ) + ' ' + M_field.ballStatus() + ')' );
         }
         else
         {
@@ -796,7 +785,7 @@ Server::dispatch( const std::string & raw )
             const std::vector< std::string > args = split( rest );
             const char side = args[0] == M_field.config().left_name ? 'l' : 'r';
             M_players.tell( "(change_player_type " + args[1] + ' ' + args[2] + ')', side,
-                         "(change_player_type " + args[1] + ')' );
+                            "(change_player_type " + args[1] + ')' );
         }
     }
     else if ( keyword == "compression" )
@@ -871,10 +860,9 @@ Server::commandMove( const std::string & rest )
         return "(error illegal_object_form)";
     }
     if ( v.size() != 2 && v.size() != 3 && v.size() != 5 ) return "(error illegal_command_form)";
-    const Field::MoveResult r
-        = M_field.movePlayer( object[1], unum, v[0], v[1],
-                              v.size() >= 3, v.size() >= 3 ? v[2] : 0.0,
-                              v.size() == 5, v.size() == 5 ? v[3] : 0.0, v.size() == 5 ? v[4] : 0.0 );
+    const Field::MoveResult r =
+        M_field.movePlayer( object[1], unum, v[0], v[1], v.size() >= 3, v.size() >= 3 ? v[2] : 0.0, v.size() == 5,
+                            v.size() == 5 ? v[3] : 0.0, v.size() == 5 ? v[4] : 0.0 );
     if ( r != Field::MOVE_OK ) return "(error illegal_object_form)";
     for ( const Player & p : M_field.players() )
     {
@@ -899,18 +887,17 @@ Server::commandChangePlayerType( const std::string & rest )
         return "(error illegal_command_form)";
     }
     if ( type < 0 || type >= M_params.typeCount() ) return "(error out_of_range_player_type)";
-    switch ( M_field.changePlayerType( args[0], unum, type ) ) {
+    switch ( M_field.changePlayerType( args[0], unum, type ) )
+    {
     case Field::MOVE_NO_TEAM: return "(warning no_team_found)";
     case Field::MOVE_NO_PLAYER: return "(warning no_such_player)";
     default: break;
     }
-    return "(ok change_player_type " + args[0] + ' ' + std::to_string( unum ) + ' '
-        + std::to_string( type ) + ')';
+    return "(ok change_player_type " + args[0] + ' ' + std::to_string( unum ) + ' ' + std::to_string( type ) + ')';
 }
 
 void
-Server::send( const std::string & text,
-              const bool reliable )
+Server::send( const std::string & text, const bool reliable )
 {
     if ( ! M_registered || M_silent ) return;
     std::string payload = text;
@@ -933,8 +920,7 @@ Server::send( const std::string & text,
 }
 
 void
-Server::wire( const std::string & payload,
-              const bool reliable )
+Server::wire( const std::string & payload, const bool reliable )
 {
     if ( ! reliable )
     {
@@ -961,8 +947,10 @@ std::string
 Server::garbage()
 {
     const std::string cycle = std::to_string( M_field.cycle() );
-    switch ( M_rng.below( 10 ) ) {
-    case 0: {
+    switch ( M_rng.below( 10 ) )
+    {
+    case 0:
+    {
         std::string bytes( 1 + M_rng.below( 64 ), '\0' );
         for ( char & c : bytes ) c = static_cast< char >( M_rng.below( 256 ) );
         return bytes;
@@ -970,7 +958,9 @@ Server::garbage()
     case 1: return std::string( "(see_global " ) + cycle + " ((g r) 52.5 0) ((g l" + '\0';
     case 2: return "(hear " + cycle + " referee"; // no NUL, no closing
     case 3: return std::string( 200, '(' ) + '\0';
-    case 4: return std::string( "(see_global -99999999999999999999999 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 1e999 nan)" ) + '\0';
+    case 4:
+        return std::string( "(see_global -99999999999999999999999 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 1e999 nan)" )
+               + '\0';
     case 5: return std::string( "" );
     case 6: return std::string( "(server_param (ball_decay" ) + '\0';
     case 7: return std::string( "(hear (referee) " ) + cycle + " \"play_on)" + '\0';
@@ -993,27 +983,27 @@ Server::injectPerStepFaults()
         const std::string cycle = std::to_string( M_field.cycle() );
         if ( ! M_opt.spoof_texts.empty() )
         {
-            text = M_opt.spoof_texts[ M_spoof_index++ % M_opt.spoof_texts.size() ];
+            text = M_opt.spoof_texts[M_spoof_index++ % M_opt.spoof_texts.size()];
         }
         else
         {
             // a stranger's lies: the game is over, the ball is at someone's feet, ...
-            const std::string fake_see = M_version >= 7.0
-                ? "(see_global " + cycle + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 30 30 0 0) ((p \""
-                  + M_field.config().left_name + "\" 1) 30 30.5 0 0 0 0))"
-                : "(see " + cycle + " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 30 30 0 0) ((player "
-                  + M_field.config().left_name + " 1) 30 30.5 0 0 0 0))";
-            const std::string lies[] = { "(hear referee " + cycle + " time_over)", fake_see,
-                                         "(init ok)", "(think)", "(ok compression 1)" };
-            text = lies[ M_spoof_index++ % 5 ];
+            const std::string fake_see =
+                M_version >= 7.0
+                    ? "(see_global " + cycle + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 30 30 0 0) ((p \""
+                          + M_field.config().left_name + "\" 1) 30 30.5 0 0 0 0))"
+                    : "(see " + cycle + " ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 30 30 0 0) ((player "
+                          + M_field.config().left_name + " 1) 30 30.5 0 0 0 0))";
+            const std::string lies[] = { "(hear referee " + cycle + " time_over)", fake_see, "(init ok)", "(think)",
+                                         "(ok compression 1)" };
+            text = lies[M_spoof_index++ % 5];
         }
         send_datagram( M_spoof_fd, M_trainer_addr, text + '\0' );
     }
 }
 
 void
-Server::finish( const int status,
-                const std::string & reason )
+Server::finish( const int status, const std::string & reason )
 {
     if ( M_has_held && M_registered && ! M_silent )
     {
@@ -1038,4 +1028,4 @@ Server::finish( const int status,
     std::cout << "standin: exit " << status << " (" << reason << ")" << std::endl;
 }
 
-}
+} // namespace standin

@@ -34,15 +34,16 @@ namespace standin {
 struct Options {
     // network and clock
     std::string bind_address = "127.0.0.1";
-    int port = 6001;                 //!< 0: any free port
-    int step_ms = 100;               //!< simulator_step
-    bool sync = false;               //!< synchronous mode
-    int think_timeout_ms = 1000;     //!< longest wait for "(done)"
-    int grace_ms = 500;              //!< time between time_over and exit
-    double time_limit_s = 900.0;     //!< hard wall-clock limit; 0: none
-    long auto_start = 0;             //!< steps after the trainer's registration (or, without one, with players) before a kick-off; 0: never
-    int offer_compression = 0;       //!< after the parameters, switch to this level unasked; 0: never
-    int player_port = -1;            //!< port for player clients; 0: any free port; -1: none
+    int port = 6001;             //!< 0: any free port
+    int step_ms = 100;           //!< simulator_step
+    bool sync = false;           //!< synchronous mode
+    int think_timeout_ms = 1000; //!< longest wait for "(done)"
+    int grace_ms = 500;          //!< time between time_over and exit
+    double time_limit_s = 900.0; //!< hard wall-clock limit; 0: none
+    long auto_start =
+        0; //!< steps after the trainer's registration (or, without one, with players) before a kick-off; 0: never
+    int offer_compression = 0; //!< after the parameters, switch to this level unasked; 0: never
+    int player_port = -1;      //!< port for player clients; 0: any free port; -1: none
 
     // field and parameters
     FieldConfig field;
@@ -53,22 +54,22 @@ struct Options {
     // faults
     std::uint32_t seed = 1;
     double drop = 0.0;
-    double drop_in = 0.0;            //!< share of the registered trainer's datagrams never handled
+    double drop_in = 0.0; //!< share of the registered trainer's datagrams never handled
     double duplicate = 0.0;
     double reorder = 0.0;
-    double garbage = 0.0;            //!< per step
-    double truncate = 0.0;           //!< per message
-    double oversize = 0.0;           //!< per step
-    double bad_numbers = 0.0;        //!< per see_global
-    double bad_params = 0.0;         //!< share of values in the parameter messages
-    long silent_after = 0;           //!< steps after registration; 0: never
-    double spoof = 0.0;              //!< per step
+    double garbage = 0.0;     //!< per step
+    double truncate = 0.0;    //!< per message
+    double oversize = 0.0;    //!< per step
+    double bad_numbers = 0.0; //!< per see_global
+    double bad_params = 0.0;  //!< share of values in the parameter messages
+    long silent_after = 0;    //!< steps after registration; 0: never
+    double spoof = 0.0;       //!< per step
     std::string spoof_address = "127.0.0.2";
     std::vector< std::string > spoof_texts;
 
     // output
     std::string record_path;
-    std::string game_log_path;       //!< empty: no game log
+    std::string game_log_path;                //!< empty: no game log
     std::string svg_path = "standin_run.svg"; //!< empty: no picture
 };
 
@@ -98,12 +99,12 @@ private:
     double M_version = 0.0;
     bool M_eye = false;
     bool M_ear = false;
-    int M_compression = -1;          //!< below 0: plain text
+    int M_compression = -1; //!< below 0: plain text
     std::unique_ptr< Deflater > M_deflater;
     std::unique_ptr< Inflater > M_inflater;
-    bool M_inflate_started = false;   //!< a compressed command has arrived
-    bool M_waiting_done = false;      //!< synchronous mode: "(think)" sent, no "(done)" yet
-    bool M_step_at_once = false;      //!< synchronous mode: "(done)" came, step now
+    bool M_inflate_started = false; //!< a compressed command has arrived
+    bool M_waiting_done = false;    //!< synchronous mode: "(think)" sent, no "(done)" yet
+    bool M_step_at_once = false;    //!< synchronous mode: "(done)" came, step now
     Clock::time_point M_think_deadline;
     long M_steps_since_register = 0;
     bool M_silent = false;
@@ -114,11 +115,11 @@ private:
 
     // the player port and the clients that control players
     PlayerPort M_players;
-    long M_steps_with_clients = 0;   //!< steps with clients and no trainer, for --auto-start
+    long M_steps_with_clients = 0; //!< steps with clients and no trainer, for --auto-start
 
     bool M_game_over = false;
     Clock::time_point M_game_over_at;
-    long M_ignored = 0;  //!< datagrams from strangers on the trainer's port
+    long M_ignored = 0; //!< datagrams from strangers on the trainer's port
     long M_think_timeouts = 0;
     std::size_t M_spoof_index = 0;
 
@@ -173,6 +174,6 @@ private:
     void clientCommandSaid( const Said & said );
 };
 
-}
+} // namespace standin
 
 #endif

@@ -90,7 +90,11 @@ TEST( UDPSocketTest, UnknownHostLeavesSocketClosed )
 TEST( BasicClientTest, IntervalAndCompressionRefusals )
 {
     BasicClient client;
-    struct IntervalCase { long value; long kept; const char * err; };
+    struct IntervalCase {
+        long value;
+        long kept;
+        const char * err;
+    };
     const IntervalCase intervals[] = {
         { 10, 10, "" },
         { 9, 10, "***ERROR*** interval msec should be more than or equal 10. [9]\n" },
@@ -109,7 +113,13 @@ TEST( BasicClientTest, IntervalAndCompressionRefusals )
     // the server's rule: 0 to 9 compress (0 only frames), below 0 is off,
     // above 9 the server refuses, so such a level is never taken
     EXPECT_FALSE( client.isCompressed() );
-    struct LevelCase { int level; int returned; int now; bool on; const char * err; };
+    struct LevelCase {
+        int level;
+        int returned;
+        int now;
+        bool on;
+        const char * err;
+    };
     const LevelCase levels[] = {
         { 10, 0, 0, false, "***ERROR*** unsupported compression level 10\n" },
         { 3, 0, 3, true, "" },
@@ -179,37 +189,39 @@ public:
     int M_exits = 0;
     int M_client_port = 0;
 
-    explicit RecordingAgent( UdpPeer & server ) : M_server( server ) { }
+    explicit RecordingAgent( UdpPeer & server )
+        : M_server( server )
+    { }
 
     bool initImpl( CmdLineParser & ) override { return true; }
 
     bool handleStart() override
-      {
-          if ( ! M_client->connectTo( "localhost", M_server.port(), 20 ) ) return false;
-          M_client->sendMessage( "(init)" );
-          vesk_test::Datagram d;
-          if ( ! M_server.receive( &d ) ) return false;
-          M_client_port = d.from_port;
-          return true;
-      }
+    {
+        if ( ! M_client->connectTo( "localhost", M_server.port(), 20 ) ) return false;
+        M_client->sendMessage( "(init)" );
+        vesk_test::Datagram d;
+        if ( ! M_server.receive( &d ) ) return false;
+        M_client_port = d.from_port;
+        return true;
+    }
 
     void handleMessage() override
-      {
-          while ( M_client->recvMessage() > 0 ) ++M_messages;
-      }
+    {
+        while ( M_client->recvMessage() > 0 ) ++M_messages;
+    }
 
     void handleTimeout( const int count, const int waited ) override
-      {
-          M_timeouts.emplace_back( count, waited );
-          if ( M_timeouts.size() == 2 )
-          {
-              M_server.sendText( M_client_port, "(think)" );
-          }
-          if ( M_timeouts.size() == 4 )
-          {
-              M_client->setServerAlive( false );
-          }
-      }
+    {
+        M_timeouts.emplace_back( count, waited );
+        if ( M_timeouts.size() == 2 )
+        {
+            M_server.sendText( M_client_port, "(think)" );
+        }
+        if ( M_timeouts.size() == 4 )
+        {
+            M_client->setServerAlive( false );
+        }
+    }
 
     void handleExit() override { ++M_exits; }
 };

@@ -19,13 +19,10 @@ struct Options {
     ParamMap map;
 
     Options()
-      {
-          map.registrar()
-              ( "help", "", BoolSwitch( &help ), "" )
-              ( "host", "h", &host, "" )
-              ( "team_name", "t", &team, "" )
-              ( "port", "", &port, "" );
-      }
+    {
+        map.registrar()( "help", "", BoolSwitch( &help ), "" )( "host", "h", &host, "" )( "team_name", "t", &team,
+                                                                                          "" )( "port", "", &port, "" );
+    }
 };
 
 struct ParseRun {
@@ -91,7 +88,8 @@ TEST( CmdLineParserTest, ConsumesKnownOptionsAndKeepsTheRest )
 TEST( CmdLineParserTest, ValuesLandInTheVariables )
 {
     Options opts;
-    const ParseRun r = run_parser( opts, { "--help", "--port", "6000", "-h", "server1", "--port", "7000", "-t", "-x" } );
+    const ParseRun r =
+        run_parser( opts, { "--help", "--port", "6000", "-h", "server1", "--port", "7000", "-t", "-x" } );
     EXPECT_TRUE( r.result );
     EXPECT_TRUE( opts.help );
     EXPECT_EQ( 7000, opts.port ); // given twice: the later value wins

@@ -23,34 +23,28 @@ protected:
     ParamMap map;
 
     void SetUp() override
-      {
-          char tmpl[] = "/tmp/vesk_conf_XXXXXX";
-          const int fd = ::mkstemp( tmpl );
-          ASSERT_NE( -1, fd );
-          ::close( fd );
-          M_path = tmpl;
-          map.registrar()
-              ( "port", "", &port, "" )
-              ( "host", "h", &host, "" )
-              ( "team_name", "t", &team, "" )
-              ( "use_ear", "", &use_ear, "" );
-      }
+    {
+        char tmpl[] = "/tmp/vesk_conf_XXXXXX";
+        const int fd = ::mkstemp( tmpl );
+        ASSERT_NE( -1, fd );
+        ::close( fd );
+        M_path = tmpl;
+        map.registrar()( "port", "", &port, "" )( "host", "h", &host, "" )( "team_name", "t", &team,
+                                                                            "" )( "use_ear", "", &use_ear, "" );
+    }
 
-    void TearDown() override
-      {
-          std::remove( M_path.c_str() );
-      }
+    void TearDown() override { std::remove( M_path.c_str() ); }
 
     //! writes the file, parses it, returns what went to stderr
     std::string parse( const std::string & contents, bool * result = nullptr )
-      {
-          std::ofstream( M_path, std::ios::binary ) << contents;
-          ConfFileParser parser( M_path, ":=" );
-          testing::internal::CaptureStderr();
-          const bool r = parser.parse( map );
-          if ( result ) *result = r;
-          return testing::internal::GetCapturedStderr();
-      }
+    {
+        std::ofstream( M_path, std::ios::binary ) << contents;
+        ConfFileParser parser( M_path, ":=" );
+        testing::internal::CaptureStderr();
+        const bool r = parser.parse( map );
+        if ( result ) *result = r;
+        return testing::internal::GetCapturedStderr();
+    }
 };
 
 } // namespace
@@ -88,11 +82,13 @@ TEST_F( ConfFileParserTest, CommentsBlankLinesAndLineNumbers )
     EXPECT_EQ( 6002, port );
     EXPECT_TRUE( use_ear );
     const std::string cast = "bad lexical cast: source type value could not be interpreted as target";
-    EXPECT_EQ( cast + "  [=]\n"
-               "***ERROR*** ConfFileParser. Parse error at line 9 name=[port] value=[=]\n"
-               + cast + "  [6003#x]\n"
-               "***ERROR*** ConfFileParser. Parse error at line 11 name=[port] value=[6003#x]\n"
-               "***ERROR*** ConfFileParser. Parse error at line 12 name=[use_ear] value=[]\n",
+    EXPECT_EQ( cast
+                   + "  [=]\n"
+                     "***ERROR*** ConfFileParser. Parse error at line 9 name=[port] value=[=]\n"
+                   + cast
+                   + "  [6003#x]\n"
+                     "***ERROR*** ConfFileParser. Parse error at line 11 name=[port] value=[6003#x]\n"
+                     "***ERROR*** ConfFileParser. Parse error at line 12 name=[use_ear] value=[]\n",
                err );
 }
 

@@ -75,27 +75,22 @@ public:
     std::string record = temp_path( "record.txt" );
     int port = 0;
 
-    Match( std::vector< std::string > server_args,
-           std::vector< std::string > trainer_args = {} )
-      {
-          std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg",
-                                              "--record", record, "--time-limit", "60" };
-          args.insert( args.end(), server_args.begin(), server_args.end() );
-          server.reset( new ChildProcess( args ) );
-          port = vesk_test::waitForStandinPort( *server );
-          EXPECT_GT( port, 0 );
+    Match( std::vector< std::string > server_args, std::vector< std::string > trainer_args = {} )
+    {
+        std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--record", record,
+                                            "--time-limit",     "60" };
+        args.insert( args.end(), server_args.begin(), server_args.end() );
+        server.reset( new ChildProcess( args ) );
+        port = vesk_test::waitForStandinPort( *server );
+        EXPECT_GT( port, 0 );
 
-          // the trainer follows the referee, as the real server lets it only with the ear on
-          std::vector< std::string > targs = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ),
-                                               "--use_ear", "on" };
-          targs.insert( targs.end(), trainer_args.begin(), trainer_args.end() );
-          trainer.reset( new ChildProcess( targs ) );
-      }
+        // the trainer follows the referee, as the real server lets it only with the ear on
+        std::vector< std::string > targs = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ), "--use_ear", "on" };
+        targs.insert( targs.end(), trainer_args.begin(), trainer_args.end() );
+        trainer.reset( new ChildProcess( targs ) );
+    }
 
-    ~Match()
-      {
-          std::remove( record.c_str() );
-      }
+    ~Match() { std::remove( record.c_str() ); }
 };
 
 std::vector< std::string >
@@ -167,10 +162,11 @@ TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
     EXPECT_FALSE( second.timed_out );
     EXPECT_EQ( 2, second.status );
     EXPECT_TRUE( endsWith( second.err, "trainer: send init\n"
-                                        "trainer: the server has another trainer; asking again for up to 1 s\n"
-                                        "trainer: ***ERROR*** the server refused the trainer: "
-                                        "(error already_have_offline_coach)\n"
-                                        "trainer: finished.\n" ) ) << second.err;
+                                       "trainer: the server has another trainer; asking again for up to 1 s\n"
+                                       "trainer: ***ERROR*** the server refused the trainer: "
+                                       "(error already_have_offline_coach)\n"
+                                       "trainer: finished.\n" ) )
+        << second.err;
 
     const ProcessResult t = m.trainer->finish( 20.0 );
     EXPECT_FALSE( t.timed_out );
@@ -235,8 +231,7 @@ TEST( EndToEndTest, CompressedTraffic )
 
 TEST( EndToEndTest, SilentServerEndsTheTrainer )
 {
-    Match m( { "--step", "10", "--game-length", "100000", "--silent-after", "20" },
-             { "--server_wait_seconds", "1" } );
+    Match m( { "--step", "10", "--game-length", "100000", "--silent-after", "20" }, { "--server_wait_seconds", "1" } );
     ASSERT_TRUE( m.server->waitFor( "standin: falling silent", 10.0 ) );
     const auto t0 = std::chrono::steady_clock::now();
     const ProcessResult t = m.trainer->finish( 10.0 );
@@ -256,10 +251,9 @@ TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
     // launches.  Here the datagrams are damaged, not the physics.
     for ( const char * seed : { "1", "2", "3" } )
     {
-        Match m( { "--step", "5", "--game-length", "600", "--seed", seed,
-                   "--drop", "0.2", "--duplicate", "0.2", "--reorder", "0.2",
-                   "--garbage", "0.2", "--truncate", "0.2", "--oversize", "0.1",
-                   "--bad-numbers", "0.1", "--spoof", "0.3" } );
+        Match m( { "--step",      "5",   "--game-length", "600", "--seed",    seed,  "--drop",     "0.2",
+                   "--duplicate", "0.2", "--reorder",     "0.2", "--garbage", "0.2", "--truncate", "0.2",
+                   "--oversize",  "0.1", "--bad-numbers", "0.1", "--spoof",   "0.3" } );
         const ProcessResult t = m.trainer->finish( 60.0 );
         const ProcessResult s = m.server->finish( 10.0 );
         EXPECT_EQ( 0, t.status ) << "seed " << seed << "\n" << tail( t.err );
@@ -279,10 +273,9 @@ TEST( EndToEndTest, DrillSurvivesHeavyDatagramFaults )
     // the game to its end and leaves cleanly, whatever the drill can do
     for ( const char * seed : { "1", "2" } )
     {
-        Match m( { "--step", "5", "--game-length", "600", "--seed", seed,
-                   "--drop", "0.2", "--duplicate", "0.2", "--reorder", "0.2",
-                   "--garbage", "0.2", "--truncate", "0.2", "--oversize", "0.1",
-                   "--bad-numbers", "0.1", "--bad-params", "0.1", "--spoof", "0.3" } );
+        Match m( { "--step",      "5",   "--game-length", "600", "--seed",       seed,  "--drop",     "0.2",
+                   "--duplicate", "0.2", "--reorder",     "0.2", "--garbage",    "0.2", "--truncate", "0.2",
+                   "--oversize",  "0.1", "--bad-numbers", "0.1", "--bad-params", "0.1", "--spoof",    "0.3" } );
         const ProcessResult t = m.trainer->finish( 60.0 );
         m.server->finish( 10.0 );
         EXPECT_EQ( 0, t.status ) << "seed " << seed;

@@ -35,27 +35,27 @@ class KickDrill : public vesk::Drill {
 public:
     explicit KickDrill( long limit )
         : vesk::Drill( "kick", limit )
-      {
-          addOutcome< vesk::GoalTest >( "goal", vesk::TeamSelector::OURS );
-          addOutcome< vesk::BallOutTest >( "out" );
-      }
+    {
+        addOutcome< vesk::GoalTest >( "goal", vesk::TeamSelector::OURS );
+        addOutcome< vesk::BallOutTest >( "out" );
+    }
 
     void setup( vesk::EpisodeSetup & s ) override
-      {
-          s.movePlayer( s.ourSide(), 1, vesk::Vector2D( 40.0, 0.0 ), vesk::AngleDeg( 0.0 ) );
-          s.moveBall( vesk::Vector2D( 40.5, 0.0 ) );
-          s.changeMode( vesk::PM_PlayOn );
-      }
+    {
+        s.movePlayer( s.ourSide(), 1, vesk::Vector2D( 40.0, 0.0 ), vesk::AngleDeg( 0.0 ) );
+        s.moveBall( vesk::Vector2D( 40.5, 0.0 ) );
+        s.changeMode( vesk::PM_PlayOn );
+    }
 };
 
 //! the stand-in with a player port, synchronous, its own players still
 struct StandIn : vesk_test::StandInWithPlayers {
     explicit StandIn( const std::vector< std::string > & extra )
-        : vesk_test::StandInWithPlayers( STANDIN_SERVER_BIN,
-                                         { "--sync", "--time-limit", "60", "--players", "still",
-                                           "--left-size", "1", "--right-size", "0" },
-                                         extra )
-      { }
+        : vesk_test::StandInWithPlayers(
+            STANDIN_SERVER_BIN,
+            { "--sync", "--time-limit", "60", "--players", "still", "--left-size", "1", "--right-size", "0" },
+            extra )
+    { }
 };
 
 struct EnvCase {
@@ -67,17 +67,17 @@ struct EnvCase {
         : drill( limit ),
           server( extra ),
           env( drill )
-      {
-          vesk::EnvConfig & c = env.config();
-          c.trainer.host = "127.0.0.1";
-          c.trainer.port = server.trainer_port;
-          c.player_port = server.player_port;
-          c.agents = { vesk::EnvAgent() };
-          c.episode.episodes = episodes;
-          c.episode.seed = 1;
-          c.think_timeout = think_timeout;
-          c.late_margin = std::min( 0.1, think_timeout / 4.0 );
-      }
+    {
+        vesk::EnvConfig & c = env.config();
+        c.trainer.host = "127.0.0.1";
+        c.trainer.port = server.trainer_port;
+        c.player_port = server.player_port;
+        c.agents = { vesk::EnvAgent() };
+        c.episode.episodes = episodes;
+        c.episode.seed = 1;
+        c.think_timeout = think_timeout;
+        c.late_margin = std::min( 0.1, think_timeout / 4.0 );
+    }
 };
 
 EnvAction
@@ -214,7 +214,7 @@ TEST( SoccerEnv, StepsAllocateNothing )
     float view[SoccerEnv::VIEW_SIZE];
     const EnvAction actions[] = {
         action( EnvAction::DASH, 50.0, 10.0 ), action( EnvAction::TURN, 20.0 ), action( EnvAction::DASH_TO_BALL ),
-        action( EnvAction::KICK_TO_GOAL ), action( EnvAction::NOOP ), action( EnvAction::TURN_LEFT ),
+        action( EnvAction::KICK_TO_GOAL ),     action( EnvAction::NOOP ),       action( EnvAction::TURN_LEFT ),
     };
     // the steps are counted, the resets between episodes are not
     long allocations = 0;
@@ -315,7 +315,10 @@ TEST( PlayerView, ReadsTheBallAndIdentifiedPlayers )
         }
         EXPECT_EQ( mates, c.mates );
         EXPECT_EQ( opponents, c.opponents );
-        if ( c.ok ) { EXPECT_EQ( v.unidentified(), c.unidentified ); }
+        if ( c.ok )
+        {
+            EXPECT_EQ( v.unidentified(), c.unidentified );
+        }
     }
     vesk::PlayerView v;
     ASSERT_TRUE( v.parse( "(see 12 ((p \"MORVEL\" 2) 5.5 10) ((p \"RIVALS\" 1 goalie) 20 -4))", "MORVEL" ) );

@@ -60,7 +60,7 @@ bins_of( const Breakdown & b )
 
 TEST( EpisodeBreakdown, EqualBinsTheLastClosedOneValueOneBin )
 {
-    const double inf = std::numeric_limits< double >::infinity();  // here: no value at all
+    const double inf = std::numeric_limits< double >::infinity(); // here: no value at all
     const double nan = std::numeric_limits< double >::quiet_NaN();
     const struct {
         const char * what;
@@ -71,26 +71,50 @@ TEST( EpisodeBreakdown, EqualBinsTheLastClosedOneValueOneBin )
         long without;
     } cases[] = {
         { "a value on an inner edge goes up, the largest into the last",
-          { { 0, "goal" }, { 1, "saved" }, { 2, "goal" }, { 3, "goal" }, { 4, "saved" } }, 2,
-          { "0..2 2 [1 1]", "2..4 3 [2 1]" }, { "goal", "saved" }, 0 },
+          { { 0, "goal" }, { 1, "saved" }, { 2, "goal" }, { 3, "goal" }, { 4, "saved" } },
+          2,
+          { "0..2 2 [1 1]", "2..4 3 [2 1]" },
+          { "goal", "saved" },
+          0 },
         // the edges as computed: 0.3 * 1 / 3 lies just below 0.1, so 0.1 is in the second bin
-        { "edges that are not exact", { { 0, "goal" }, { 0.1, "goal" }, { 0.2, "goal" }, { 0.3, "goal" } }, 3,
-          { "0..0.1 1 [1 0]", "0.1..0.2 1 [1 0]", "0.2..0.3 2 [2 0]" }, { "goal", "saved" }, 0 },
-        { "one value: one bin", { { 5, "goal" }, { 5, "saved" }, { 5, "saved" } }, 4, { "5..5 3 [1 2]" },
-          { "goal", "saved" }, 0 },
-        { "empty bins stay", { { 0, "goal" }, { 10, "goal" } }, 5,
-          { "0..2 1 [1 0]", "2..4 0 [0 0]", "4..6 0 [0 0]", "6..8 0 [0 0]", "8..10 1 [1 0]" }, { "goal", "saved" }, 0 },
-        { "records without the value, or not finite", { { inf, "goal" }, { nan, "goal" }, { 1, "saved" }, { 2, "goal" } },
-          1, { "1..2 2 [1 1]" }, { "goal", "saved" }, 2 },
-        { "an outcome the drill did not declare comes last", { { 1, "own" }, { 2, "goal" } }, 1, { "1..2 2 [1 0 1]" },
-          { "goal", "saved", "own" }, 0 },
+        { "edges that are not exact",
+          { { 0, "goal" }, { 0.1, "goal" }, { 0.2, "goal" }, { 0.3, "goal" } },
+          3,
+          { "0..0.1 1 [1 0]", "0.1..0.2 1 [1 0]", "0.2..0.3 2 [2 0]" },
+          { "goal", "saved" },
+          0 },
+        { "one value: one bin",
+          { { 5, "goal" }, { 5, "saved" }, { 5, "saved" } },
+          4,
+          { "5..5 3 [1 2]" },
+          { "goal", "saved" },
+          0 },
+        { "empty bins stay",
+          { { 0, "goal" }, { 10, "goal" } },
+          5,
+          { "0..2 1 [1 0]", "2..4 0 [0 0]", "4..6 0 [0 0]", "6..8 0 [0 0]", "8..10 1 [1 0]" },
+          { "goal", "saved" },
+          0 },
+        { "records without the value, or not finite",
+          { { inf, "goal" }, { nan, "goal" }, { 1, "saved" }, { 2, "goal" } },
+          1,
+          { "1..2 2 [1 1]" },
+          { "goal", "saved" },
+          2 },
+        { "an outcome the drill did not declare comes last",
+          { { 1, "own" }, { 2, "goal" } },
+          1,
+          { "1..2 2 [1 0 1]" },
+          { "goal", "saved", "own" },
+          0 },
     };
     for ( const auto & c : cases )
     {
         SCOPED_TRACE( c.what );
         Breakdown b;
         std::string error;
-        ASSERT_TRUE( vesk::breakDown( records_of( c.values ), "gap", c.bins, { "goal", "saved" }, &b, &error ) ) << error;
+        ASSERT_TRUE( vesk::breakDown( records_of( c.values ), "gap", c.bins, { "goal", "saved" }, &b, &error ) )
+            << error;
         EXPECT_EQ( c.expected, bins_of( b ) );
         EXPECT_EQ( c.outcomes, b.outcomes );
         EXPECT_EQ( c.without, b.without );
@@ -103,7 +127,8 @@ TEST( EpisodeBreakdown, EqualBinsTheLastClosedOneValueOneBin )
     // a record's own numbers can be binned too
     Breakdown by_cycles;
     std::string error;
-    ASSERT_TRUE( vesk::breakDown( records_of( { { 1, "goal" }, { 2, "saved" } } ), "cycles", 3, {}, &by_cycles, &error ) );
+    ASSERT_TRUE(
+        vesk::breakDown( records_of( { { 1, "goal" }, { 2, "saved" } } ), "cycles", 3, {}, &by_cycles, &error ) );
     EXPECT_EQ( ( std::vector< std::string >{ "3..3 2 [1 1]" } ), bins_of( by_cycles ) );
 
     const struct {
@@ -127,7 +152,10 @@ TEST( EpisodeBreakdown, PrintedLayout )
 {
     Breakdown b;
     std::string error;
-    ASSERT_TRUE( vesk::breakDown( records_of( { { 3, "goal" }, { 4, "saved" }, { 5, "saved" }, { 7, "saved" },
+    ASSERT_TRUE( vesk::breakDown( records_of( { { 3, "goal" },
+                                                { 4, "saved" },
+                                                { 5, "saved" },
+                                                { 7, "saved" },
                                                 { std::numeric_limits< double >::infinity(), "goal" } } ),
                                   "gap", 2, { "goal", "saved", "time_out" }, &b, &error ) );
     std::ostringstream os;
@@ -166,13 +194,15 @@ TEST( EpisodeBreakdown, MergeByADrawnValueMatchesAHandCount )
         vesk_test::StandInProcess server( STANDIN_SERVER_BIN, { "--sync", "--players", "kick", "--shot-spread", "5",
                                                                 "--game-length", "100000", "--seed", "4" } );
         ASSERT_GT( server.portNumber(), 0 );
-        const vesk_test::ProcessResult r = vesk_test::run_process(
-            { TWO_ON_ONE_DRILL_BIN, "--port", server.port, "--episodes", "120", "--seed", "3", "--quiet", "on",
-              "--results", results, "--svg", own_svg }, 60.0 );
+        const vesk_test::ProcessResult r =
+            vesk_test::run_process( { TWO_ON_ONE_DRILL_BIN, "--port", server.port, "--episodes", "120", "--seed", "3",
+                                      "--quiet", "on", "--results", results, "--svg", own_svg },
+                                    60.0 );
         ASSERT_EQ( 0, r.status ) << r.err;
     }
     const vesk_test::ProcessResult m = vesk_test::run_process(
-        { EPISODE_MERGE_BIN, "-o", merged, "--svg", merged_svg, "--by", "defender_gap", "--bins", "4", results }, 30.0 );
+        { EPISODE_MERGE_BIN, "-o", merged, "--svg", merged_svg, "--by", "defender_gap", "--bins", "4", results },
+        30.0 );
     ASSERT_EQ( 0, m.status ) << m.err;
 
     // the merged picture colours the outcomes as the drill's own: its legend, in the drill's order
@@ -186,7 +216,7 @@ TEST( EpisodeBreakdown, MergeByADrawnValueMatchesAHandCount )
         return colours;
     };
     const std::vector< std::string > own = legend( vesk_test::read_file( own_svg ) );
-    EXPECT_EQ( 6u, own.size() );  // goal, saved, out, intercepted, pushed_back, time_out
+    EXPECT_EQ( 6u, own.size() ); // goal, saved, out, intercepted, pushed_back, time_out
     EXPECT_EQ( own, legend( vesk_test::read_file( merged_svg ) ) );
 
     // by hand: the column, its range, four equal bins, the last closed

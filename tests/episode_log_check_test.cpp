@@ -9,9 +9,9 @@
 #include "support/game_log.h"
 #include "support/outcome_check.h"
 #include "support/process.h"
-#include "support/standin_process.h"
 #include "support/real_server.h"
 #include "support/real_server_fixture.h"
+#include "support/standin_process.h"
 #include "support/test_team.h"
 #include "support/text.h"
 #include "support/udp_peer.h"
@@ -26,6 +26,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,9 +36,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
-#include <atomic>
 #include <thread>
+#include <vector>
 
 using vesk_test::GameLog;
 using vesk_test::LogAnnouncement;
@@ -54,7 +54,6 @@ fixture( const std::string & name )
 {
     return std::string( VESK_SOURCE_DIR ) + "/tests/fixtures/game_logs/" + name;
 }
-
 
 GameLog
 read_fixture( const std::string & name )
@@ -96,7 +95,7 @@ TEST( GameLogReader, StandinLogInStepsAnnouncementsAndCommands )
     EXPECT_EQ( log.firstAtOrAfter( 3 ), 5u );
     EXPECT_EQ( log.firstAtOrAfter( 99 ), s.size() );
 
-    const LogState & caught = s[8];  // cycle 6
+    const LogState & caught = s[8]; // cycle 6
     EXPECT_EQ( caught.cycle, 6 );
     EXPECT_EQ( caught.ball_pos, vesk::Vector2D( 48.3883, 0.0 ) );
     ASSERT_EQ( caught.players.size(), 2u );
@@ -185,8 +184,10 @@ TEST( GameLogReader, RcssserverLogInTheSameForm )
     std::vector< std::string > texts;
     for ( const LogAnnouncement & a : log.announcements() ) texts.push_back( std::to_string( a.cycle ) + ' ' + a.text );
     const std::vector< std::string > said = {
-        "0 play_on", "13 goal_l_1", "13 kick_off_r", "19 play_on", "21 drop_ball", "21 play_on",
-        "29 play_on", "34 goal_kick_r", "41 play_on", "41 goalie_catch_ball_r", "41 free_kick_r", "53 play_on" };
+        "0 play_on",      "13 goal_l_1", "13 kick_off_r",  "19 play_on", "21 drop_ball",
+        "21 play_on",     "29 play_on",  "34 goal_kick_r", "41 play_on", "41 goalie_catch_ball_r",
+        "41 free_kick_r", "53 play_on"
+    };
     EXPECT_EQ( texts, said );
     EXPECT_EQ( log.announcements()[1].next, goal );
     EXPECT_EQ( log.announcements()[2].next, goal + 5 );
@@ -211,8 +212,8 @@ TEST( GameLogReader, RcssserverLogWithoutMessagesTakesThePlayModes )
     ASSERT_TRUE( log.read( in, "quiet.rcg", error ) ) << error;
     std::vector< std::string > texts;
     for ( const LogAnnouncement & a : log.announcements() ) texts.push_back( std::to_string( a.cycle ) + ' ' + a.text );
-    const std::vector< std::string > modes = {
-        "1 play_on", "13 goal_l", "14 kick_off_r", "20 play_on", "34 goal_kick_r", "42 free_kick_r", "54 play_on" };
+    const std::vector< std::string > modes = { "1 play_on",      "13 goal_l",      "14 kick_off_r", "20 play_on",
+                                               "34 goal_kick_r", "42 free_kick_r", "54 play_on" };
     EXPECT_EQ( texts, modes );
     EXPECT_EQ( log.announcements()[1].next, log.firstAtOrAfter( 13 ) );
     EXPECT_EQ( log.states().size(), 37u );
@@ -285,8 +286,12 @@ joined( const std::vector< std::string > & lines, const std::size_t most = 10 )
 }
 
 vesk::EpisodeRecord
-record( const long start, const long end, const std::string & outcome,
-        const vesk::Vector2D & ball_end, const vesk::SideID side = vesk::NEUTRAL, const int unum = 0,
+record( const long start,
+        const long end,
+        const std::string & outcome,
+        const vesk::Vector2D & ball_end,
+        const vesk::SideID side = vesk::NEUTRAL,
+        const int unum = 0,
         const vesk::Vector2D & ball_start = vesk::Vector2D( 0.0, 0.0 ) )
 {
     vesk::EpisodeRecord r;
@@ -307,7 +312,7 @@ struct Verdict {
     const char * what;
     vesk::EpisodeRecord record;
     bool holds;
-    const char * explanation;  //!< a part of the explanation when it does not hold
+    const char * explanation; //!< a part of the explanation when it does not hold
 };
 
 void
@@ -353,7 +358,8 @@ TEST( OutcomeChecker, StandinExcerpt )
         { "ball_end of another cycle", record( 0, 2, "goal", Vector2D( 50.5, 3 ) ), false,
           "is not where the log has the ball at cycle 2" },
         { "a cycle the log lacks", record( 0, 20, "goal", Vector2D( 0, 0 ) ), false, "no step at cycle 20" },
-        { "an unknown label", record( 0, 2, "scored", Vector2D( 52.85, 3 ) ), false, "no rule for the outcome [scored]" },
+        { "an unknown label", record( 0, 2, "scored", Vector2D( 52.85, 3 ) ), false,
+          "no rule for the outcome [scored]" },
         // announced with cycle 5, before the step to 6
         { "catch", record( 3, 6, "saved", Vector2D( 48.3883, 0 ), vesk::RIGHT, 1 ), true, "" },
         { "no catch yet", record( 3, 5, "saved", Vector2D( 47.328, 0 ) ), false, "no goalie_catch_ball announced" },
@@ -369,10 +375,11 @@ TEST( OutcomeChecker, StandinExcerpt )
         { "out while it rolls", record( 10, 11, "out", Vector2D( -19.9, -20 ) ), false, "the ball is not out" },
         { "time out at the limit", record( 10, 13, "time_out", Vector2D( -19.7176, -20 ) ), true, "" },
         { "time out too early", record( 10, 12, "time_out", Vector2D( -19.806, -20 ) ), false, "its limit is 3" },
-        { "pushed back", record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0, Vector2D( -5, 0 ) ),
-          true, "" },
-        { "not far enough back", record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0,
-                                         Vector2D( -15, 0 ) ), false, "not more than 10" },
+        { "pushed back",
+          record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0, Vector2D( -5, 0 ) ), true, "" },
+        { "not far enough back",
+          record( 10, 13, "pushed_back", Vector2D( -19.7176, -20 ), vesk::NEUTRAL, 0, Vector2D( -15, 0 ) ), false,
+          "not more than 10" },
         { "other", record( 10, 13, "other", Vector2D( -19.7176, -20 ) ), true, "" },
     };
     vesk::EpisodeRecord bad_cycles = record( 10, 13, "other", Vector2D( -19.7176, -20 ) );
@@ -397,7 +404,8 @@ TEST( OutcomeChecker, RcssserverExcerpt )
     using vesk::Vector2D;
     const std::vector< Verdict > rows = {
         { "goal", record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ), true, "" },
-        { "the other side's goal", record( 10, 13, "own_goal", Vector2D( 53.663, 4.7914 ) ), false, "no goal for right" },
+        { "the other side's goal", record( 10, 13, "own_goal", Vector2D( 53.663, 4.7914 ) ), false,
+          "no goal for right" },
         { "goal after the kick-off", record( 13, 14, "goal", Vector2D( 0, 0 ) ), false, "play mode kick_off_r" },
         // the see_global prints 6 digits, the log 4 decimals
         { "within the log's rounding", record( 10, 13, "goal", Vector2D( 53.66304, 4.79141 ) ), true, "" },
@@ -409,7 +417,8 @@ TEST( OutcomeChecker, RcssserverExcerpt )
         { "no left goalie", record( 41, 42, "caught_left", Vector2D( 51, 0 ) ), false, "no such goalie" },
         { "reached", record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ), true, "" },
         { "reached before the move", record( 52, 53, "reached", Vector2D( 51, 0 ) ), false, "no left player can kick" },
-        { "nobody right at the ball", record( 53, 54, "intercepted", Vector2D( 20, 0 ) ), false, "no right player can kick" },
+        { "nobody right at the ball", record( 53, 54, "intercepted", Vector2D( 20, 0 ) ), false,
+          "no right player can kick" },
         { "time out", record( 52, 55, "time_out", Vector2D( 20, 0 ) ), true, "" },
         { "time out too early", record( 52, 54, "time_out", Vector2D( 20, 0 ) ), false, "its limit is 3" },
         // four steps at cycle 13 after the goal's: the clock stood
@@ -424,7 +433,10 @@ TEST( OutcomeChecker, WhereTheBallLeftTheField )
     // ball's size beyond the painted one), seen there or put back
     using vesk::Vector2D;
     const double nan = std::numeric_limits< double >::quiet_NaN();
-    const auto left = []( vesk::EpisodeRecord r, const Vector2D & out ) { r.ball_out = out; return r; };
+    const auto left = []( vesk::EpisodeRecord r, const Vector2D & out ) {
+        r.ball_out = out;
+        return r;
+    };
     const struct {
         const char * what;
         const char * log;
@@ -441,8 +453,8 @@ TEST( OutcomeChecker, WhereTheBallLeftTheField )
         { "a goal without the point", "standin_excerpt.log", record( 0, 2, "goal", Vector2D( 52.85, 3 ) ), false,
           "at (52.585, 3) but ball_out is (nan, nan)" },
         // dropped on the touch line in the step after the trainer's move
-        { "put back at once", "standin_excerpt.log", left( record( 9, 10, "out", Vector2D( 0, 34 ) ), Vector2D( 0, 34.085 ) ),
-          true, "" },
+        { "put back at once", "standin_excerpt.log",
+          left( record( 9, 10, "out", Vector2D( 0, 34 ) ), Vector2D( 0, 34.085 ) ), true, "" },
         { "a save does not leave", "standin_excerpt.log",
           left( record( 3, 6, "saved", Vector2D( 48.3883, 0 ) ), Vector2D( 52.585, 0 ) ), false,
           "but the ball did not leave the field in the episode" },
@@ -450,8 +462,9 @@ TEST( OutcomeChecker, WhereTheBallLeftTheField )
         // rcssserver: the goal seen in it, and the goal kick's placement
         { "a goal against rcssserver", "rcssserver19_excerpt.rcg",
           left( record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ), Vector2D( 52.585, 4.8285 ) ), true, "" },
-        { "a goal kick", "rcssserver19_excerpt.rcg", left( record( 29, 34, "out", Vector2D( 47, 9.16 ) ), Vector2D( nan, nan ) ),
-          false, "the ball left the field at cycle 34 at" },
+        { "a goal kick", "rcssserver19_excerpt.rcg",
+          left( record( 29, 34, "out", Vector2D( 47, 9.16 ) ), Vector2D( nan, nan ) ), false,
+          "the ball left the field at cycle 34 at" },
     };
     for ( const auto & r : rows )
     {
@@ -503,9 +516,9 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
             vesk::ResultsFile file( path, vesk::resultsFormatForPath( path ) );
             ASSERT_TRUE( file.isOpen() );
             std::vector< vesk::EpisodeRecord > records = {
-                record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ),
-                record( 52, 53, "reached", Vector2D( 51, 0 ) ),
-                record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 ) };
+                record( 10, 13, "goal", Vector2D( 53.663, 4.7914 ) ), record( 52, 53, "reached", Vector2D( 51, 0 ) ),
+                record( 53, 54, "reached", Vector2D( 20, 0 ), vesk::LEFT, 1 )
+            };
             records[0].ball_out = Vector2D( 52.585, 4.8285 );
             for ( std::size_t i = 0; i < records.size(); ++i )
             {
@@ -515,7 +528,8 @@ TEST( OutcomeChecker, ResultsFileEachContradictionALine )
         }
         const std::vector< std::string > wrong = vesk_test::checkResultsFile( log, path, table );
         ASSERT_EQ( wrong.size(), 1u ) << joined( wrong );
-        EXPECT_TRUE( vesk_test::startsWith( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
+        EXPECT_TRUE(
+            vesk_test::startsWith( wrong[0], "episode 2 (reached, cycles 52..53): at cycle 53 no left player" ) )
             << wrong[0];
         std::remove( path.c_str() );
     }
@@ -579,8 +593,8 @@ TEST( UdpRelayLoss, SeededLossInEachDirectionRecordedAsDropped )
             pattern += r.dropped ? 'x' : '.';
             dropped += r.dropped ? 1 : 0;
         }
-        EXPECT_EQ( pattern.size(), 21u ) << pattern;  // init ok, server_param, player_param, 18 types
-        EXPECT_EQ( pattern.front(), '.' );            // "(init ok)" spared
+        EXPECT_EQ( pattern.size(), 21u ) << pattern; // init ok, server_param, player_param, 18 types
+        EXPECT_EQ( pattern.front(), '.' );           // "(init ok)" spared
         EXPECT_EQ( received + dropped, 21 );
         EXPECT_GT( dropped, 3 );
         EXPECT_LT( dropped, 18 );
@@ -602,7 +616,8 @@ vesk_test::ProcessResult
 run_bounded( const std::vector< std::string > & argv, const double seconds )
 {
     vesk_test::ChildProcess child( argv );
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( seconds * 1000 ) );
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( seconds * 1000 ) );
     while ( std::chrono::steady_clock::now() < end && child.running() ) child.drain( 50 );
     if ( child.running() ) child.signal( SIGINT );
     return child.finish( 10.0 );
@@ -656,8 +671,10 @@ drill_cases()
 {
     static const std::vector< DrillCase > cases = {
         { "launch", LAUNCH_DRILL_BIN, {}, launch_table },
-        { "penalty", PENALTY_DRILL_BIN,
-          { "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "6" }, penalty_table },
+        { "penalty",
+          PENALTY_DRILL_BIN,
+          { "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "6" },
+          penalty_table },
         { "two_on_one", TWO_ON_ONE_DRILL_BIN, { "--players", "kick", "--shot-spread", "5" }, two_on_one_table },
     };
     return cases;
@@ -669,8 +686,8 @@ struct DrillRun {
     GameLog log;
     std::vector< vesk::EpisodeRecord > records;
     OutcomeTable table;
-    std::string counts;  //!< "reached 20, out 10", for the messages
-    std::vector< std::string > trajectories;  //!< the trajectories' contradictions with the log and the records
+    std::string counts;                      //!< "reached 20, out 10", for the messages
+    std::vector< std::string > trajectories; //!< the trajectories' contradictions with the log and the records
 };
 
 std::vector< vesk::EpisodeRecord >
@@ -702,20 +719,24 @@ outcome_counts( const std::vector< vesk::EpisodeRecord > & records )
   options set the mode and add faults
 */
 void
-run_against_standin( const DrillCase & c, const std::vector< std::string > & server_args, const int episodes,
-                     const double seconds, DrillRun & run )
+run_against_standin( const DrillCase & c,
+                     const std::vector< std::string > & server_args,
+                     const int episodes,
+                     const double seconds,
+                     DrillRun & run )
 {
     const std::string log_path = temp_path( std::string( c.name ) + ".log" );
     const std::string results = temp_path( std::string( c.name ) + ".csv" );
     std::vector< std::string > args = c.standin_args;
-    args.insert( args.end(), { "--game-log", log_path, "--game-length", "100000", "--seed", "3", "--time-limit", "300" } );
+    args.insert( args.end(),
+                 { "--game-log", log_path, "--game-length", "100000", "--seed", "3", "--time-limit", "300" } );
     args.insert( args.end(), server_args.begin(), server_args.end() );
     vesk_test::StandInProcess server( STANDIN_SERVER_BIN, args );
     ASSERT_GT( server.portNumber(), 0 );
     const std::string trajectories = temp_path( std::string( c.name ) + ".jsonl" );
-    run.drill = run_bounded( { c.binary, "--port", server.port, "--episodes", std::to_string( episodes ),
-                               "--results", results, "--seed", "1", "--quiet", "on", "--progress", "off",
-                               "--server_wait_seconds", "2", "--trajectories", trajectories },
+    run.drill = run_bounded( { c.binary, "--port", server.port, "--episodes", std::to_string( episodes ), "--results",
+                               results, "--seed", "1", "--quiet", "on", "--progress", "off", "--server_wait_seconds",
+                               "2", "--trajectories", trajectories },
                              seconds );
     const vesk_test::ProcessResult s = server.stop();
     EXPECT_NE( s.out.find( "standin: exit 1 (signal)" ), std::string::npos ) << tail( s.out ) << tail( s.err );
@@ -783,7 +804,7 @@ namespace {
 
 //! a fault of the network between trainer and stand-in, at one rate, in one mode
 struct LossCase {
-    const char * fault;  //!< drop (each way), duplicate or reorder (to the trainer)
+    const char * fault; //!< drop (each way), duplicate or reorder (to the trainer)
     const char * rate;
     bool sync;
 };
@@ -808,10 +829,14 @@ TEST_P( LossyStandinTest, EveryDrillRecordsWhatHappened )
     // costs the server a short wait; normal mode runs 10 ms cycles.
     const LossCase & lc = GetParam();
     std::vector< std::string > args;
-    if ( std::string( lc.fault ) == "drop" ) args = { "--drop", lc.rate, "--drop-in", lc.rate };
-    else args = { std::string( "--" ) + lc.fault, lc.rate };
-    if ( lc.sync ) args.insert( args.end(), { "--sync", "--step", "20", "--think-timeout", "20" } );
-    else args.insert( args.end(), { "--step", "10" } );
+    if ( std::string( lc.fault ) == "drop" )
+        args = { "--drop", lc.rate, "--drop-in", lc.rate };
+    else
+        args = { std::string( "--" ) + lc.fault, lc.rate };
+    if ( lc.sync )
+        args.insert( args.end(), { "--sync", "--step", "20", "--think-timeout", "20" } );
+    else
+        args.insert( args.end(), { "--step", "10" } );
 
     for ( const DrillCase & c : drill_cases() )
     {
@@ -834,14 +859,21 @@ TEST_P( LossyStandinTest, EveryDrillRecordsWhatHappened )
     }
 }
 
-INSTANTIATE_TEST_SUITE_P( Faults, LossyStandinTest,
-    ::testing::Values( LossCase{ "drop", "0.01", true }, LossCase{ "drop", "0.05", true },
-                       LossCase{ "drop", "0.01", false }, LossCase{ "drop", "0.05", false },
-                       LossCase{ "duplicate", "0.01", true }, LossCase{ "duplicate", "0.05", true },
-                       LossCase{ "duplicate", "0.01", false }, LossCase{ "duplicate", "0.05", false },
-                       LossCase{ "reorder", "0.01", true }, LossCase{ "reorder", "0.05", true },
-                       LossCase{ "reorder", "0.01", false }, LossCase{ "reorder", "0.05", false } ),
-    loss_case_name );
+INSTANTIATE_TEST_SUITE_P( Faults,
+                          LossyStandinTest,
+                          ::testing::Values( LossCase{ "drop", "0.01", true },
+                                             LossCase{ "drop", "0.05", true },
+                                             LossCase{ "drop", "0.01", false },
+                                             LossCase{ "drop", "0.05", false },
+                                             LossCase{ "duplicate", "0.01", true },
+                                             LossCase{ "duplicate", "0.05", true },
+                                             LossCase{ "duplicate", "0.01", false },
+                                             LossCase{ "duplicate", "0.05", false },
+                                             LossCase{ "reorder", "0.01", true },
+                                             LossCase{ "reorder", "0.05", true },
+                                             LossCase{ "reorder", "0.01", false },
+                                             LossCase{ "reorder", "0.05", false } ),
+                          loss_case_name );
 
 //
 // the launch drill against the real server
@@ -859,9 +891,9 @@ struct RealDrill {
 
 //! the losses of a relay between trainer and server
 struct RelayLoss {
-    double share = 0.0;           //!< lost each way, registration included
+    double share = 0.0; //!< lost each way, registration included
     std::uint32_t seed = 0;
-    std::vector< long > to_server; //!< exactly these datagrams of the trainer lost
+    std::vector< long > to_server;  //!< exactly these datagrams of the trainer lost
     std::vector< long > to_trainer; //!< exactly these of the server
 };
 
@@ -876,67 +908,80 @@ protected:
     /*!
       \param late_teams the teams connect a second after the drill has started
     */
-    void runDrill( const RealDrill & drill, const bool sync, const RelayLoss & loss, const int episodes,
-                   DrillRun & run, const std::vector< std::string > & extra_args = {}, const bool late_teams = false )
-      {
-          std::vector< std::string > params = vesk_test::fullstate_params();
-          params.insert( params.end(), { sync ? "server::synch_mode=true" : "server::synch_mode=false",
-                                         "server::coach_w_referee=true" } );
-          vesk_test::RealServer server( params );
-          server.keepGameLog();
-          ASSERT_TRUE( server.start( M_binary ) ) << server.error();
-          vesk_test::TestTeam ours( server.playerPort(), "MORVEL",
-                                    { { -0.5, 0.0, false }, { -15.0, 10.0, false }, { -15.0, -10.0, false } }, sync );
-          vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -50.0, 0.0, true }, { -20.0, -5.0, false } },
-                                      sync );
-          std::atomic< bool > teams_started( false );
-          const auto start_teams = [&] {
-              teams_started = ours.start() && theirs.start();
-          };
-          std::thread late;
-          if ( late_teams )
-          {
-              late = std::thread( [&] {
-                  std::this_thread::sleep_for( std::chrono::seconds( 1 ) );
-                  start_teams();
-              } );
-          }
-          else
-          {
-              start_teams();
-              ASSERT_TRUE( teams_started ) << ours.error() << theirs.error();
-          }
+    void runDrill( const RealDrill & drill,
+                   const bool sync,
+                   const RelayLoss & loss,
+                   const int episodes,
+                   DrillRun & run,
+                   const std::vector< std::string > & extra_args = {},
+                   const bool late_teams = false )
+    {
+        std::vector< std::string > params = vesk_test::fullstate_params();
+        params.insert( params.end(), { sync ? "server::synch_mode=true" : "server::synch_mode=false",
+                                       "server::coach_w_referee=true" } );
+        vesk_test::RealServer server( params );
+        server.keepGameLog();
+        ASSERT_TRUE( server.start( M_binary ) ) << server.error();
+        vesk_test::TestTeam ours( server.playerPort(), "MORVEL",
+                                  { { -0.5, 0.0, false }, { -15.0, 10.0, false }, { -15.0, -10.0, false } }, sync );
+        vesk_test::TestTeam theirs( server.playerPort(), "RIVALS", { { -50.0, 0.0, true }, { -20.0, -5.0, false } },
+                                    sync );
+        std::atomic< bool > teams_started( false );
+        const auto start_teams = [&] { teams_started = ours.start() && theirs.start(); };
+        std::thread late;
+        if ( late_teams )
+        {
+            late = std::thread( [&] {
+                std::this_thread::sleep_for( std::chrono::seconds( 1 ) );
+                start_teams();
+            } );
+        }
+        else
+        {
+            start_teams();
+            ASSERT_TRUE( teams_started ) << ours.error() << theirs.error();
+        }
 
-          const std::string results = temp_path( std::string( "real_" ) + drill.name + ".csv" );
-          {
-              vesk_test::UdpRelay relay( server.trainerPort() );
-              if ( loss.share > 0.0 ) relay.setLoss( loss.share, loss.share, loss.seed );
-              relay.dropNumbered( true, loss.to_server );
-              relay.dropNumbered( false, loss.to_trainer );
-              // not quiet: the trainer says what it asked for again
-              std::vector< std::string > argv = { drill.binary, "--port", std::to_string( relay.port() ),
-                                                  "--episodes", std::to_string( episodes ), "--results", results,
-                                                  "--seed", "1", "--progress", "off", "--server_wait_seconds", "3" };
-              argv.insert( argv.end(), drill.args.begin(), drill.args.end() );
-              argv.insert( argv.end(), extra_args.begin(), extra_args.end() );
-              run.drill = run_bounded( argv, 150.0 );
-          }
-          if ( late.joinable() ) late.join();
-          EXPECT_TRUE( teams_started ) << ours.error() << theirs.error();
-          ours.stop();
-          theirs.stop();
-          // the server closes its log on SIGINT
-          EXPECT_TRUE( server.stop() );
+        const std::string results = temp_path( std::string( "real_" ) + drill.name + ".csv" );
+        {
+            vesk_test::UdpRelay relay( server.trainerPort() );
+            if ( loss.share > 0.0 ) relay.setLoss( loss.share, loss.share, loss.seed );
+            relay.dropNumbered( true, loss.to_server );
+            relay.dropNumbered( false, loss.to_trainer );
+            // not quiet: the trainer says what it asked for again
+            std::vector< std::string > argv = { drill.binary,
+                                                "--port",
+                                                std::to_string( relay.port() ),
+                                                "--episodes",
+                                                std::to_string( episodes ),
+                                                "--results",
+                                                results,
+                                                "--seed",
+                                                "1",
+                                                "--progress",
+                                                "off",
+                                                "--server_wait_seconds",
+                                                "3" };
+            argv.insert( argv.end(), drill.args.begin(), drill.args.end() );
+            argv.insert( argv.end(), extra_args.begin(), extra_args.end() );
+            run.drill = run_bounded( argv, 150.0 );
+        }
+        if ( late.joinable() ) late.join();
+        EXPECT_TRUE( teams_started ) << ours.error() << theirs.error();
+        ours.stop();
+        theirs.stop();
+        // the server closes its log on SIGINT
+        EXPECT_TRUE( server.stop() );
 
-          std::string error;
-          ASSERT_TRUE( run.log.readFile( server.gameLogPath(), error ) ) << error;
-          const char ours_side = run.log.sideOf( "MORVEL" );
-          ASSERT_NE( ours_side, 0 );
-          run.table = drill.table( ours_side );
-          run.records = read_records( results );
-          run.counts = outcome_counts( run.records );
-          std::remove( results.c_str() );
-      }
+        std::string error;
+        ASSERT_TRUE( run.log.readFile( server.gameLogPath(), error ) ) << error;
+        const char ours_side = run.log.sideOf( "MORVEL" );
+        ASSERT_NE( ours_side, 0 );
+        run.table = drill.table( ours_side );
+        run.records = read_records( results );
+        run.counts = outcome_counts( run.records );
+        std::remove( results.c_str() );
+    }
 };
 
 //! the example drills as they can run with the test players, who chase the ball but never kick it
@@ -973,14 +1018,13 @@ struct RealLossCase {
     int episodes;
 };
 
-class LossyRealServerTest : public EpisodeLogCheckRealServer,
-                            public ::testing::WithParamInterface< RealLossCase > { };
+class LossyRealServerTest : public EpisodeLogCheckRealServer, public ::testing::WithParamInterface< RealLossCase > { };
 
 std::string
 real_loss_name( const ::testing::TestParamInfo< RealLossCase > & info )
 {
     return std::to_string( static_cast< int >( info.param.share * 100.0 + 0.5 ) ) + "_percent"
-        + ( info.param.sync ? "_sync" : "_normal" );
+           + ( info.param.sync ? "_sync" : "_normal" );
 }
 
 } // namespace
@@ -1003,24 +1047,29 @@ TEST_P( LossyRealServerTest, EveryDrillRecordsWhatHappened )
         DrillRun run;
         ASSERT_NO_FATAL_FAILURE( runDrill( drill, c.sync, loss, c.episodes, run ) );
         EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
-        EXPECT_EQ( run.records.size(), static_cast< std::size_t >( c.episodes ) ) << run.counts << '\n' << tail( run.drill.err );
+        EXPECT_EQ( run.records.size(), static_cast< std::size_t >( c.episodes ) ) << run.counts << '\n'
+                                                                                  << tail( run.drill.err );
         std::size_t unobserved = 0;
         const std::vector< std::string > wrong = observed_contradictions( run, &unobserved );
         EXPECT_TRUE( wrong.empty() ) << run.counts << ", " << unobserved << " unobserved\n" << joined( wrong );
     }
 }
 
-INSTANTIATE_TEST_SUITE_P( Losses, LossyRealServerTest,
-    ::testing::Values( RealLossCase{ 0.01, true, 8 }, RealLossCase{ 0.05, true, 8 },
-                       RealLossCase{ 0.01, false, 4 }, RealLossCase{ 0.05, false, 4 } ),
-    real_loss_name );
+INSTANTIATE_TEST_SUITE_P( Losses,
+                          LossyRealServerTest,
+                          ::testing::Values( RealLossCase{ 0.01, true, 8 },
+                                             RealLossCase{ 0.05, true, 8 },
+                                             RealLossCase{ 0.01, false, 4 },
+                                             RealLossCase{ 0.05, false, 4 } ),
+                          real_loss_name );
 
 TEST_F( EpisodeLogCheckRealServer, TheFirstEpisodeWaitsForTeamsThatComeLate )
 {
     // the drill starts a second before the players connect: it holds its
     // first episode until the field shows them all
     DrillRun run;
-    ASSERT_NO_FATAL_FAILURE( runDrill( real_drills()[0], true, RelayLoss(), 5, run, { "--wait_players", "3,2" }, true ) );
+    ASSERT_NO_FATAL_FAILURE(
+        runDrill( real_drills()[0], true, RelayLoss(), 5, run, { "--wait_players", "3,2" }, true ) );
     EXPECT_EQ( run.drill.status, 0 ) << tail( run.drill.err );
     ASSERT_EQ( run.records.size(), 5u ) << tail( run.drill.err );
     EXPECT_EQ( run.drill.err.find( "is not on the field" ), std::string::npos ) << run.drill.err;
@@ -1044,7 +1093,7 @@ TEST_F( EpisodeLogCheckRealServer, LossesAtRegistrationAreRecoveredFrom )
         const char * what;
         std::vector< long > to_server;
         std::vector< long > to_trainer;
-        const char * notice;  //!< what the trainer says of it
+        const char * notice; //!< what the trainer says of it
     } cases[] = {
         { "the init", { 0 }, {}, "no reply to init yet; sending it again" },
         { "its reply", {}, { 0 }, "the reply to init was lost; the server has taken the trainer" },
@@ -1052,7 +1101,10 @@ TEST_F( EpisodeLogCheckRealServer, LossesAtRegistrationAreRecoveredFrom )
         { "(ear on)", { 2 }, {}, "(ear on) not confirmed; asking again" },
         { "the server parameters", {}, { 1 }, "" },
         { "the player parameters", {}, { 2 }, "came before any player_param (lost?); taking the types as they come" },
-        { "(eye on), the reply to init and a player type", { 1 }, { 0, 4 }, "no see_global since (eye on); asking again" },
+        { "(eye on), the reply to init and a player type",
+          { 1 },
+          { 0, 4 },
+          "no see_global since (eye on); asking again" },
     };
     for ( const auto & c : cases )
     {
@@ -1083,13 +1135,36 @@ TEST_F( EpisodeLogCheckRealServer, PairsOfTheSampleTeamThroughZunoMany )
     const std::string merged = dir + "/merged.csv";
     const std::string bin = VESK_BIN_DIR;
     const std::string team = "zuno_team --host {host} --port {port} --team {team} --players 1";
-    const vesk_test::ProcessResult many = run_bounded(
-        { bin + "/zuno_many", "-n", "2", "-j", "2", "-o", merged, "-d", dir + "/runs", "--game-log",
-          "--rcssserver", M_binary, "--port-base", std::to_string( base ),
-          "--server-args", "server::synch_mode=true server::fullstate_l=true server::fullstate_r=true",
-          "--left", team + " --goalie off", "--right", team,
-          "--", "penalty_drill", "--episodes", "20", "--wait_players", "1", "--wait_seconds", "20" },
-        120.0 );
+    const vesk_test::ProcessResult many =
+        run_bounded( { bin + "/zuno_many",
+                       "-n",
+                       "2",
+                       "-j",
+                       "2",
+                       "-o",
+                       merged,
+                       "-d",
+                       dir + "/runs",
+                       "--game-log",
+                       "--rcssserver",
+                       M_binary,
+                       "--port-base",
+                       std::to_string( base ),
+                       "--server-args",
+                       "server::synch_mode=true server::fullstate_l=true server::fullstate_r=true",
+                       "--left",
+                       team + " --goalie off",
+                       "--right",
+                       team,
+                       "--",
+                       "penalty_drill",
+                       "--episodes",
+                       "20",
+                       "--wait_players",
+                       "1",
+                       "--wait_seconds",
+                       "20" },
+                     120.0 );
     ASSERT_EQ( many.status, 0 ) << tail( many.out ) << tail( many.err );
     EXPECT_NE( many.out.find( "zuno_many: 2 of 2 pairs ok in " ), std::string::npos ) << tail( many.out );
 

@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -46,33 +46,39 @@ public:
            const Vector2D & prev_vel,
            const char * referee = nullptr,
            const long referee_cycle = 9 )
-      {
-          const std::string msg = "(see_global 10 ((g l) -52.5 0) ((g r) 52.5 0) " + ball
-              + ( players.empty() ? "" : " " ) + players + ")";
-          testing::internal::CaptureStderr();
-          sensor.parse( msg.c_str(), 9.4, GameTime( 10, 0 ) );
-          world.updateAfterSeeGlobal( sensor, GameTime( 10, 0 ) );
-          if ( referee )
-          {
-              GameMode mode;
-              mode.update( referee, GameTime( referee_cycle, 0 ) );
-              world.updatePlayMode( mode, GameTime( referee_cycle, 0 ) );
-          }
-          world.kickablePlayers( kickable );
-          testing::internal::GetCapturedStderr();
-          EpisodeViewBuilder( view, world, kickable )
-              .index( 1 ).startTime( GameTime( 4, 0 ) ).time( GameTime( 10, 0 ) ).steps( 6 )
-              .prevBall( prev_pos, prev_vel ).prevTime( GameTime( 9, 0 ) ).startBall( Vector2D( 0.0, 0.0 ) )
-              .ourSide( LEFT ).refereeSpoke( referee != nullptr );
-      }
+    {
+        const std::string msg =
+            "(see_global 10 ((g l) -52.5 0) ((g r) 52.5 0) " + ball + ( players.empty() ? "" : " " ) + players + ")";
+        testing::internal::CaptureStderr();
+        sensor.parse( msg.c_str(), 9.4, GameTime( 10, 0 ) );
+        world.updateAfterSeeGlobal( sensor, GameTime( 10, 0 ) );
+        if ( referee )
+        {
+            GameMode mode;
+            mode.update( referee, GameTime( referee_cycle, 0 ) );
+            world.updatePlayMode( mode, GameTime( referee_cycle, 0 ) );
+        }
+        world.kickablePlayers( kickable );
+        testing::internal::GetCapturedStderr();
+        EpisodeViewBuilder( view, world, kickable )
+            .index( 1 )
+            .startTime( GameTime( 4, 0 ) )
+            .time( GameTime( 10, 0 ) )
+            .steps( 6 )
+            .prevBall( prev_pos, prev_vel )
+            .prevTime( GameTime( 9, 0 ) )
+            .startBall( Vector2D( 0.0, 0.0 ) )
+            .ourSide( LEFT )
+            .refereeSpoke( referee != nullptr );
+    }
 
     bool holds( OutcomeTest & test, EpisodePlayer * who = nullptr )
-      {
-          EpisodePlayer p;
-          const bool result = test.test( view, p );
-          if ( who ) *who = p;
-          return result;
-      }
+    {
+        EpisodePlayer p;
+        const bool result = test.test( view, p );
+        if ( who ) *who = p;
+        return result;
+    }
 };
 
 const Vector2D ZERO( 0.0, 0.0 );
@@ -96,21 +102,29 @@ TEST( EpisodeOutcomes, GoalsAndBallsOutOfTheField )
         bool left_scores;
         bool out;
     } cases[] = {
-        { "into the right goal", "((b) 53.5 2 0 0)", Vector2D( 51.0, 1.0 ), Vector2D( 2.5, 1.0 ), nullptr, true, true, false },
+        { "into the right goal", "((b) 53.5 2 0 0)", Vector2D( 51.0, 1.0 ), Vector2D( 2.5, 1.0 ), nullptr, true, true,
+          false },
         { "into the left goal", "((b) -53 -6 0 0)", Vector2D( -50.5, -5.0 ), ZERO, nullptr, true, false, false },
         // a fast ball seen far behind the goal: the path between the posts counts
-        { "through the goal in one step", "((b) 55.3 0.5 2.8 0)", Vector2D( 52.4, 0.5 ), ZERO, nullptr, true, true, false },
+        { "through the goal in one step", "((b) 55.3 0.5 2.8 0)", Vector2D( 52.4, 0.5 ), ZERO, nullptr, true, true,
+          false },
         { "beside the post", "((b) 53.5 8 0 0)", Vector2D( 51.0, 7.5 ), ZERO, nullptr, false, false, true },
         { "already over the line", "((b) 53.8 0 0.1 0)", Vector2D( 53.6, 0.0 ), ZERO, nullptr, false, false, false },
         { "over the touch line", "((b) 10 34.5 0 0.5)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, false, false, true },
-        { "on the line, not over it", "((b) 10 34.08 0 0)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, false, false, false },
+        { "on the line, not over it", "((b) 10 34.08 0 0)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, false, false,
+          false },
         // the referee put the ball back at rest: its path went over the line
-        { "put back for a kick-in", "((b) 10 34 0 0)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, false, false, true },
-        { "put back for a goal kick", "((b) 47 9.16 0 0)", Vector2D( 51.5, 12.0 ), Vector2D( 2.0, 0.0 ), nullptr, false, false, true },
-        { "turned back by a kick before the line", "((b) 10 33.2 0 -1)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, false, false, false },
-        { "still rolling in the field", "((b) 10 20 0 1)", Vector2D( 10.0, 19.0 ), Vector2D( 0.0, 1.0 ), nullptr, false, false, false },
+        { "put back for a kick-in", "((b) 10 34 0 0)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, false,
+          false, true },
+        { "put back for a goal kick", "((b) 47 9.16 0 0)", Vector2D( 51.5, 12.0 ), Vector2D( 2.0, 0.0 ), nullptr, false,
+          false, true },
+        { "turned back by a kick before the line", "((b) 10 33.2 0 -1)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ),
+          nullptr, false, false, false },
+        { "still rolling in the field", "((b) 10 20 0 1)", Vector2D( 10.0, 19.0 ), Vector2D( 0.0, 1.0 ), nullptr, false,
+          false, false },
         { "the referee's goal", "((b) 0 0 0 0)", ZERO, ZERO, "goal_r_1", true, false, false },
-        { "the referee's corner kick", "((b) 52 33 0 0)", Vector2D( 52.0, 33.0 ), ZERO, "corner_kick_l", false, false, true },
+        { "the referee's corner kick", "((b) 52 33 0 0)", Vector2D( 52.0, 33.0 ), ZERO, "corner_kick_l", false, false,
+          true },
         { "the referee's kick-in", "((b) 0 34 0 0)", Vector2D( 0.0, 34.0 ), ZERO, "kick_in_r", false, false, true },
         { "a free kick is not out", "((b) 0 0 0 0)", ZERO, ZERO, "free_kick_l", false, false, false },
     };
@@ -150,7 +164,7 @@ TEST( EpisodeOutcomes, WhereTheBallLeftTheField )
         const char * referee;
         long referee_cycle;
         bool left;
-        Vector2D where;  //!< NaN: left, but where is not known
+        Vector2D where; //!< NaN: left, but where is not known
     } cases[] = {
         // seen outside: the straight path from the last position inside
         { "into the goal", "((b) 53.5 2 0 0)", Vector2D( 51.0, 1.0 ), Vector2D( 2.5, 1.0 ), nullptr, 0, true,
@@ -164,23 +178,23 @@ TEST( EpisodeOutcomes, WhereTheBallLeftTheField )
         // put back at once: along the last velocity, not the placement spot
         { "put back for a kick-in", "((b) 10 34 0 0)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ), nullptr, 0, true,
           Vector2D( 10.0, 34.085 ) },
-        { "put back for a goal kick", "((b) 47 9.16 0 0)", Vector2D( 51.5, 12.0 ), Vector2D( 2.0, 0.0 ), nullptr, 0, true,
-          Vector2D( 52.585, 12.0 ) },
+        { "put back for a goal kick", "((b) 47 9.16 0 0)", Vector2D( 51.5, 12.0 ), Vector2D( 2.0, 0.0 ), nullptr, 0,
+          true, Vector2D( 52.585, 12.0 ) },
         // announced: the velocity fell short of the line by the ball's noise
-        { "a corner kick announced", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ), "corner_kick_l", 10,
-          true, Vector2D( 52.36375, 34.085 ) },
-        { "a kick-in announced after a kick", "((b) 0 34 0 0)", Vector2D( 0.0, 30.0 ), Vector2D( 0.0, 0.5 ), "kick_in_r", 10,
-          true, Vector2D( nan, nan ) },
+        { "a corner kick announced", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ), "corner_kick_l",
+          10, true, Vector2D( 52.36375, 34.085 ) },
+        { "a kick-in announced after a kick", "((b) 0 34 0 0)", Vector2D( 0.0, 30.0 ), Vector2D( 0.0, 0.5 ),
+          "kick_in_r", 10, true, Vector2D( nan, nan ) },
         { "announced before the last observation", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ),
           "corner_kick_l", 8, false, ZERO },
-        { "a free kick is no placement", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ), "free_kick_l", 10,
-          false, ZERO },
+        { "a free kick is no placement", "((b) 52 33 0 0)", Vector2D( 52.0, 33.6 ), Vector2D( 0.3, 0.4 ), "free_kick_l",
+          10, false, ZERO },
         { "already over the line", "((b) 53.8 0 0.1 0)", Vector2D( 53.6, 0.0 ), ZERO, nullptr, 0, false, ZERO },
         { "on the line, not over it", "((b) 10 34.08 0 0)", Vector2D( 10.0, 33.5 ), ZERO, nullptr, 0, false, ZERO },
         { "turned back by a kick before the line", "((b) 10 33.2 0 -1)", Vector2D( 10.0, 33.0 ), Vector2D( 0.0, 1.5 ),
           nullptr, 0, false, ZERO },
-        { "still rolling in the field", "((b) 10 20 0 1)", Vector2D( 10.0, 19.0 ), Vector2D( 0.0, 1.0 ), nullptr, 0, false,
-          ZERO },
+        { "still rolling in the field", "((b) 10 20 0 1)", Vector2D( 10.0, 19.0 ), Vector2D( 0.0, 1.0 ), nullptr, 0,
+          false, ZERO },
     };
     for ( const auto & c : cases )
     {
@@ -251,7 +265,7 @@ TEST( EpisodeOutcomes, KickableStoppedAndOwnTests )
 {
     // A 9 and B 1 (a goalie) can kick, B 1 is nearer; B 2 cannot
     const std::string players = "((p \"A\" 9) 0.9 0 0 0 0 0) ((p \"B\" 1 goalie) -0.5 0 0 0 0 0)"
-        " ((p \"B\" 2) 3 0 0 0 0 0)";
+                                " ((p \"B\" 2) 3 0 0 0 0 0)";
     Scene s( "((b) 0 0 0.004 0.003)", players, ZERO, ZERO );
 
     struct {
@@ -305,30 +319,45 @@ sample_records()
 {
     std::vector< EpisodeRecord > records( 3 );
     EpisodeRecord & a = records[0];
-    a.index = 1; a.start_cycle = 0; a.end_cycle = 7; a.cycles = 7;
-    a.outcome = "goal"; a.side = LEFT; a.unum = 9;
-    a.ball_start = Vector2D( 41.5, 0.0 ); a.ball_end = Vector2D( 53.4224, -0.1 );
+    a.index = 1;
+    a.start_cycle = 0;
+    a.end_cycle = 7;
+    a.cycles = 7;
+    a.outcome = "goal";
+    a.side = LEFT;
+    a.unum = 9;
+    a.ball_start = Vector2D( 41.5, 0.0 );
+    a.ball_end = Vector2D( 53.4224, -0.1 );
     a.ball_out = Vector2D( 52.585, -0.0875 );
     a.values = { { "aim_y", 3.746660799253732 }, { "speed", 0.1 } };
 
     EpisodeRecord & b = records[1];
-    b.index = 2; b.start_cycle = 7; b.end_cycle = 37; b.cycles = 30;
+    b.index = 2;
+    b.start_cycle = 7;
+    b.end_cycle = 37;
+    b.cycles = 30;
     b.outcome = "time, \"out\""; // needs quoting in both formats
-    b.ball_start = Vector2D( 41.5, 0.0 ); b.ball_end = Vector2D( 41.5, 0.0 );
+    b.ball_start = Vector2D( 41.5, 0.0 );
+    b.ball_end = Vector2D( 41.5, 0.0 );
     b.values = { { "aim_y", std::numeric_limits< double >::quiet_NaN() }, { "speed", -2.5e-7 } };
 
     EpisodeRecord & c = records[2];
-    c.index = 3; c.start_cycle = 37; c.end_cycle = 41; c.cycles = 4;
-    c.outcome = "saved"; c.side = RIGHT; c.unum = 1;
-    c.ball_start = Vector2D( -1.0, 2.0 ); c.ball_end = Vector2D( 49.6, 0.25 );
+    c.index = 3;
+    c.start_cycle = 37;
+    c.end_cycle = 41;
+    c.cycles = 4;
+    c.outcome = "saved";
+    c.side = RIGHT;
+    c.unum = 1;
+    c.ball_start = Vector2D( -1.0, 2.0 );
+    c.ball_end = Vector2D( 49.6, 0.25 );
     c.values = { { "speed", 3.0 } }; // no aim_y
     c.unobserved = 2;
     return records;
 }
 
 void
-expect_same( const EpisodeRecord & a,
-             const EpisodeRecord & b )
+expect_same( const EpisodeRecord & a, const EpisodeRecord & b )
 {
     EXPECT_EQ( a.run, b.run );
     EXPECT_EQ( a.index, b.index );
@@ -338,20 +367,25 @@ expect_same( const EpisodeRecord & a,
     EXPECT_EQ( a.outcome, b.outcome );
     EXPECT_EQ( a.side, b.side );
     EXPECT_EQ( a.unum, b.unum );
-    for ( const auto & xy : { std::make_pair( a.ball_start.x, b.ball_start.x ), std::make_pair( a.ball_start.y, b.ball_start.y ),
-                              std::make_pair( a.ball_end.x, b.ball_end.x ), std::make_pair( a.ball_end.y, b.ball_end.y ),
-                              std::make_pair( a.ball_out.x, b.ball_out.x ), std::make_pair( a.ball_out.y, b.ball_out.y ) } )
+    for ( const auto & xy :
+          { std::make_pair( a.ball_start.x, b.ball_start.x ), std::make_pair( a.ball_start.y, b.ball_start.y ),
+            std::make_pair( a.ball_end.x, b.ball_end.x ), std::make_pair( a.ball_end.y, b.ball_end.y ),
+            std::make_pair( a.ball_out.x, b.ball_out.x ), std::make_pair( a.ball_out.y, b.ball_out.y ) } )
     {
-        if ( std::isnan( xy.first ) ) EXPECT_TRUE( std::isnan( xy.second ) );
-        else EXPECT_EQ( xy.first, xy.second );
+        if ( std::isnan( xy.first ) )
+            EXPECT_TRUE( std::isnan( xy.second ) );
+        else
+            EXPECT_EQ( xy.first, xy.second );
     }
     EXPECT_EQ( a.unobserved, b.unobserved );
     ASSERT_EQ( a.values.size(), b.values.size() );
     for ( std::size_t i = 0; i < a.values.size(); ++i )
     {
         EXPECT_EQ( a.values[i].name, b.values[i].name );
-        if ( std::isnan( a.values[i].value ) ) EXPECT_TRUE( std::isnan( b.values[i].value ) );
-        else EXPECT_EQ( a.values[i].value, b.values[i].value ); // exact: shortest round-trip text
+        if ( std::isnan( a.values[i].value ) )
+            EXPECT_TRUE( std::isnan( b.values[i].value ) );
+        else
+            EXPECT_EQ( a.values[i].value, b.values[i].value ); // exact: shortest round-trip text
     }
 }
 
@@ -396,10 +430,12 @@ TEST( EpisodeResults, WrittenLineByLineAndReadBack )
                        "\"ball_out_x\":52.585,\"ball_out_y\":-0.0875,"
                        "\"values\":{\"aim_y\":3.746660799253732,\"speed\":0.1}}",
                        text.substr( 0, text.find( '\n' ) ) );
-            EXPECT_NE( std::string::npos, text.find( "\"outcome\":\"time, \\\"out\\\"\",\"side\":null,\"unum\":null" ) );
+            EXPECT_NE( std::string::npos,
+                       text.find( "\"outcome\":\"time, \\\"out\\\"\",\"side\":null,\"unum\":null" ) );
             EXPECT_NE( std::string::npos, text.find( "\"aim_y\":null" ) );
-            EXPECT_NE( std::string::npos, text.find( "\"ball_end_y\":0.25,\"unobserved\":2,\"ball_out_x\":null,\"ball_out_y\":null,"
-                                                    "\"values\":{\"speed\":3}}\n" ) );
+            EXPECT_NE( std::string::npos,
+                       text.find( "\"ball_end_y\":0.25,\"unobserved\":2,\"ball_out_x\":null,\"ball_out_y\":null,"
+                                  "\"values\":{\"speed\":3}}\n" ) );
         }
 
         std::ifstream in( path );
@@ -431,22 +467,22 @@ TEST( EpisodeResults, BadLinesAreReportedAndTheGoodOnesKept )
           "2,5,9\n"
           "3,9,x,4,out,,\n"
           "4,9,14,5,out,,\n",
-          2, "in:3: ***ERROR*** 3 fields where the header has 7; line skipped\n"
-             "in:4: ***ERROR*** bad number for end_cycle; line skipped\n" },
+          2,
+          "in:3: ***ERROR*** 3 fields where the header has 7; line skipped\n"
+          "in:4: ***ERROR*** bad number for end_cycle; line skipped\n" },
         { "csv: no header", "1,0,5,5,goal,l,9\n", 0, "in:1: ***ERROR*** not a results header\n" },
         { "jsonl: a cut line and a bad side",
           "{\"index\":1,\"outcome\":\"goal\",\"values\":{\"a\":1}}\n"
           "{\"index\":2,\"outcome\":\"go\n"
           "{\"index\":3,\"side\":\"x\"}\n"
           "{\"index\":4,\"outcome\":\"out\",\"values\":{}}\n",
-          2, "in:2: ***ERROR*** bad string for outcome; line skipped\n"
-             "in:3: ***ERROR*** bad side; line skipped\n" },
+          2,
+          "in:2: ***ERROR*** bad string for outcome; line skipped\n"
+          "in:3: ***ERROR*** bad side; line skipped\n" },
         // names that cannot be told apart
-        { "csv: a column named twice",
-          "index,outcome,aim_y,aim_y\n1,goal,1,2\n", 0,
+        { "csv: a column named twice", "index,outcome,aim_y,aim_y\n1,goal,1,2\n", 0,
           "in:1: ***ERROR*** the header names the column [aim_y] twice; file skipped\n" },
-        { "csv: a drawn value named as a record field",
-          "index,outcome,unobserved,cycles,unobserved\n1,goal,0,5,3\n", 0,
+        { "csv: a drawn value named as a record field", "index,outcome,unobserved,cycles,unobserved\n1,goal,0,5,3\n", 0,
           "in:1: ***ERROR*** the header names the column [unobserved] twice; file skipped\n" },
         { "jsonl: values with a record field's name, a repeated field, a repeated value",
           "{\"index\":1,\"outcome\":\"goal\",\"values\":{\"aim_y\":1}}\n"
@@ -567,37 +603,66 @@ TEST( EpisodeSummary, PrintedLayout )
         std::string text;
     } cases[] = {
         // the layout of the summaries printed so far, byte for byte
-        { "no episodes", {}, {}, 0.0, true,
+        { "no episodes",
+          {},
+          {},
+          0.0,
+          true,
           "episodes: 0 in 0.0 s (0.00 episodes/s)\n"
           "  outcome    count   share\n"
           "cycles: no episodes\n" },
-        { "declared, none happened", { "goal", "time_out" }, {}, 0.0, true,
+        { "declared, none happened",
+          { "goal", "time_out" },
+          {},
+          0.0,
+          true,
           "episodes: 0 in 0.0 s (0.00 episodes/s)\n"
           "  outcome     count   share\n"
           "  goal            0    0.0%\n"
           "  time_out        0    0.0%\n"
           "cycles: no episodes\n" },
-        { "a label wider than the head", { "a_rather_long_outcome_label", "x" },
-          { { "x", 12345678, 0 }, { "a_rather_long_outcome_label", 1, 0 } }, 1234.56, true,
+        { "a label wider than the head",
+          { "a_rather_long_outcome_label", "x" },
+          { { "x", 12345678, 0 }, { "a_rather_long_outcome_label", 1, 0 } },
+          1234.56,
+          true,
           "episodes: 2 in 1234.6 s (0.00 episodes/s)\n"
           "  outcome                        count   share\n"
           "  a_rather_long_outcome_label        1   50.0%\n"
           "  x                                  1   50.0%\n"
           "cycles: mean 6172839.50, sd 8729711.93, min 1, max 12345678\n" },
         // what is new: episodes with unobserved cycles, whole long labels, no time
-        { "unobserved cycles", { "goal" }, { { "goal", 4, 0 }, { "goal", 6, 2 }, { "goal", 5, 1 } }, 1.0, true,
+        { "unobserved cycles",
+          { "goal" },
+          { { "goal", 4, 0 }, { "goal", 6, 2 }, { "goal", 5, 1 } },
+          1.0,
+          true,
           "episodes: 3 in 1.0 s (3.00 episodes/s)\n"
           "  outcome    count   share\n"
           "  goal           3  100.0%\n"
           "cycles: mean 5.00, sd 1.00, min 4, max 6\n"
           "unobserved: 2 episodes had cycles no see_global showed\n" },
-        { "a label of 300 characters", {}, { { long_label.c_str(), 3, 0 }, { "goal", 3, 0 } }, 2.0, true,
+        { "a label of 300 characters",
+          {},
+          { { long_label.c_str(), 3, 0 }, { "goal", 3, 0 } },
+          2.0,
+          true,
           "episodes: 2 in 2.0 s (1.00 episodes/s)\n"
-          "  outcome" + std::string( 293, ' ' ) + "    count   share\n"
-          "  " + long_label + "        1   50.0%\n"
-          "  goal" + std::string( 296, ' ' ) + "        1   50.0%\n"
-          "cycles: mean 3.00, sd 0.00, min 3, max 3\n" },
-        { "time not known (merged files)", {}, { { "goal", 3, 0 } }, 0.0, false,
+          "  outcome"
+              + std::string( 293, ' ' )
+              + "    count   share\n"
+                "  "
+              + long_label
+              + "        1   50.0%\n"
+                "  goal"
+              + std::string( 296, ' ' )
+              + "        1   50.0%\n"
+                "cycles: mean 3.00, sd 0.00, min 3, max 3\n" },
+        { "time not known (merged files)",
+          {},
+          { { "goal", 3, 0 } },
+          0.0,
+          false,
           "episodes: 1\n"
           "  outcome    count   share\n"
           "  goal           1  100.0%\n"
@@ -638,9 +703,9 @@ TEST( EpisodeProgress, LinePlainAndOff )
     EpisodeProgress line( &line_os, EpisodeProgress::LINE, 1.0, 200 );
     line.start( 100, t0 );
     s.add( "goal", 5 );
-    line.update( s, t0 + std::chrono::milliseconds( 100 ) );   // the first update shows at once
+    line.update( s, t0 + std::chrono::milliseconds( 100 ) ); // the first update shows at once
     s.add( "time_out", 30 );
-    line.update( s, t0 + std::chrono::milliseconds( 500 ) );   // too soon for another
+    line.update( s, t0 + std::chrono::milliseconds( 500 ) ); // too soon for another
     s.add( "goal", 5 );
     s.add( "goal", 5 );
     line.update( s, t0 + std::chrono::seconds( 2 ) );
@@ -692,10 +757,15 @@ TEST( EpisodePicture, PointsBarAndLegend )
     s.add( "time_out", 30 );
 
     std::vector< EpisodePoint > points( 3 );
-    points[0].start = Vector2D( 41.5, 0.0 ); points[0].end = Vector2D( 53.0, 1.0 ); points[0].outcome = 0;
-    points[1].start = Vector2D( 41.5, 0.0 ); points[1].end = Vector2D( 500.0, -500.0 ); points[1].outcome = 0;
+    points[0].start = Vector2D( 41.5, 0.0 );
+    points[0].end = Vector2D( 53.0, 1.0 );
+    points[0].outcome = 0;
+    points[1].start = Vector2D( 41.5, 0.0 );
+    points[1].end = Vector2D( 500.0, -500.0 );
+    points[1].outcome = 0;
     points[2].start = Vector2D( 41.5, 0.0 );
-    points[2].end = Vector2D( std::nan( "" ), 0.0 ); points[2].outcome = 1;
+    points[2].end = Vector2D( std::nan( "" ), 0.0 );
+    points[2].outcome = 1;
 
     std::ostringstream os;
     writeEpisodeSvg( os, points, s, "penalty <A&B>", 2 );
@@ -767,7 +837,7 @@ TEST( EpisodePicture, RealPathsPlayersAndWhereTheBallLeftZoomedToThePlay )
         t.positions[0].push_back( Vector2D( 44.0, 0.0 ) );
         t.positions[1].push_back( Vector2D( 51.0, 0.0 ) );
     }
-    t.ball.back() = cross.ball_end;  // seen in the net
+    t.ball.back() = cross.ball_end; // seen in the net
     t.out_cycle = 20;
     t.ball_out = cross.ball_out;
 

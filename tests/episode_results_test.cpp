@@ -72,25 +72,25 @@ public:
     FailingBuf( const std::size_t limit, const bool fail_sync )
         : M_limit( limit ),
           M_fail_sync( fail_sync )
-      { }
+    { }
 
     const std::string & taken() const { return M_taken; }
 
 protected:
     int_type overflow( const int_type c ) override
-      {
-          if ( traits_type::eq_int_type( c, traits_type::eof() ) ) return traits_type::not_eof( c );
-          if ( M_taken.size() >= M_limit ) return traits_type::eof();
-          M_taken += traits_type::to_char_type( c );
-          return c;
-      }
+    {
+        if ( traits_type::eq_int_type( c, traits_type::eof() ) ) return traits_type::not_eof( c );
+        if ( M_taken.size() >= M_limit ) return traits_type::eof();
+        M_taken += traits_type::to_char_type( c );
+        return c;
+    }
 
     std::streamsize xsputn( const char * s, const std::streamsize n ) override
-      {
-          std::streamsize k = 0;
-          while ( k < n && M_taken.size() < M_limit ) M_taken += s[k++];
-          return k;
-      }
+    {
+        std::streamsize k = 0;
+        while ( k < n && M_taken.size() < M_limit ) M_taken += s[k++];
+        return k;
+    }
 
     int sync() override { return M_fail_sync ? -1 : 0; }
 };
@@ -102,33 +102,33 @@ private:
 
 public:
     TempDir()
-      {
-          char name[] = "/tmp/vesk_results_XXXXXX";
-          if ( ::mkdtemp( name ) ) M_path = name;
-      }
+    {
+        char name[] = "/tmp/vesk_results_XXXXXX";
+        if ( ::mkdtemp( name ) ) M_path = name;
+    }
     ~TempDir()
-      {
-          for ( const std::string & f : files() ) ::unlink( ( M_path + "/" + f ).c_str() );
-          ::rmdir( M_path.c_str() );
-      }
+    {
+        for ( const std::string & f : files() ) ::unlink( ( M_path + "/" + f ).c_str() );
+        ::rmdir( M_path.c_str() );
+    }
     std::string operator/( const std::string & name ) const { return M_path + "/" + name; }
     const std::string & path() const { return M_path; }
 
     //! the names in the directory, hidden ones too
     std::vector< std::string > files() const
-      {
-          std::vector< std::string > names;
-          if ( DIR * d = ::opendir( M_path.c_str() ) )
-          {
-              while ( const dirent * e = ::readdir( d ) )
-              {
-                  const std::string n = e->d_name;
-                  if ( n != "." && n != ".." ) names.push_back( n );
-              }
-              ::closedir( d );
-          }
-          return names;
-      }
+    {
+        std::vector< std::string > names;
+        if ( DIR * d = ::opendir( M_path.c_str() ) )
+        {
+            while ( const dirent * e = ::readdir( d ) )
+            {
+                const std::string n = e->d_name;
+                if ( n != "." && n != ".." ) names.push_back( n );
+            }
+            ::closedir( d );
+        }
+        return names;
+    }
 };
 
 /*!
@@ -143,18 +143,18 @@ private:
 
 public:
     explicit FileSizeLimit( const rlim_t limit )
-      {
-          M_old_handler = std::signal( SIGXFSZ, SIG_IGN );
-          ::getrlimit( RLIMIT_FSIZE, &M_old );
-          rlimit l = M_old;
-          l.rlim_cur = limit;
-          ::setrlimit( RLIMIT_FSIZE, &l );
-      }
+    {
+        M_old_handler = std::signal( SIGXFSZ, SIG_IGN );
+        ::getrlimit( RLIMIT_FSIZE, &M_old );
+        rlimit l = M_old;
+        l.rlim_cur = limit;
+        ::setrlimit( RLIMIT_FSIZE, &l );
+    }
     ~FileSizeLimit()
-      {
-          ::setrlimit( RLIMIT_FSIZE, &M_old );
-          std::signal( SIGXFSZ, M_old_handler );
-      }
+    {
+        ::setrlimit( RLIMIT_FSIZE, &M_old );
+        std::signal( SIGXFSZ, M_old_handler );
+    }
 };
 
 bool
@@ -348,15 +348,15 @@ TEST( EpisodeResultsFailures, PicturesAreWholeOrNotThere )
 
     const struct {
         std::string path;
-        int error_number;     //!< 0: written
-        std::string written;  //!< the file that then holds the picture
+        int error_number;    //!< 0: written
+        std::string written; //!< the file that then holds the picture
     } cases[] = {
         { dir / "new.svg", 0, dir / "new.svg" },
-        { dir / "link.svg", 0, dir / "target.svg" },  // the link's file is replaced, the link stays
+        { dir / "link.svg", 0, dir / "target.svg" }, // the link's file is replaced, the link stays
         { dir / "sub", EISDIR, "" },
         { dir / "missing/run.svg", ENOENT, "" },
         { dir / "plain/run.svg", ENOTDIR, "" },
-        { "/dev/full", ENOSPC, "" },                 // a device is written to, not replaced
+        { "/dev/full", ENOSPC, "" }, // a device is written to, not replaced
         { "/dev/null", 0, "" },
     };
     for ( const auto & c : cases )
@@ -400,8 +400,7 @@ TEST( EpisodeResultsFailures, InputsThatAreNotFiles )
     const std::string good = dir / "good.csv";
     ASSERT_TRUE( writeResultsFile( good, records_with( 2 ), ResultsFormat::CSV, false, nullptr ) );
 
-    for ( const auto & c : { std::make_pair( dir.path(), EISDIR ),
-                             std::make_pair( dir / "missing.csv", ENOENT ) } )
+    for ( const auto & c : { std::make_pair( dir.path(), EISDIR ), std::make_pair( dir / "missing.csv", ENOENT ) } )
     {
         SCOPED_TRACE( c.first );
         std::ifstream in;
@@ -468,12 +467,11 @@ TEST( EpisodeResultsColumns, OlderFilesAndNumbersThatAreNotFinite )
 {
     // files written before the unobserved column read as fully observed,
     // and those before the ball_out columns as not saying where the ball left
-    for ( const char * text : {
-              "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,"
-              "ball_end_x,ball_end_y,aim_y\n1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,0.5\n",
-              "{\"index\":1,\"start_cycle\":0,\"end_cycle\":7,\"cycles\":7,\"outcome\":\"goal\","
-              "\"side\":\"l\",\"unum\":9,\"ball_start_x\":41.5,\"ball_start_y\":0,"
-              "\"ball_end_x\":53.4224,\"ball_end_y\":-0.1,\"values\":{\"aim_y\":0.5}}\n" } )
+    for ( const char * text : { "index,start_cycle,end_cycle,cycles,outcome,side,unum,ball_start_x,ball_start_y,"
+                                "ball_end_x,ball_end_y,aim_y\n1,0,7,7,goal,l,9,41.5,0,53.4224,-0.1,0.5\n",
+                                "{\"index\":1,\"start_cycle\":0,\"end_cycle\":7,\"cycles\":7,\"outcome\":\"goal\","
+                                "\"side\":\"l\",\"unum\":9,\"ball_start_x\":41.5,\"ball_start_y\":0,"
+                                "\"ball_end_x\":53.4224,\"ball_end_y\":-0.1,\"values\":{\"aim_y\":0.5}}\n" } )
     {
         SCOPED_TRACE( text );
         std::istringstream in( text );
@@ -559,8 +557,10 @@ TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
     EXPECT_EQ( 0u, read_file( a ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\n"
                                         "#game_log,runs/pair_1/game.rcg\nindex," ) )
         << read_file( a );
-    EXPECT_EQ( 0u, read_file( b ).find( "{\"drill\":\"shot, \\\"long\\\"\",\"outcomes\":[\"goal\",\"saved\",\"wide, left\","
-                                        "\"time_out\"]}\n{\"index\":1," ) ) << read_file( b );
+    EXPECT_EQ( 0u,
+               read_file( b ).find( "{\"drill\":\"shot, \\\"long\\\"\",\"outcomes\":[\"goal\",\"saved\",\"wide, left\","
+                                    "\"time_out\"]}\n{\"index\":1," ) )
+        << read_file( b );
 
     // each file reads back with what it says of its run, and the merge keeps it
     for ( const std::string & path : { a, b } )
@@ -581,9 +581,11 @@ TEST( EpisodeResultsInfo, TheDrillAndItsOrderSurviveAMerge )
     EXPECT_TRUE( mergeResults( { a, b }, merged, ResultsFormat::CSV, all, errors, &merged_info ) ) << errors.str();
     EXPECT_EQ( info.drill, merged_info.drill );
     EXPECT_EQ( info.outcomes, merged_info.outcomes );
-    EXPECT_EQ( 0u, read_file( merged ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\n"
-                                             "#run,1,game_log,runs/pair_1/game.rcg\n"
-                                             "#run,2,game_log,\nrun," ) ) << read_file( merged );
+    EXPECT_EQ( 0u,
+               read_file( merged ).find( "#drill,\"shot, \"\"long\"\"\"\n#outcomes,goal,saved,\"wide, left\",time_out\n"
+                                         "#run,1,game_log,runs/pair_1/game.rcg\n"
+                                         "#run,2,game_log,\nrun," ) )
+        << read_file( merged );
 
     // each record's run names its log, also after the merged file is read
     // back (both formats)

@@ -26,9 +26,9 @@
 
 using vesk_test::ChildProcess;
 using vesk_test::ProcessResult;
-using vesk_test::StandInProcess;
 using vesk_test::read_file;
 using vesk_test::run_process;
+using vesk_test::StandInProcess;
 using vesk_test::temp_path;
 
 namespace {
@@ -47,7 +47,9 @@ read_records( const std::string & path )
 //! a scratch file removed at the end of the test
 struct ScratchFile {
     std::string path;
-    explicit ScratchFile( const std::string & name ) : path( temp_path( name ) ) { }
+    explicit ScratchFile( const std::string & name )
+        : path( temp_path( name ) )
+    { }
     ~ScratchFile() { std::remove( path.c_str() ); }
 };
 
@@ -56,19 +58,23 @@ struct ScratchFile {
 TEST( EpisodeRunTest, ResultsAreReplacedOnlyOnceTheServerTookTheTrainer )
 {
     ScratchFile results( "results.csv" );
-    { std::ofstream( results.path ) << "the user's earlier records\n"; }
+    {
+        std::ofstream( results.path ) << "the user's earlier records\n";
+    }
 
     // nobody answers: the run fails and the old file is as it was
     vesk_test::UdpPeer silent;
-    const ProcessResult none = run_process( { LAUNCH_DRILL_BIN, "--port", std::to_string( silent.port() ),
-                                              "--server_wait_seconds", "1", "--results", results.path,
-                                              "--quiet", "on" }, 20.0 );
+    const ProcessResult none =
+        run_process( { LAUNCH_DRILL_BIN, "--port", std::to_string( silent.port() ), "--server_wait_seconds", "1",
+                       "--results", results.path, "--quiet", "on" },
+                     20.0 );
     EXPECT_EQ( 2, none.status ) << none.err;
     EXPECT_EQ( "the user's earlier records\n", read_file( results.path ) );
 
     StandInProcess server( STANDIN_SERVER_BIN, { "--sync" } );
-    const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3",
-                                           "--results", results.path, "--quiet", "on" }, 30.0 );
+    const ProcessResult r = run_process(
+        { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3", "--results", results.path, "--quiet", "on" },
+        30.0 );
     EXPECT_EQ( 0, r.status ) << r.err;
     EXPECT_EQ( 3u, read_records( results.path ).size() );
 }
@@ -83,11 +89,14 @@ TEST( EpisodeRunTest, WriteErrorsEndTheRunAndAreNeverReportedAsWritten )
         std::string line;
     } cases[] = {
         // a full disk: the first record does not fit
-        { { "--results", "/dev/full" }, 4, "episode: ***ERROR*** results file: cannot write [/dev/full]: No space left on device; the run ends" },
+        { { "--results", "/dev/full" },
+          4,
+          "episode: ***ERROR*** results file: cannot write [/dev/full]: No space left on device; the run ends" },
         // the picture at the end does not fit
         { { "--svg", "/dev/full" }, 4, "cannot write the picture [/dev/full]" },
         // the trajectories' head line does not fit
-        { { "--trajectories", "/dev/full" }, 4,
+        { { "--trajectories", "/dev/full" },
+          4,
           "episode: ***ERROR*** trajectories: cannot write [/dev/full]: No space left on device" },
         // known before anything is sent
         { { "--results", dir }, 1, "cannot open the results file [" + dir + "]: it is a directory" },
@@ -98,7 +107,9 @@ TEST( EpisodeRunTest, WriteErrorsEndTheRunAndAreNeverReportedAsWritten )
     {
         SCOPED_TRACE( c.args[0] + " " + c.args[1] );
         StandInProcess server( STANDIN_SERVER_BIN, { "--sync" } );
-        std::vector< std::string > args = { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3", "--quiet", "on" };
+        std::vector< std::string > args = {
+            LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3", "--quiet", "on"
+        };
         args.insert( args.end(), c.args.begin(), c.args.end() );
         const ProcessResult r = run_process( args, 30.0 );
         EXPECT_EQ( c.status, r.status ) << r.err;
@@ -126,17 +137,19 @@ TEST( EpisodeRunTest, ARunThatEndsShortSaysWhyAndFails )
         // the game ends after 60 cycles, long before 1000 episodes
         StandInProcess server( STANDIN_SERVER_BIN, { "--sync", "--game-length", "60" } );
         const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "1000",
-                                               "--results", results.path, "--quiet", "on" }, 30.0 );
+                                               "--results", results.path, "--quiet", "on" },
+                                             30.0 );
         EXPECT_EQ( 3, r.status ) << r.err;
         const std::size_t done = read_records( results.path ).size();
         EXPECT_NE( std::string::npos, r.err.find( "episode: ***ERROR*** the run ended after " + std::to_string( done )
-                                                  + " of 1000 episodes: the game is over\n" ) ) << r.err;
+                                                  + " of 1000 episodes: the game is over\n" ) )
+            << r.err;
     }
     {
         // until stopped: the end of the game is the normal end
         StandInProcess server( STANDIN_SERVER_BIN, { "--sync", "--game-length", "60" } );
-        const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "0",
-                                               "--quiet", "on" }, 30.0 );
+        const ProcessResult r =
+            run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "0", "--quiet", "on" }, 30.0 );
         EXPECT_EQ( 0, r.status ) << r.err;
         EXPECT_EQ( std::string::npos, r.err.find( "***ERROR***" ) ) << r.err;
     }
@@ -145,10 +158,12 @@ TEST( EpisodeRunTest, ARunThatEndsShortSaysWhyAndFails )
         // to watch (the eye is asked for again meanwhile), not a success either
         StandInProcess server( STANDIN_SERVER_BIN, { "--drop", "1" } );
         const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "5",
-                                               "--server_wait_seconds", "2", "--progress", "off" }, 30.0 );
+                                               "--server_wait_seconds", "2", "--progress", "off" },
+                                             30.0 );
         EXPECT_NE( std::string::npos, r.err.find( "no see_global since (eye on); asking again" ) ) << r.err;
         EXPECT_EQ( 3, r.status ) << r.err;
-        EXPECT_NE( std::string::npos, r.err.find( "the run ended after 0 of 5 episodes: no see_global came from the server" ) )
+        EXPECT_NE( std::string::npos,
+                   r.err.find( "the run ended after 0 of 5 episodes: no see_global came from the server" ) )
             << r.err;
     }
 }
@@ -158,8 +173,9 @@ TEST( EpisodeRunTest, NumbersThatCannotBeRightNeverReachTheRecords )
     ScratchFile results( "bad_numbers.csv" );
     StandInProcess server( STANDIN_SERVER_BIN, { "--sync", "--bad-numbers", "0.3", "--left-size", "1", "--right-size",
                                                  "1", "--players", "kick", "--shot-spread", "7", "--seed", "5" } );
-    const ProcessResult r = run_process( { PENALTY_DRILL_BIN, "--port", server.port, "--episodes", "150",
-                                           "--results", results.path, "--quiet", "on", "--seed", "3" }, 60.0 );
+    const ProcessResult r = run_process( { PENALTY_DRILL_BIN, "--port", server.port, "--episodes", "150", "--results",
+                                           results.path, "--quiet", "on", "--seed", "3" },
+                                         60.0 );
     EXPECT_EQ( 0, r.status ) << r.err;
     EXPECT_NE( std::string::npos, r.out.find( " see_globals dropped (a bad cycle " ) ) << r.out;
 
@@ -200,8 +216,9 @@ TEST( EpisodeRunTest, SignalsLeaveTheServerOnceSoTheNextRunIsTaken )
         EXPECT_EQ( 1, r.status ) << r.err;
 
         // the next run on the same server is taken at once
-        const ProcessResult next = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "1",
-                                                  "--quiet", "on", "--server_wait_seconds", "2" }, 30.0 );
+        const ProcessResult next = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "1", "--quiet",
+                                                  "on", "--server_wait_seconds", "2" },
+                                                30.0 );
         EXPECT_EQ( 0, next.status ) << next.err;
 
         // the server has handled both "(bye)"s before it stops
@@ -223,8 +240,8 @@ TEST( EpisodeRunTest, SignalsLeaveTheServerOnceSoTheNextRunIsTaken )
 TEST( EpisodeRunTest, QuietMeansOnlyTheSummary )
 {
     StandInProcess server( STANDIN_SERVER_BIN, { "--sync" } );
-    const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3",
-                                           "--quiet", "on" }, 30.0 );
+    const ProcessResult r =
+        run_process( { LAUNCH_DRILL_BIN, "--port", server.port, "--episodes", "3", "--quiet", "on" }, 30.0 );
     EXPECT_EQ( 0, r.status );
     EXPECT_EQ( "", r.err );
     std::istringstream out( r.out );
@@ -233,7 +250,8 @@ TEST( EpisodeRunTest, QuietMeansOnlyTheSummary )
     {
         // the summary: its head, the table of outcomes and the lengths
         EXPECT_TRUE( line.compare( 0, 9, "episode: " ) == 0 || line.compare( 0, 10, "episodes: " ) == 0
-                     || line.compare( 0, 2, "  " ) == 0 || line.compare( 0, 8, "cycles: " ) == 0 ) << line;
+                     || line.compare( 0, 2, "  " ) == 0 || line.compare( 0, 8, "cycles: " ) == 0 )
+            << line;
     }
 }
 
@@ -246,15 +264,16 @@ TEST( EpisodeRunTest, BackToBackRunsOnOneSynchronousRealServerAreTaken )
     // that the game is not over before the tenth.)
     const std::string binary = vesk_test::find_rcssserver();
     if ( binary.empty() ) GTEST_SKIP() << vesk_test::no_rcssserver_reason();
-    vesk_test::RealServer server( { "server::synch_mode=true", "server::coach_w_referee=true",
-                                    "server::half_time=100000" } );
+    vesk_test::RealServer server(
+        { "server::synch_mode=true", "server::coach_w_referee=true", "server::half_time=100000" } );
     ASSERT_TRUE( server.start( binary ) ) << server.error();
     for ( int run = 1; run <= 10; ++run )
     {
         SCOPED_TRACE( run );
-        const ProcessResult r = run_process( { LAUNCH_DRILL_BIN, "--host", "127.0.0.1", "--port",
-                                               std::to_string( server.trainerPort() ), "--episodes", "2",
-                                               "--progress", "off", "--server_wait_seconds", "5" }, 60.0 );
+        const ProcessResult r =
+            run_process( { LAUNCH_DRILL_BIN, "--host", "127.0.0.1", "--port", std::to_string( server.trainerPort() ),
+                           "--episodes", "2", "--progress", "off", "--server_wait_seconds", "5" },
+                         60.0 );
         // (nobody plays: the drill's moves of player 1 are refused, and the ball runs out)
         EXPECT_EQ( 0, r.status ) << r.err;
         EXPECT_EQ( std::string::npos, r.err.find( "refused" ) ) << r.err;

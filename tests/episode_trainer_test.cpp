@@ -4,8 +4,8 @@
 // allocating once warm), and scripted games against the stand-in whose
 // outcomes are known, in normal and synchronous mode.
 
-#include <vesk/episode/episode_trainer.h>
 #include <vesk/client/basic_client.h>
+#include <vesk/episode/episode_trainer.h>
 
 #include "support/counting_new.h"
 #include "support/files.h"
@@ -20,13 +20,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
-#include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vesk;
@@ -37,15 +37,11 @@ namespace {
 
 //! a see_global of that cycle with the ball and two players, A (left) and B (right)
 std::string
-see( const long cycle,
-     const double bx,
-     const double by = 0.0,
-     const double vx = 0.0,
-     const double vy = 0.0 )
+see( const long cycle, const double bx, const double by = 0.0, const double vx = 0.0, const double vy = 0.0 )
 {
     std::ostringstream os;
-    os << "(see_global " << cycle << " ((g l) -52.5 0) ((g r) 52.5 0) ((b) "
-       << bx << ' ' << by << ' ' << vx << ' ' << vy << ")"
+    os << "(see_global " << cycle << " ((g l) -52.5 0) ((g r) 52.5 0) ((b) " << bx << ' ' << by << ' ' << vx << ' '
+       << vy << ")"
        << " ((p \"A\" 1) -30 0 0 0 0 0) ((p \"B\" 1 goalie) -40 20 0 0 0 0))";
     return os.str();
 }
@@ -57,10 +53,7 @@ public:
 
     using Drill::Drill;
 
-    void onEpisodeEnd( const EpisodeRecord & r ) override
-      {
-          records.push_back( r );
-      }
+    void onEpisodeEnd( const EpisodeRecord & r ) override { records.push_back( r ); }
 };
 
 //! a drill that shoots the ball at the right goal from (50, 0), recording what it draws and gets
@@ -68,16 +61,16 @@ class ShotDrill : public RecordingDrill {
 public:
     ShotDrill()
         : RecordingDrill( "shot", 3 )
-      {
-          addOutcome< GoalTest >( "goal" );
-      }
+    {
+        addOutcome< GoalTest >( "goal" );
+    }
 
     void setup( EpisodeSetup & s ) override
-      {
-          s.draw( "x", 0.0, 1.0 );
-          s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
-          s.changeMode( PM_PlayOn );
-      }
+    {
+        s.draw( "x", 0.0, 1.0 );
+        s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
+        s.changeMode( PM_PlayOn );
+    }
 };
 
 template < typename D >
@@ -92,9 +85,9 @@ public:
     OwnDrillTrainer()
         : DrillHolder< D >(),
           EpisodeTrainer( DrillHolder< D >::drill )
-      {
-          setSummaryStream( nullptr );
-      }
+    {
+        setSummaryStream( nullptr );
+    }
 
     D & theDrill() { return DrillHolder< D >::drill; }
 };
@@ -105,11 +98,11 @@ class EpisodeFixture : public vesk_test::TrainerFixtureT< OwnDrillTrainer< D > >
 protected:
     //! the first see_global, and the names it asks for given: the next see_global sets the first episode up
     void giveNames()
-      {
-          this->feed( { see( 0, 0.0 ) } );
-          this->sent();
-          this->feed( { "(ok team_names (team l A) (team r B))" } );
-      }
+    {
+        this->feed( { see( 0, 0.0 ) } );
+        this->sent();
+        this->feed( { "(ok team_names (team l A) (team r B))" } );
+    }
 };
 
 typedef EpisodeFixture< ShotDrill > EpisodeRunnerFixture;
@@ -167,8 +160,9 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
     feed( { REPLIES[1] } );
     feed( { see( 10, 51.0 ) } );
     EXPECT_EQ( SETUP, sent() );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
-                   "episode: [9, 0] episode 3: 1 of 2 replies to its setup came before a step of the server; sending it again" ) );
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find( "episode: [9, 0] episode 3: 1 of 2 replies to its setup "
+                                                            "came before a step of the server; sending it again" ) );
     feed( REPLIES );
     feed( { see( 11, 53.0, 0.0, 0.94 ) } ); // in at the first sight: prev is the setup's ball
     EXPECT_EQ( SETUP, sent() );
@@ -182,7 +176,11 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
     testing::internal::CaptureStderr();
     feed( { see( 14, 53.0 ) } );
     const std::string warning = testing::internal::GetCapturedStderr();
-    EXPECT_NE( std::string::npos, warning.find( "episode: ***WARNING*** [14, 0] episode 4: no reply to its setup after 2 cycles; sending it again" ) ) << warning;
+    EXPECT_NE(
+        std::string::npos,
+        warning.find(
+            "episode: ***WARNING*** [14, 0] episode 4: no reply to its setup after 2 cycles; sending it again" ) )
+        << warning;
     EXPECT_TRUE( sent().empty() );
     feed( { see( 15, 53.0 ) } );
     EXPECT_EQ( SETUP, sent() );
@@ -223,8 +221,8 @@ TEST_F( EpisodeRunnerFixture, StartAndEndCyclesAreExact )
 
 TEST_F( EpisodeRunnerFixture, LostDatagramsAreCountedAndNeverStallTheRun )
 {
-    startRegistered( { "--episodes", "3", "--quiet", "on", "--setup_wait", "2", "--setup_rounds", "3",
-                       "--team_name", "A" } );
+    startRegistered(
+        { "--episodes", "3", "--quiet", "on", "--setup_wait", "2", "--setup_rounds", "3", "--team_name", "A" } );
     ShotDrill & drill = trainer.theDrill();
     testing::internal::CaptureStderr();
     giveNames();
@@ -267,7 +265,8 @@ TEST_F( EpisodeRunnerFixture, LostDatagramsAreCountedAndNeverStallTheRun )
     feed( { see( 15, 51.0 ), see( 16, 51.0 ), see( 17, 51.0 ) } ); // round 3 failed
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
-    EXPECT_NE( std::string::npos, err.find( "episode: ***ERROR*** episode 2: its setup did not take in 3 rounds" ) ) << err;
+    EXPECT_NE( std::string::npos, err.find( "episode: ***ERROR*** episode 2: its setup did not take in 3 rounds" ) )
+        << err;
     EXPECT_EQ( EpisodeTrainer::STATUS_SHORT, trainer.runStatus() );
     EXPECT_EQ( 1u, drill.records.size() );
     feed( { see( 18, 51.0 ) } );
@@ -281,23 +280,22 @@ class HookDrill : public ShotDrill {
 public:
     std::vector< long > hook_cycles;
 
-    explicit HookDrill( const bool enabled = true )
-      {
-          enableCycleHook( enabled );
-      }
+    explicit HookDrill( const bool enabled = true ) { enableCycleHook( enabled ); }
 
     void onCycle( EpisodeCycle & c ) override
-      {
-          hook_cycles.push_back( c.view().cycles() );
-          if ( c.view().cycles() == 1 ) c.moveBall( Vector2D( 0.0, 0.0 ) );
-          if ( c.view().cycles() == 2 ) c.end( "stopped_by_hook", EpisodePlayer{ RIGHT, 4 } );
-      }
+    {
+        hook_cycles.push_back( c.view().cycles() );
+        if ( c.view().cycles() == 1 ) c.moveBall( Vector2D( 0.0, 0.0 ) );
+        if ( c.view().cycles() == 2 ) c.end( "stopped_by_hook", EpisodePlayer{ RIGHT, 4 } );
+    }
 };
 
 //! the same drill with its hook left disabled
 class DisabledHookDrill : public HookDrill {
 public:
-    DisabledHookDrill() : HookDrill( false ) { }
+    DisabledHookDrill()
+        : HookDrill( false )
+    { }
 };
 
 typedef EpisodeFixture< HookDrill > EpisodeHookFixture;
@@ -356,31 +354,31 @@ class AllCommandsDrill : public RecordingDrill {
 public:
     AllCommandsDrill()
         : RecordingDrill( "all_commands", 2 )
-      {
-          addOutcome< GoalTest >( "goal" );
-      }
+    {
+        addOutcome< GoalTest >( "goal" );
+    }
 
     void setup( EpisodeSetup & s ) override
-      {
-          s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
-          s.movePlayer( RIGHT, 1, Vector2D( -40.0, 20.0 ) );
-          s.movePlayer( LEFT, 1, Vector2D( -30.0, 0.0 ), AngleDeg( 90.0 ) );
-          s.changeMode( PM_PlayOn );
-          s.recover();
-          s.say( "go" );
-          s.kickOff();
-          s.look();
-          s.checkBall();
-          s.teamNames();
-          s.ear( true );
-          s.eye( true );
-          s.changePlayerType( RIGHT, 1, 0 );
-          s.compression( 0 );
-          // refused here, so never sent: no team on the neutral side, a
-          // level the client cannot decompress
-          s.changePlayerType( NEUTRAL, 1, 0 );
-          s.compression( 10 );
-      }
+    {
+        s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
+        s.movePlayer( RIGHT, 1, Vector2D( -40.0, 20.0 ) );
+        s.movePlayer( LEFT, 1, Vector2D( -30.0, 0.0 ), AngleDeg( 90.0 ) );
+        s.changeMode( PM_PlayOn );
+        s.recover();
+        s.say( "go" );
+        s.kickOff();
+        s.look();
+        s.checkBall();
+        s.teamNames();
+        s.ear( true );
+        s.eye( true );
+        s.changePlayerType( RIGHT, 1, 0 );
+        s.compression( 0 );
+        // refused here, so never sent: no team on the neutral side, a
+        // level the client cannot decompress
+        s.changePlayerType( NEUTRAL, 1, 0 );
+        s.compression( 10 );
+    }
 };
 
 //! a drill whose hook stops the run at the second cycle of its second episode
@@ -388,19 +386,16 @@ class StoppingDrill : public ShotDrill {
 public:
     EpisodeTrainer * trainer = nullptr;
 
-    StoppingDrill()
-      {
-          enableCycleHook();
-      }
+    StoppingDrill() { enableCycleHook(); }
 
     void onCycle( EpisodeCycle & c ) override
-      {
-          if ( c.view().index() == 2 && c.view().cycles() == 2 )
-          {
-              c.end( "ignored" ); // the stop wins
-              trainer->stop();
-          }
-      }
+    {
+        if ( c.view().index() == 2 && c.view().cycles() == 2 )
+        {
+            c.end( "ignored" ); // the stop wins
+            trainer->stop();
+        }
+    }
 };
 
 typedef EpisodeFixture< AllCommandsDrill > EpisodeCommandsFixture;
@@ -426,10 +421,20 @@ const std::vector< std::string > ALL_COMMANDS = {
 
 //! the server's replies to them (a server without zlib answers the compression with a warning)
 const std::vector< std::string > ALL_REPLIES = {
-    "(ok move)", "(ok move)", "(ok move)", "(ok change_mode)", "(ok recover)", "(ok say)",
-    "(ok start)", "(ok look 0 ((b) 50 0 1 0))", "(ok check_ball 0 in_field)",
-    "(ok team_names (team l A) (team r B))", "(ok ear on)", "(ok eye on)",
-    "(ok change_player_type B 1 0)", "(warning compression_unsupported)",
+    "(ok move)",
+    "(ok move)",
+    "(ok move)",
+    "(ok change_mode)",
+    "(ok recover)",
+    "(ok say)",
+    "(ok start)",
+    "(ok look 0 ((b) 50 0 1 0))",
+    "(ok check_ball 0 in_field)",
+    "(ok team_names (team l A) (team r B))",
+    "(ok ear on)",
+    "(ok eye on)",
+    "(ok change_player_type B 1 0)",
+    "(warning compression_unsupported)",
 };
 
 } // namespace
@@ -510,18 +515,18 @@ class PlacedShotDrill : public Drill {
 public:
     PlacedShotDrill()
         : Drill( "placed_shot", 3 )
-      {
-          addOutcome< GoalTest >( "goal" );
-      }
+    {
+        addOutcome< GoalTest >( "goal" );
+    }
 
     void setup( EpisodeSetup & s ) override
-      {
-          const double y = s.draw( "y", -1.0, 1.0 );
-          s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
-          s.movePlayer( LEFT, 1, Vector2D( -30.0, y ), AngleDeg( 90.0 ) );
-          s.say( "go" );
-          s.changeMode( PM_PlayOn );
-      }
+    {
+        const double y = s.draw( "y", -1.0, 1.0 );
+        s.moveBall( Vector2D( 50.0, 0.0 ), Vector2D( 1.0, 0.0 ) );
+        s.movePlayer( LEFT, 1, Vector2D( -30.0, y ), AngleDeg( 90.0 ) );
+        s.say( "go" );
+        s.changeMode( PM_PlayOn );
+    }
 };
 
 typedef EpisodeFixture< PlacedShotDrill > EpisodeAllocationFixture;
@@ -597,7 +602,8 @@ TEST_F( EpisodeStopFixture, StopDropsTheRunningEpisodeAndLeaves )
     EXPECT_EQ( 1, trainer.summary().episodes() );
     EXPECT_EQ( 0, trainer.summary().count( "ignored" ) );
     trainer.finishRun();
-    EXPECT_NE( std::string::npos, summary.str().find( "episode 2 did not finish and is not recorded" ) ) << summary.str();
+    EXPECT_NE( std::string::npos, summary.str().find( "episode 2 did not finish and is not recorded" ) )
+        << summary.str();
     EXPECT_NE( std::string::npos, summary.str().find( "the drill stopped the run" ) ) << summary.str();
 }
 
@@ -662,7 +668,8 @@ TEST_F( EpisodeRunnerFixture, TheFirstEpisodeWaitsForThePlayersAndNoneIsPlayedWi
     // their player leaves during the episode: it ends, and no other begins
     testing::internal::CaptureStderr();
     feed( { "(see_global 1 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 53 0 0 0) ((p \"A\" 1) -30 0 0 0 0 0))" } );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find(
                    "episode: ***ERROR*** episode 2: players asked for have left: our team [A] has 1 of 1 players "
                    "on the field, theirs 0 of 1; the run ends" ) );
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
@@ -673,13 +680,14 @@ TEST_F( EpisodeRunnerFixture, TheFirstEpisodeWaitsForThePlayersAndNoneIsPlayedWi
 
 TEST_F( EpisodeRunnerFixture, PlayersThatNeverComeEndTheRun )
 {
-    startRegistered( { "--episodes", "3", "--quiet", "on", "--team_name", "A", "--wait_players", "11",
-                       "--wait_seconds", "0.2" } );
+    startRegistered(
+        { "--episodes", "3", "--quiet", "on", "--team_name", "A", "--wait_players", "11", "--wait_seconds", "0.2" } );
     feed( { see( 0, 0.0 ) } );
     std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
     testing::internal::CaptureStderr();
     feed( { see( 0, 0.0 ) } );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find(
                    "episode: ***ERROR*** the players asked for were not on the field within 0.2 s: our team [A] "
                    "has 1 of 11 players on the field, theirs 1 of 11" ) );
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
@@ -707,10 +715,10 @@ public:
     double drawn = 0.0;
 
     void setup( EpisodeSetup & s ) override
-      {
-          mistake( s );
-          ShotDrill::setup( s );
-      }
+    {
+        mistake( s );
+        ShotDrill::setup( s );
+    }
 };
 
 typedef EpisodeFixture< MistakenDrill > EpisodeMistakeFixture;
@@ -725,7 +733,8 @@ TEST_F( EpisodeMistakeFixture, ValuesNamedLikeAColumnEndTheRun )
     giveNames();
     testing::internal::CaptureStderr();
     feed( { see( 0, 0.0 ) } );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find(
                    "episode: ***ERROR*** episode 1: a value cannot be named [cycles]: every record has a column "
                    "of that name; the run ends" ) );
     // nothing of the setup went out: the trainer left
@@ -754,7 +763,8 @@ TEST_F( EpisodeMistakeFixture, DrawsStayFinite )
     testing::internal::CaptureStderr();
     EpisodeSetup s( t, 1 );
     t.theDrill().setup( s );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "bounds that are not finite; the run ends" ) );
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find( "bounds that are not finite; the run ends" ) );
     EXPECT_EQ( EpisodeTrainer::RunEnd::DRILL_ERROR, t.runEnd() );
 }
 
@@ -769,11 +779,11 @@ struct Scenario {
     const char * name;
     Vector2D ball;
     Vector2D vel;
-    Vector2D ours;    //!< our player 1
-    Vector2D keeper;  //!< their goalie, 1
-    Vector2D theirs;  //!< their player 2
+    Vector2D ours;   //!< our player 1
+    Vector2D keeper; //!< their goalie, 1
+    Vector2D theirs; //!< their player 2
     const char * outcome;
-    long cycles;      //!< -1: not known beforehand
+    long cycles; //!< -1: not known beforehand
     SideID side;
     int unum;
 };
@@ -785,17 +795,17 @@ const Scenario SCENARIOS[] = {
     { "save", Vector2D( 44, 0 ), Vector2D( 1.6, 0 ), Vector2D( -40, -20 ), Vector2D( 51, 0 ), Vector2D( -40, 20 ),
       "saved", -1, RIGHT, 1 },
     // 20 + 3 + 2.82 + ... reaches 35.51 at the sixth step, beyond 34.085
-    { "out", Vector2D( 0, 20 ), Vector2D( 0, 3 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 40, -20 ),
-      "out", 6, NEUTRAL, 0 },
+    { "out", Vector2D( 0, 20 ), Vector2D( 0, 3 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 40, -20 ), "out",
+      6, NEUTRAL, 0 },
     { "nobody near", Vector2D( 0, 0 ), Vector2D( 0, 0 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 40, -20 ),
       "time_out", 12, NEUTRAL, 0 },
     { "interception", Vector2D( 0, 0 ), Vector2D( 2, 0 ), Vector2D( -40, -20 ), Vector2D( 50, 0 ), Vector2D( 10, 0 ),
       "intercepted", -1, RIGHT, 2 },
-    { "pass", Vector2D( 0, 0 ), Vector2D( -2, 0 ), Vector2D( -10, 0 ), Vector2D( 50, 0 ), Vector2D( 40, 20 ),
-      "reached", -1, LEFT, 1 },
+    { "pass", Vector2D( 0, 0 ), Vector2D( -2, 0 ), Vector2D( -10, 0 ), Vector2D( 50, 0 ), Vector2D( 40, 20 ), "reached",
+      -1, LEFT, 1 },
     // our player right behind the ball kicks it into the empty goal
-    { "shot", Vector2D( 40, 0 ), Vector2D( 0, 0 ), Vector2D( 39.4, 0 ), Vector2D( 45, 30 ), Vector2D( -40, 20 ),
-      "goal", -1, LEFT, 1 },
+    { "shot", Vector2D( 40, 0 ), Vector2D( 0, 0 ), Vector2D( 39.4, 0 ), Vector2D( 45, 30 ), Vector2D( -40, 20 ), "goal",
+      -1, LEFT, 1 },
 };
 constexpr std::size_t SCENARIO_COUNT = sizeof( SCENARIOS ) / sizeof( SCENARIOS[0] );
 
@@ -803,24 +813,24 @@ class ScriptedDrill : public RecordingDrill {
 public:
     ScriptedDrill()
         : RecordingDrill( "scripted", 12 )
-      {
-          addOutcome< GoalTest >( "goal" );
-          addOutcome< GoalieCatchTest >( "saved", TeamSelector::THEIRS );
-          addOutcome< BallOutTest >( "out" );
-          addOutcome< KickableTest >( "reached", TeamSelector::OURS );
-          addOutcome< KickableTest >( "intercepted", TeamSelector::THEIRS, 0, true );
-      }
+    {
+        addOutcome< GoalTest >( "goal" );
+        addOutcome< GoalieCatchTest >( "saved", TeamSelector::THEIRS );
+        addOutcome< BallOutTest >( "out" );
+        addOutcome< KickableTest >( "reached", TeamSelector::OURS );
+        addOutcome< KickableTest >( "intercepted", TeamSelector::THEIRS, 0, true );
+    }
 
     void setup( EpisodeSetup & s ) override
-      {
-          const Scenario & sc = SCENARIOS[( s.index() - 1 ) % SCENARIO_COUNT];
-          s.recover();
-          s.movePlayer( s.ourSide(), 1, sc.ours, AngleDeg( 0.0 ) );
-          s.movePlayer( s.theirSide(), 1, sc.keeper, AngleDeg( 180.0 ) );
-          s.movePlayer( s.theirSide(), 2, sc.theirs, AngleDeg( 180.0 ) );
-          s.moveBall( sc.ball, sc.vel );
-          s.changeMode( PM_PlayOn );
-      }
+    {
+        const Scenario & sc = SCENARIOS[( s.index() - 1 ) % SCENARIO_COUNT];
+        s.recover();
+        s.movePlayer( s.ourSide(), 1, sc.ours, AngleDeg( 0.0 ) );
+        s.movePlayer( s.theirSide(), 1, sc.keeper, AngleDeg( 180.0 ) );
+        s.movePlayer( s.theirSide(), 2, sc.theirs, AngleDeg( 180.0 ) );
+        s.moveBall( sc.ball, sc.vel );
+        s.changeMode( PM_PlayOn );
+    }
 };
 
 //! a stand-in on a free port; the port it announced
@@ -830,22 +840,20 @@ public:
     int port = 0;
 
     explicit StandIn( std::vector< std::string > args )
-      {
-          std::vector< std::string > argv = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg",
-                                              "--time-limit", "60", "--game-length", "100000" };
-          argv.insert( argv.end(), args.begin(), args.end() );
-          process.reset( new ChildProcess( argv ) );
-          port = vesk_test::waitForStandinPort( *process );
-          EXPECT_GT( port, 0 );
-      }
+    {
+        std::vector< std::string > argv = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--time-limit", "60",
+                                            "--game-length",    "100000" };
+        argv.insert( argv.end(), args.begin(), args.end() );
+        process.reset( new ChildProcess( argv ) );
+        port = vesk_test::waitForStandinPort( *process );
+        EXPECT_GT( port, 0 );
+    }
 };
 
 //! runs the trainer in this process against the server until its episodes are done
 template < typename Trainer >
 void
-run_trainer( Trainer & trainer,
-             const int port,
-             std::vector< std::string > args )
+run_trainer( Trainer & trainer, const int port, std::vector< std::string > args )
 {
     BasicClient client;
     args.insert( args.begin(), { "trainer", "--port", std::to_string( port ), "--quiet", "on" } );
@@ -867,8 +875,8 @@ TEST( EpisodeScriptedGames, KnownOutcomesWithTheSameCyclesInNormalAndSynchronous
     for ( const bool sync : { false, true } )
     {
         SCOPED_TRACE( sync ? "synchronous" : "normal" );
-        std::vector< std::string > server_args = { "--left-size", "1", "--right-size", "2", "--step", "20",
-                                                   "--players", "kick" };
+        std::vector< std::string > server_args = { "--left-size", "1",  "--right-size", "2",
+                                                   "--step",      "20", "--players",    "kick" };
         if ( sync ) server_args.push_back( "--sync" );
         StandIn server( server_args );
         ASSERT_NE( 0, server.port );
@@ -931,21 +939,21 @@ class LaunchDrill : public Drill {
 public:
     LaunchDrill()
         : Drill( "launch", 40 )
-      {
-          addOutcome< KickableTest >( "reached", TeamSelector::OURS );
-          addOutcome< KickableTest >( "intercepted", TeamSelector::THEIRS );
-          addOutcome< BallOutTest >( "out" );
-      }
+    {
+        addOutcome< KickableTest >( "reached", TeamSelector::OURS );
+        addOutcome< KickableTest >( "intercepted", TeamSelector::THEIRS );
+        addOutcome< BallOutTest >( "out" );
+    }
 
     void setup( EpisodeSetup & s ) override
-      {
-          const AngleDeg place( s.draw( "place_dir", -180.0, 180.0 ) );
-          const double offset = s.draw( "launch_offset", -50.0, 50.0 );
-          const double speed = s.draw( "speed", 2.0, 3.0 );
-          s.movePlayer( s.ourSide(), 1, Vector2D::fromPolar( 20.0, place ), AngleDeg( place.degree() - 180.0 ) );
-          s.moveBall( Vector2D( 0.0, 0.0 ), Vector2D::fromPolar( speed, AngleDeg( place.degree() + offset ) ) );
-          s.changeMode( PM_PlayOn );
-      }
+    {
+        const AngleDeg place( s.draw( "place_dir", -180.0, 180.0 ) );
+        const double offset = s.draw( "launch_offset", -50.0, 50.0 );
+        const double speed = s.draw( "speed", 2.0, 3.0 );
+        s.movePlayer( s.ourSide(), 1, Vector2D::fromPolar( 20.0, place ), AngleDeg( place.degree() - 180.0 ) );
+        s.moveBall( Vector2D( 0.0, 0.0 ), Vector2D::fromPolar( speed, AngleDeg( place.degree() + offset ) ) );
+        s.changeMode( PM_PlayOn );
+    }
 };
 
 } // namespace
@@ -958,11 +966,13 @@ TEST( EpisodeScriptedGames, SameSeedSameResultsInSynchronousMode )
     {
         StandIn server( { "--sync", "--seed", "5" } );
         ASSERT_NE( 0, server.port );
-        const std::string path = temp_path( std::string( "seed_" ) + seed + "_" + std::to_string( files.size() ) + ".csv" );
+        const std::string path =
+            temp_path( std::string( "seed_" ) + seed + "_" + std::to_string( files.size() ) + ".csv" );
         const std::string seen = path + ".jsonl";
         OwnDrillTrainer< LaunchDrill > trainer;
-        run_trainer( trainer, server.port, { "--episodes", "25", "--seed", seed, "--results", path,
-                                             "--trajectories", seen, "--trajectory_cycles", "16" } );
+        run_trainer( trainer, server.port,
+                     { "--episodes", "25", "--seed", seed, "--results", path, "--trajectories", seen,
+                       "--trajectory_cycles", "16" } );
         EXPECT_EQ( 25, trainer.summary().episodes() );
         files.push_back( vesk_test::read_file( path ) );
         trajectories.push_back( vesk_test::read_file( seen ) );
@@ -971,7 +981,8 @@ TEST( EpisodeScriptedGames, SameSeedSameResultsInSynchronousMode )
     }
     // the trajectories too: a head line and one line per episode, the same for the same seed
     EXPECT_EQ( 0u, trajectories[0].find( "{\"drill\":\"launch\",\"trajectory_format\":1,\"max_cycles\":16}\n"
-                                         "{\"index\":1," ) ) << trajectories[0].substr( 0, 200 );
+                                         "{\"index\":1," ) )
+        << trajectories[0].substr( 0, 200 );
     EXPECT_EQ( 26, std::count( trajectories[0].begin(), trajectories[0].end(), '\n' ) );
     EXPECT_EQ( trajectories[0], trajectories[1] );
     EXPECT_NE( trajectories[0], trajectories[2] );

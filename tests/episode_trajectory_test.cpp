@@ -32,14 +32,14 @@ public:
 
     //! the ball at (x, 0), and the players given ("((p \"A\" 9) 40 0 0 0 0 0) ...")
     void see( const long cycle, const double x, const std::string & players )
-      {
-          const std::string msg = "(see_global " + std::to_string( cycle ) + " ((g l) -52.5 0) ((g r) 52.5 0) ((b) "
-              + std::to_string( x ) + " 0 0 0)" + ( players.empty() ? "" : " " ) + players + ")";
-          testing::internal::CaptureStderr();
-          sensor.parse( msg.c_str(), 9.4, GameTime( cycle, 0 ) );
-          world.updateAfterSeeGlobal( sensor, GameTime( cycle, 0 ) );
-          testing::internal::GetCapturedStderr();
-      }
+    {
+        const std::string msg = "(see_global " + std::to_string( cycle ) + " ((g l) -52.5 0) ((g r) 52.5 0) ((b) "
+                                + std::to_string( x ) + " 0 0 0)" + ( players.empty() ? "" : " " ) + players + ")";
+        testing::internal::CaptureStderr();
+        sensor.parse( msg.c_str(), 9.4, GameTime( cycle, 0 ) );
+        world.updateAfterSeeGlobal( sensor, GameTime( cycle, 0 ) );
+        testing::internal::GetCapturedStderr();
+    }
 };
 
 const std::string THREE = "((p \"A\" 9) 40 1 0 0 0 0) ((p \"B\" 1 goalie) 50 2 0 0 180 0) ((p \"A\" 2) -10 3 0 0 0 0)";
@@ -62,7 +62,7 @@ TEST( EpisodeTrajectory, FollowsTheNamedPlayersOrEveryOne )
     const struct {
         const char * what;
         std::vector< TrajectoryPlayer > named;
-        std::vector< std::string > ids;  //!< side, unum, goalie of each followed player, in order
+        std::vector< std::string > ids; //!< side, unum, goalie of each followed player, in order
     } cases[] = {
         { "every one, left before right, by number", {}, { "l2-", "l9-", "r1g" } },
         { "the named ones, in their order", { keeper, taker }, { "r1g", "l9-" } },
@@ -92,7 +92,8 @@ TEST( EpisodeTrajectory, FollowsTheNamedPlayersOrEveryOne )
         std::vector< std::string > ids;
         for ( const TrajectoryPlayer & p : d.players )
         {
-            ids.push_back( std::string( p.side == LEFT ? "l" : "r" ) + std::to_string( p.unum ) + ( p.goalie ? "g" : "-" ) );
+            ids.push_back( std::string( p.side == LEFT ? "l" : "r" ) + std::to_string( p.unum )
+                           + ( p.goalie ? "g" : "-" ) );
         }
         EXPECT_EQ( c.ids, ids );
         ASSERT_EQ( 2u, d.size() );
@@ -101,10 +102,14 @@ TEST( EpisodeTrajectory, FollowsTheNamedPlayersOrEveryOne )
         for ( std::size_t k = 0; k < d.players.size(); ++k )
         {
             const Vector2D & p = d.positions[k][0];
-            if ( d.players[k].unum == 7 ) EXPECT_TRUE( std::isnan( p.x ) && std::isnan( p.y ) );
-            else if ( d.players[k].unum == 9 ) EXPECT_EQ( Vector2D( 40.0, 1.0 ), p );
-            else if ( d.players[k].unum == 1 ) EXPECT_EQ( Vector2D( 50.0, 2.0 ), p );
-            else EXPECT_EQ( Vector2D( -10.0, 3.0 ), p );
+            if ( d.players[k].unum == 7 )
+                EXPECT_TRUE( std::isnan( p.x ) && std::isnan( p.y ) );
+            else if ( d.players[k].unum == 9 )
+                EXPECT_EQ( Vector2D( 40.0, 1.0 ), p );
+            else if ( d.players[k].unum == 1 )
+                EXPECT_EQ( Vector2D( 50.0, 2.0 ), p );
+            else
+                EXPECT_EQ( Vector2D( -10.0, 3.0 ), p );
         }
         EXPECT_EQ( 102, d.end_cycle );
         EXPECT_EQ( "goal", d.outcome );
@@ -175,7 +180,7 @@ TEST( EpisodeTrajectory, UnobservedCyclesAsRanges )
     t.reserve( 3 );
     t.begin( 1, 0, nullptr, 0 );
     t.addUnobserved( 4, 4 );
-    t.addUnobserved( 5, 6 );   // joins the last
+    t.addUnobserved( 5, 6 ); // joins the last
     t.addUnobserved( 9, 9 );
     t.addUnobserved( 12, 11 ); // empty: nothing
     t.addUnobserved( 20, 21 );
@@ -239,13 +244,15 @@ TEST( EpisodeTrajectory, NumbersInTheirShortestExactForm )
     // the see_globals' few decimals, and every other kind of number
     std::mt19937 engine( 7 );
     std::uniform_real_distribution< double > field( -70.0, 70.0 );
-    std::vector< double > values = { 0.0, -0.0, 0.01, -0.01, 0.05, 0.009999, 9999.5, 10000.0, 1e-7, 52.585,
-                                     6.837929862475441, 0.1, 0.3, 1.0 / 3.0, 123456789.0, 1e300, -2.5e-7 };
+    std::vector< double > values = {
+        0.0, -0.0, 0.01,      -0.01,       0.05,  0.009999, 9999.5, 10000.0, 1e-7, 52.585, 6.837929862475441,
+        0.1, 0.3,  1.0 / 3.0, 123456789.0, 1e300, -2.5e-7
+    };
     for ( int i = 0; i < 20000; ++i )
     {
         const double v = field( engine );
-        values.push_back( v );                                      // any double
-        values.push_back( std::round( v * 1e4 ) / 1e4 );            // 4 decimals, as the stand-in prints
+        values.push_back( v );                                               // any double
+        values.push_back( std::round( v * 1e4 ) / 1e4 );                     // 4 decimals, as the stand-in prints
         values.push_back( std::stod( std::to_string( v ).substr( 0, 7 ) ) ); // 6 significant digits, as rcssserver
     }
     for ( const double v : values )
@@ -291,8 +298,10 @@ TEST( EpisodeTrajectory, BadLinesAreReportedAndSkipped )
         { with( "[[0,0],[1,0]]", "[[0,0],[1,1e999]]" ), "not a JSON object" },
         { with( "\"players\":[]", "\"players\":" + many ), "more than 22 players" },
         { with( "\"players\":[]", "\"players\":[1]" ), "bad player" },
-        { with( "\"players\":[]", "\"players\":[{\"side\":\"x\",\"unum\":1,\"pos\":[[0,0],[1,1]]}]" ), "bad player side" },
-        { with( "\"players\":[]", "\"players\":[{\"side\":\"l\",\"unum\":12,\"pos\":[[0,0],[1,1]]}]" ), "bad player unum" },
+        { with( "\"players\":[]", "\"players\":[{\"side\":\"x\",\"unum\":1,\"pos\":[[0,0],[1,1]]}]" ),
+          "bad player side" },
+        { with( "\"players\":[]", "\"players\":[{\"side\":\"l\",\"unum\":12,\"pos\":[[0,0],[1,1]]}]" ),
+          "bad player unum" },
         { with( "\"players\":[]", "\"players\":[{\"side\":\"l\",\"unum\":1,\"pos\":[[0,0]]}]" ),
           "pos is not one point per cycle" },
         { with( "\"players\":[]", "\"players\":[],\"unobserved\":[[5,4]]" ), "bad unobserved range" },

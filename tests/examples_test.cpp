@@ -1,9 +1,9 @@
 // The example trainers against the stand-in server: each one kicks off,
 // does its work and leaves by itself; the drill's own options.
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/standin_process.h"
-#include "support/files.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ namespace {
 struct StandIn : vesk_test::StandInProcess {
     explicit StandIn( std::vector< std::string > extra_args = {} )
         : StandInProcess( STANDIN_SERVER_BIN, extra_args )
-      { }
+    { }
 };
 
 } // namespace
@@ -74,7 +74,8 @@ TEST( ExamplesTest, PassDrillHasItsOwnOptions )
     EXPECT_EQ( 1, help.status );
     EXPECT_NE( std::string::npos, help.out.find( "    --use_ear <Value> : (DefaultValue=\"true\")\n"
                                                  "Drill options:\n"
-                                                 "    --launches <Value> : (DefaultValue=\"3\")\n" ) ) << help.out;
+                                                 "    --launches <Value> : (DefaultValue=\"3\")\n" ) )
+        << help.out;
 
     StandIn server( { "--step", "20" } );
     const std::string log = temp_path( "commands.txt" );
@@ -85,9 +86,12 @@ TEST( ExamplesTest, PassDrillHasItsOwnOptions )
     std::remove( log.c_str() );
     EXPECT_EQ( 0, r.status );
     // its own options are accepted, an unknown one is reported
-    EXPECT_NE( std::string::npos, r.err.find( "trainer: ***WARNING*** detected invalid options: --bogus x \n" ) ) << r.err;
-    EXPECT_TRUE( std::regex_match( r.out, std::regex( "(pass_drill: launch [12] towards player [0-9]+ at cycle [0-9]+\n){2}"
-                                                      "pass_drill: 2 launches, [012] reached\n" ) ) ) << r.out;
+    EXPECT_NE( std::string::npos, r.err.find( "trainer: ***WARNING*** detected invalid options: --bogus x \n" ) )
+        << r.err;
+    EXPECT_TRUE(
+        std::regex_match( r.out, std::regex( "(pass_drill: launch [12] towards player [0-9]+ at cycle [0-9]+\n){2}"
+                                             "pass_drill: 2 launches, [012] reached\n" ) ) )
+        << r.out;
     // the command log went to the file
     EXPECT_EQ( 0u, commands.find( "OK send command [(init (version 9.4))]\n" ) ) << commands;
     EXPECT_TRUE( endsWith( commands, "OK send command [(bye)]\n" ) ) << commands;

@@ -21,12 +21,12 @@ struct RefereeCase {
     const char * text;
     GameMode::Type type;
     SideID side;
-    int server_mode;       // getServerPlayMode()
-    bool our_left;         // isOurSetPlay( LEFT )
-    bool our_right;        // isOurSetPlay( RIGHT )
-    bool stopped;          // isServerCycleStoppedMode()
-    bool penalty;          // isPenaltyKickMode()
-    bool end;              // isGameEndMode()
+    int server_mode; // getServerPlayMode()
+    bool our_left;   // isOurSetPlay( LEFT )
+    bool our_right;  // isOurSetPlay( RIGHT )
+    bool stopped;    // isServerCycleStoppedMode()
+    bool penalty;    // isPenaltyKickMode()
+    bool end;        // isGameEndMode()
 };
 
 // every text of the referee table, and the goal texts
@@ -110,19 +110,27 @@ const RefereeCase REFEREE_CASES[] = {
 bool
 serverClockStands( const int pm )
 {
-    switch ( pm ) {
-    case vesk::PM_BeforeKickOff: case vesk::PM_TimeOver:
-    case vesk::PM_AfterGoal_Left: case vesk::PM_AfterGoal_Right:
-    case vesk::PM_OffSide_Left: case vesk::PM_OffSide_Right:
-    case vesk::PM_Illegal_Defense_Left: case vesk::PM_Illegal_Defense_Right:
-    case vesk::PM_Foul_Charge_Left: case vesk::PM_Foul_Charge_Right:
-    case vesk::PM_Foul_Push_Left: case vesk::PM_Foul_Push_Right:
-    case vesk::PM_Back_Pass_Left: case vesk::PM_Back_Pass_Right:
-    case vesk::PM_Free_Kick_Fault_Left: case vesk::PM_Free_Kick_Fault_Right:
-    case vesk::PM_CatchFault_Left: case vesk::PM_CatchFault_Right:
-        return true;
-    default:
-        return false;
+    switch ( pm )
+    {
+    case vesk::PM_BeforeKickOff:
+    case vesk::PM_TimeOver:
+    case vesk::PM_AfterGoal_Left:
+    case vesk::PM_AfterGoal_Right:
+    case vesk::PM_OffSide_Left:
+    case vesk::PM_OffSide_Right:
+    case vesk::PM_Illegal_Defense_Left:
+    case vesk::PM_Illegal_Defense_Right:
+    case vesk::PM_Foul_Charge_Left:
+    case vesk::PM_Foul_Charge_Right:
+    case vesk::PM_Foul_Push_Left:
+    case vesk::PM_Foul_Push_Right:
+    case vesk::PM_Back_Pass_Left:
+    case vesk::PM_Back_Pass_Right:
+    case vesk::PM_Free_Kick_Fault_Left:
+    case vesk::PM_Free_Kick_Fault_Right:
+    case vesk::PM_CatchFault_Left:
+    case vesk::PM_CatchFault_Right: return true;
+    default: return false;
     }
 }
 
@@ -143,7 +151,7 @@ TEST( GameModeTest, EveryRefereeText )
         SCOPED_TRACE( c.text );
         GameMode mode;
         EXPECT_EQ( mode.parse( c.text ), GameMode::Pair( c.type, c.side ) );
-        EXPECT_EQ( mode.type(), GameMode::BEFORE_KICK_OFF );   // parse adopts nothing
+        EXPECT_EQ( mode.type(), GameMode::BEFORE_KICK_OFF ); // parse adopts nothing
 
         ASSERT_TRUE( mode.update( c.text, GameTime( 7, 1 ) ) );
         EXPECT_EQ( mode.type(), c.type );
@@ -181,18 +189,12 @@ TEST( GameModeTest, CardsAndNotices )
         int unum;
         bool red;
     } cases[] = {
-        { "yellow_card_l_5", true, LEFT, 5, false },
-        { "red_card_r_3", true, RIGHT, 3, true },
-        { "yellow_card_r_11", true, RIGHT, 11, false },
-        { "red_card_l_1", true, LEFT, 1, true },
-        { "yellow_card_l_0", false, NEUTRAL, 0, false },
-        { "yellow_card_l_12", false, NEUTRAL, 0, false },
-        { "yellow_card_l_", false, NEUTRAL, 0, false },
-        { "yellow_card_l5", false, NEUTRAL, 0, false },
-        { "yellow_card_n_5", false, NEUTRAL, 0, false },
-        { "red_card_r_3x", false, NEUTRAL, 0, false },
-        { "red_card_r_-3", false, NEUTRAL, 0, false },
-        { "red_card_r_123", false, NEUTRAL, 0, false },
+        { "yellow_card_l_5", true, LEFT, 5, false },     { "red_card_r_3", true, RIGHT, 3, true },
+        { "yellow_card_r_11", true, RIGHT, 11, false },  { "red_card_l_1", true, LEFT, 1, true },
+        { "yellow_card_l_0", false, NEUTRAL, 0, false }, { "yellow_card_l_12", false, NEUTRAL, 0, false },
+        { "yellow_card_l_", false, NEUTRAL, 0, false },  { "yellow_card_l5", false, NEUTRAL, 0, false },
+        { "yellow_card_n_5", false, NEUTRAL, 0, false }, { "red_card_r_3x", false, NEUTRAL, 0, false },
+        { "red_card_r_-3", false, NEUTRAL, 0, false },   { "red_card_r_123", false, NEUTRAL, 0, false },
         { "blue_card_l_5", false, NEUTRAL, 0, false },
     };
     for ( const auto & c : cases )
@@ -218,19 +220,19 @@ TEST( GameModeTest, GoalScores )
     const struct {
         const char * text;
         SideID side;
-        int left;      // score after the text, starting from 4 : 5
+        int left; // score after the text, starting from 4 : 5
         int right;
     } cases[] = {
         { "goal_l_3", LEFT, 3, 5 },
         { "goal_r_3", RIGHT, 4, 3 },
-        { "goal_l_", LEFT, 0, 5 },           // no digits: 0
+        { "goal_l_", LEFT, 0, 5 }, // no digits: 0
         { "goal_r_x", RIGHT, 4, 0 },
-        { "goal_l_ 12", LEFT, 12, 5 },       // leading blanks skipped
-        { "goal_l_7abc", LEFT, 7, 5 },       // reading stops at a non-digit
-        { "goal_lx9", LEFT, 9, 5 },          // the seventh character is not examined
-        { "goal_r_99999999999999999999", RIGHT, 4, INT_MAX },   // clamped
+        { "goal_l_ 12", LEFT, 12, 5 },                        // leading blanks skipped
+        { "goal_l_7abc", LEFT, 7, 5 },                        // reading stops at a non-digit
+        { "goal_lx9", LEFT, 9, 5 },                           // the seventh character is not examined
+        { "goal_r_99999999999999999999", RIGHT, 4, INT_MAX }, // clamped
         { "goal_l_-99999999999999999999", LEFT, INT_MIN, 5 },
-        { "goal_l_\t-2", LEFT, -2, 5 },     // a sign, as strtol reads it
+        { "goal_l_\t-2", LEFT, -2, 5 }, // a sign, as strtol reads it
         // a bare goal text is still a goal; the score stays
         { "goal_l", LEFT, 4, 5 },
         { "goal_r", RIGHT, 4, 5 },
@@ -252,8 +254,18 @@ TEST( GameModeTest, GoalScores )
 TEST( GameModeTest, UnknownTextsChangeNothing )
 {
     const std::string texts[] = {
-        "play_on_x", "PLAY_ON", "", "kick_off", "foul", "goal", "goal_", "goa",
-        " play_on", "play_on ", std::string( "play_on\0x", 9 ), "goal_x_1",
+        "play_on_x",
+        "PLAY_ON",
+        "",
+        "kick_off",
+        "foul",
+        "goal",
+        "goal_",
+        "goa",
+        " play_on",
+        "play_on ",
+        std::string( "play_on\0x", 9 ),
+        "goal_x_1",
     };
     for ( const std::string & text : texts )
     {
@@ -307,7 +319,10 @@ TEST( GameModeTest, Print )
     GameMode mode;
     EXPECT_EQ( printed( mode ), "[-1, 0] before_kick_off Neutral\n" );
 
-    const struct { const char * text; const char * line; } cases[] = {
+    const struct {
+        const char * text;
+        const char * line;
+    } cases[] = {
         { "goal_l_1", "[10, 2]goal_? Left\n" },
         { "penalty_taken_r", "[10, 2]penalty_taken Right\n" },
         { "penalty_setup_l", "[10, 2] penalty_setup_ Left\n" },
@@ -326,8 +341,14 @@ TEST( GameModeTest, Print )
         EXPECT_EQ( printed( mode ), c.line ) << c.text;
     }
 
-    const struct { int side; const char * text; } sides[] = {
-        { 0, " Neutral" }, { 1, " Left" }, { -1, " Right" }, { -2, " Unknown Side" },
+    const struct {
+        int side;
+        const char * text;
+    } sides[] = {
+        { 0, " Neutral" },
+        { 1, " Left" },
+        { -1, " Right" },
+        { -2, " Unknown Side" },
     };
     for ( const auto & s : sides )
     {
@@ -339,13 +360,25 @@ TEST( GameModeTest, Print )
 
 TEST( PlayModeTest, ServerTexts )
 {
-    const struct { int value; const char * text; } cases[] = {
-        { 0, "" }, { 1, "before_kick_off" }, { 3, "play_on" }, { 14, "goal_l" },
-        { 16, "drop_ball" }, { 21, "first_half_over" }, { 28, "foul_multiple_attack_l" },
-        { 31, "foul_ballout_r" }, { 49, "penalty_score_r" },
-        { 50, "illegal_defense_l" }, { 51, "illegal_defense_r" },
+    const struct {
+        int value;
+        const char * text;
+    } cases[] = {
+        { 0, "" },
+        { 1, "before_kick_off" },
+        { 3, "play_on" },
+        { 14, "goal_l" },
+        { 16, "drop_ball" },
+        { 21, "first_half_over" },
+        { 28, "foul_multiple_attack_l" },
+        { 31, "foul_ballout_r" },
+        { 49, "penalty_score_r" },
+        { 50, "illegal_defense_l" },
+        { 51, "illegal_defense_r" },
         // outside the table: empty, never a read past it
-        { 52, "" }, { 55, "" }, { -1, "" },
+        { 52, "" },
+        { 55, "" },
+        { -1, "" },
     };
     for ( const auto & c : cases )
     {

@@ -18,14 +18,25 @@ namespace {
 constexpr double INF = std::numeric_limits< double >::infinity();
 constexpr double NaN = std::numeric_limits< double >::quiet_NaN();
 
-double cosd( const double d ) { return std::cos( d * AngleDeg::DEG2RAD ); }
-double sind( const double d ) { return std::sin( d * AngleDeg::DEG2RAD ); }
+double
+cosd( const double d )
+{
+    return std::cos( d * AngleDeg::DEG2RAD );
+}
+double
+sind( const double d )
+{
+    return std::sin( d * AngleDeg::DEG2RAD );
+}
 
 } // namespace
 
 TEST( AngleDegTest, NormaliseKeepsBothEndsAndTerminatesOnAnyValue )
 {
-    const struct { double in; double out; } cases[] = {
+    const struct {
+        double in;
+        double out;
+    } cases[] = {
         { 0.0, 0.0 },
         { 180.0, 180.0 },
         { -180.0, -180.0 },
@@ -35,7 +46,7 @@ TEST( AngleDegTest, NormaliseKeepsBothEndsAndTerminatesOnAnyValue )
         { 540.0, 180.0 },
         { -540.0, -180.0 },
         { 359.5, -0.5 },
-        { 360.0 * 10000 + 30.0, 30.0 },   // reduced before folding
+        { 360.0 * 10000 + 30.0, 30.0 }, // reduced before folding
         { -360.0 * 10000 - 30.0, -30.0 },
         { 360.0 * 10001 - 180.0, 180.0 },
         // non-finite values have no direction: 0
@@ -74,21 +85,15 @@ TEST( AngleDegTest, ArithmeticIsNormalised )
 
 TEST( AngleDegTest, IsWithin )
 {
-    const struct { double left, right, self; bool expected; } cases[] = {
-        { 30, 30, 30, true },
-        { 30, 30, 31, false },
-        { 30, 30, 29, false },
-        { 10, 50, 10, true },
-        { 10, 50, 30, true },
-        { 10, 50, 50, true },
-        { 10, 50, 60, false },
-        { 10, 50, -170, false },
-        { 170, -170, 180, true },      // short arc across 180
-        { 170, -170, -175, true },
-        { 170, -170, 0, false },
-        { 50, 10, 180, true },         // long arc from 50 through 180 to 10
-        { 50, 10, 30, false },
-        { 0, 180, 90, true },          // exactly half the circle
+    const struct {
+        double left, right, self;
+        bool expected;
+    } cases[] = {
+        { 30, 30, 30, true },      { 30, 30, 31, false },   { 30, 30, 29, false },
+        { 10, 50, 10, true },      { 10, 50, 30, true },    { 10, 50, 50, true },
+        { 10, 50, 60, false },     { 10, 50, -170, false }, { 170, -170, 180, true }, // short arc across 180
+        { 170, -170, -175, true }, { 170, -170, 0, false }, { 50, 10, 180, true }, // long arc from 50 through 180 to 10
+        { 50, 10, 30, false },     { 0, 180, 90, true },                           // exactly half the circle
         { 0, 180, -90, false },
     };
     for ( const auto & c : cases )
@@ -100,19 +105,17 @@ TEST( AngleDegTest, IsWithin )
 
 TEST( AngleDegTest, Bisect )
 {
-    const struct { double left, right, expected; } cases[] = {
-        { 10, 50, 30 },
-        { 50, 10, -150 },     // the long arc
-        { 30, 30, -150 },     // a zero arc: the opposite direction
-        { 170, -170, 180 },
-        { -170, 170, 0 },
-        { -90, 90, 0 },       // half circle: increasing degrees from -90 pass 0
-        { 90, -90, 180 },     // ... and from 90 they pass 180
+    const struct {
+        double left, right, expected;
+    } cases[] = {
+        { 10, 50, 30 },     { 50, 10, -150 },                 // the long arc
+        { 30, 30, -150 },                                     // a zero arc: the opposite direction
+        { 170, -170, 180 }, { -170, 170, 0 }, { -90, 90, 0 }, // half circle: increasing degrees from -90 pass 0
+        { 90, -90, 180 },                                     // ... and from 90 they pass 180
     };
     for ( const auto & c : cases )
     {
-        EXPECT_DOUBLE_EQ( AngleDeg::bisect( c.left, c.right ).degree(), c.expected )
-            << c.left << ", " << c.right;
+        EXPECT_DOUBLE_EQ( AngleDeg::bisect( c.left, c.right ).degree(), c.expected ) << c.left << ", " << c.right;
     }
 
     // the bisector lies on the arc, and so does every direction isWithin
@@ -130,23 +133,28 @@ TEST( AngleDegTest, Bisect )
 
 TEST( AngleDegTest, CosSinMinMax )
 {
-    const struct { bool use_cos; double angle, err, min, max; } cases[] = {
-        { true, 170, 20, -1.0, cosd( 150 ) },      // 150..190 contains 180
+    const struct {
+        bool use_cos;
+        double angle, err, min, max;
+    } cases[] = {
+        { true, 170, 20, -1.0, cosd( 150 ) }, // 150..190 contains 180
         { true, 0, 30, cosd( 30 ), 1.0 },
-        { true, -170, 20, -1.0, cosd( -150 ) },    // -190..-150 contains -180
+        { true, -170, 20, -1.0, cosd( -150 ) }, // -190..-150 contains -180
         { true, 60, 0, cosd( 60 ), cosd( 60 ) },
         { false, 30, 0, sind( 30 ), sind( 30 ) },
         { false, 80, 20, sind( 60 ), 1.0 },
         { false, -170, 20, sind( -150 ), sind( -190 ) },
-        { false, -175, 100, -1.0, 1.0 },           // crosses -270 and -90
-        { false, 170, 110, -1.0, 1.0 },            // crosses 90 and 270
+        { false, -175, 100, -1.0, 1.0 }, // crosses -270 and -90
+        { false, 170, 110, -1.0, 1.0 },  // crosses 90 and 270
         { false, 0, 180, -1.0, 1.0 },
     };
     for ( const auto & c : cases )
     {
         double mn = 99.0, mx = 99.0;
-        if ( c.use_cos ) AngleDeg( c.angle ).cosMinMax( c.err, &mn, &mx );
-        else AngleDeg( c.angle ).sinMinMax( c.err, &mn, &mx );
+        if ( c.use_cos )
+            AngleDeg( c.angle ).cosMinMax( c.err, &mn, &mx );
+        else
+            AngleDeg( c.angle ).sinMinMax( c.err, &mn, &mx );
         EXPECT_DOUBLE_EQ( mn, c.min ) << ( c.use_cos ? "cos " : "sin " ) << c.angle << " +- " << c.err;
         EXPECT_DOUBLE_EQ( mx, c.max ) << ( c.use_cos ? "cos " : "sin " ) << c.angle << " +- " << c.err;
     }
@@ -154,7 +162,10 @@ TEST( AngleDegTest, CosSinMinMax )
 
 TEST( AngleDegTest, MinMaxRejectsBadErrorRange )
 {
-    const struct { double err; const char * text; } cases[] = {
+    const struct {
+        double err;
+        const char * text;
+    } cases[] = {
         { -1.0, "-1" },
         { 181.0, "181" },
         { NaN, "nan" },
@@ -196,18 +207,15 @@ TEST( Vector2DTest, ErrorValueAndValidity )
 
 TEST( Vector2DTest, Direction )
 {
-    const struct { double x, y, deg; } cases[] = {
-        { 0, 0, 0 },
-        { 0, 5, 90 },
-        { -1, 0, 180 },      // not -180
-        { 1, 1, 45 },
-        { 0, -3, -90 },
-        { -2, -2, -135 },
+    const struct {
+        double x, y, deg;
+    } cases[] = {
+        { 0, 0, 0 },  { 0, 5, 90 },   { -1, 0, 180 }, // not -180
+        { 1, 1, 45 }, { 0, -3, -90 }, { -2, -2, -135 },
     };
     for ( const auto & c : cases )
     {
-        EXPECT_DOUBLE_EQ( Vector2D( c.x, c.y ).direction().degree(), c.deg )
-            << c.x << ", " << c.y;
+        EXPECT_DOUBLE_EQ( Vector2D( c.x, c.y ).direction().degree(), c.deg ) << c.x << ", " << c.y;
     }
 }
 
@@ -224,7 +232,7 @@ TEST( Vector2DTest, PolarRotateAndMetrics )
     r.rotate( 90.0 );
     EXPECT_NEAR( r.x, 0.0, 1e-12 );
     EXPECT_DOUBLE_EQ( r.y, 3.0 );
-    const Vector2D s = Vector2D( 0.0, 2.0 ).rotatedVector( 135.0 );   // 90 + 135 wraps to -135
+    const Vector2D s = Vector2D( 0.0, 2.0 ).rotatedVector( 135.0 ); // 90 + 135 wraps to -135
     EXPECT_DOUBLE_EQ( s.direction().degree(), -135.0 );
     EXPECT_DOUBLE_EQ( s.length(), 2.0 );
     EXPECT_EQ( Vector2D().rotatedVector( 45.0 ), Vector2D( 0.0, 0.0 ) );

@@ -26,18 +26,15 @@ const GameTime NOW( 12, 0 );
 const char * const GOALS_V7 = "((g l) -52.5 0) ((g r) 52.5 0)";
 const char * const GOALS_V6 = "((goal l) -52.5 0) ((goal r) 52.5 0)";
 
-const std::string EXAMPLE =
-    "(see_global 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1 2 0.5 0)"
-    " ((p \"A\" 1 goalie) -50 0 0 0 45 10)"
-    " ((p \"B\" 2) 10 5 0 0 -170 30 t))";
+const std::string EXAMPLE = "(see_global 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1 2 0.5 0)"
+                            " ((p \"A\" 1 goalie) -50 0 0 0 45 10)"
+                            " ((p \"B\" 2) 10 5 0 0 -170 30 t))";
 
 //! a version 7 message with the given player entries appended after the ball
 std::string
-v7( const std::string & players,
-    const std::string & ball = "((b) 1 2 0.5 0)" )
+v7( const std::string & players, const std::string & ball = "((b) 1 2 0.5 0)" )
 {
-    return std::string( "(see_global 12 " ) + GOALS_V7 + " " + ball
-        + ( players.empty() ? "" : " " ) + players + ")";
+    return std::string( "(see_global 12 " ) + GOALS_V7 + " " + ball + ( players.empty() ? "" : " " ) + players + ")";
 }
 
 //! parses and returns what went to the standard error stream
@@ -54,8 +51,7 @@ parseCapturing( GlobalVisualSensor & sensor,
 
 //! what the parser wrote: nothing for error 0, else its error line of that number first
 void
-expectError( const std::string & err,
-             const int error )
+expectError( const std::string & err, const int error )
 {
     if ( error == 0 )
     {
@@ -63,8 +59,7 @@ expectError( const std::string & err,
     }
     else
     {
-        EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(" + std::to_string( error ) + ")" ) )
-            << err;
+        EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(" + std::to_string( error ) + ")" ) ) << err;
     }
 }
 
@@ -80,11 +75,9 @@ fullField( const bool new_format )
         for ( int unum = 1; unum <= 11; ++unum )
         {
             const char * team = ( t == 0 ? "Lions" : "Rovers" );
-            os << ( new_format ? " ((p \"" : " ((player " ) << team
-               << ( new_format ? "\" " : " " ) << unum
-               << ( unum == 1 ? " goalie" : "" ) << ") "
-               << ( t == 0 ? -unum : unum ) << " " << unum * 0.5 << " 0.1 -0.1 "
-               << unum * 10 << " 5";
+            os << ( new_format ? " ((p \"" : " ((player " ) << team << ( new_format ? "\" " : " " ) << unum
+               << ( unum == 1 ? " goalie" : "" ) << ") " << ( t == 0 ? -unum : unum ) << " " << unum * 0.5
+               << " 0.1 -0.1 " << unum * 10 << " 5";
             if ( new_format && unum == 7 )
             {
                 os << " 33 t";
@@ -151,7 +144,7 @@ TEST( GlobalVisualSensorTest, ExampleMessage )
 TEST( GlobalVisualSensorTest, OptionalTokensAfterTheNeckAngle )
 {
     struct Case {
-        const char * tail;   // what follows "10 5 0 0 170 20"
+        const char * tail; // what follows "10 5 0 0 170 20"
         int arm_cycle;
         double arm_dir;
         int tackle_cycle;
@@ -161,20 +154,20 @@ TEST( GlobalVisualSensorTest, OptionalTokensAfterTheNeckAngle )
         { " -90)", 1, -90.0, 0 },
         { " 45 t)", 1, 45.0, 1 },
         { " t 45)", 1, 45.0, 1 },
-        { " tackle 1e3)", 1, -80.0, 1 },   // 1000 folds to -80
-        { " k y)", 0, 0.0, 0 },            // unknown words are passed over
+        { " tackle 1e3)", 1, -80.0, 1 }, // 1000 folds to -80
+        { " k y)", 0, 0.0, 0 },          // unknown words are passed over
         { " abc 12 zz)", 1, 12.0, 0 },
-        { " 12abc)", 1, 12.0, 0 },          // the number part, then the rest as a word
-        { " nan)", 1, 0.0, 0 },             // no direction: 0
-        { " - + .)", 0, 0.0, 0 },           // signs and points alone are no numbers
+        { " 12abc)", 1, 12.0, 0 }, // the number part, then the rest as a word
+        { " nan)", 1, 0.0, 0 },    // no direction: 0
+        { " - + .)", 0, 0.0, 0 },  // signs and points alone are no numbers
     };
 
     for ( const Case & c : cases )
     {
         SCOPED_TRACE( c.tail );
         GlobalVisualSensor sensor;
-        const std::string msg = v7( std::string( "((p \"A\" 3) 10 5 0 0 170 20" ) + c.tail
-                                    + " ((p \"A\" 4) 1 1 0 0 0 0)" );
+        const std::string msg =
+            v7( std::string( "((p \"A\" 3) 10 5 0 0 170 20" ) + c.tail + " ((p \"A\" 4) 1 1 0 0 0 0)" );
         EXPECT_EQ( "", parseCapturing( sensor, msg ) );
         ASSERT_EQ( 2u, sensor.players().size() );
         const GlobalPlayerObject & p = sensor.players()[0];
@@ -192,8 +185,7 @@ TEST( GlobalVisualSensorTest, FullFieldInBothFormats )
     {
         SCOPED_TRACE( new_format ? "version 9.4" : "version 5" );
         GlobalVisualSensor sensor;
-        EXPECT_EQ( "", parseCapturing( sensor, fullField( new_format ),
-                                       new_format ? 9.4 : 5.0 ) );
+        EXPECT_EQ( "", parseCapturing( sensor, fullField( new_format ), new_format ? 9.4 : 5.0 ) );
         ASSERT_EQ( 22u, sensor.players().size() );
         EXPECT_EQ( "Lions", sensor.teamNameLeft() );
         EXPECT_EQ( "Rovers", sensor.teamNameRight() );
@@ -280,26 +272,24 @@ TEST( GlobalVisualSensorTest, ErrorsKeepWhatWasRead )
         { "1: bad keyword", 9.4, "(hear 12 referee play_on)",
           "***ERROR*** invalide message(1) (hear 12 referee play_on)\n", 0, false, "" },
         { "1: empty text", 9.4, "", "***ERROR*** invalide message(1) \n", 0, false, "" },
-        { "2: no ball entry", 9.4,
-          std::string( "(see_global 12 " ) + GOALS_V7 + no_ball,
+        { "2: no ball entry", 9.4, std::string( "(see_global 12 " ) + GOALS_V7 + no_ball,
           "***ERROR*** invalide message(2) " + no_ball + "]\n", 0, false, "" },
         { "2: old ball name in the new format", 9.4,
           std::string( "(see_global 12 " ) + GOALS_V7 + " ((ball) 1 2 0.5 0))",
           "***ERROR*** invalide message(2)  ((ball) 1 2 0.5 0))]\n", 0, false, "" },
-        { "2: three ball numbers", 5.0,
-          std::string( "(see_global 12 " ) + GOALS_V6 + " ((ball) 1 2 0.5))",
+        { "2: three ball numbers", 5.0, std::string( "(see_global 12 " ) + GOALS_V6 + " ((ball) 1 2 0.5))",
           "***ERROR*** invalide message(2)  ((ball) 1 2 0.5))]\n", 0, false, "" },
         { "3: no uniform number", 9.4, v7( good_a + " ((p \"B\" x) 1 1 0 0 0 0)" ),
           "***ERROR*** invalide message(3) [((p \"B\" x) 1 1 0 0 0 0))]\n", 1, true, "A" },
-        { "3: not a player entry", 9.4, v7( good_a + " ((x 1) 0)" ),
-          "***ERROR*** invalide message(3) [((x 1) 0))]\n", 1, true, "A" },
+        { "3: not a player entry", 9.4, v7( good_a + " ((x 1) 0)" ), "***ERROR*** invalide message(3) [((x 1) 0))]\n",
+          1, true, "A" },
         { "4: a third team", 9.4, v7( good_a + " ((p \"B\" 1) 2 2 0 0 0 0) " + third + " " + good_a ),
           "***ERROR*** invalide message(4) [" + third + " " + good_a + ")]\n", 2, true, "A" },
         { "5: five numbers", 9.4, v7( good_a + " ((p \"B\" 1) 2 2 0 0 0 x) " + good_a ),
           "***ERROR*** invalide message(5) [ 2 2 0 0 0 x) " + good_a + ")]\n", 1, true, "A" },
         { "5: old format", 6.0,
           std::string( "(see_global 12 " ) + GOALS_V6
-          + " ((ball) 1 2 0 0) ((player A 1) 1 1 0 0 0 0) ((player B 2) 1 1))",
+              + " ((ball) 1 2 0 0) ((player A 1) 1 1 0 0 0 0) ((player B 2) 1 1))",
           "***ERROR*** invalide message(5) [ 1 1))]\n", 1, true, "A" },
     };
 
@@ -316,8 +306,7 @@ TEST( GlobalVisualSensorTest, ErrorsKeepWhatWasRead )
             EXPECT_EQ( c.line, err );
             EXPECT_EQ( GameTime( 40, 2 ), s->time() );
             EXPECT_EQ( c.players, s->players().size() );
-            EXPECT_EQ( c.ball_updated ? Vector2D( 1.0, 2.0 ) : Vector2D( 0.0, 0.0 ),
-                       s->ballPos() );
+            EXPECT_EQ( c.ball_updated ? Vector2D( 1.0, 2.0 ) : Vector2D( 0.0, 0.0 ), s->ballPos() );
         }
         // version 7 and later keeps names once taken; older versions take
         // them from every message whose players were reached
@@ -331,7 +320,7 @@ TEST( GlobalVisualSensorTest, TruncatedMessagesStopAtTheEnd )
     struct Case {
         const char * name;
         std::string msg;
-        int error;            // 0: no error line
+        int error; // 0: no error line
         std::size_t players;
     };
     const std::string head = "(see_global 12 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 1 2 0.5 0)";
@@ -376,8 +365,8 @@ TEST( GlobalVisualSensorTest, LongTeamNameIsRefusedAsError3 )
     EXPECT_EQ( name31, sensor.teamNameLeft() );
 
     GlobalVisualSensor other;
-    const std::string err = parseCapturing( other, v7( "((p \"A\" 1) 1 1 0 0 0 0) ((p \"" + name32
-                                                       + "\" 1) 1 1 0 0 0 0)" ) );
+    const std::string err =
+        parseCapturing( other, v7( "((p \"A\" 1) 1 1 0 0 0 0) ((p \"" + name32 + "\" 1) 1 1 0 0 0 0)" ) );
     EXPECT_EQ( 0u, err.find( "***ERROR*** invalide message(3) [((p \"" + name32 ) );
     EXPECT_EQ( 1u, other.players().size() );
     EXPECT_EQ( "A", other.teamNameLeft() );
@@ -394,7 +383,9 @@ TEST( GlobalVisualSensorTest, OldViewAsTheServerSendsItBelowSeven )
     // the server writes "(see T" with each player's body and neck before
     // its velocity (so does its reply to look); the see_global spelling of
     // the old format keeps the velocity first
-    const struct { const char * msg; } cases[] = {
+    const struct {
+        const char * msg;
+    } cases[] = {
         { "(see 5 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0.5 -1 0.2 0.1)"
           " ((player alpha 1) -9.6237 5.50839 49 29 0.150518 0.203355) ((player beta 1) 3 -37 0 0 0 0))" },
         { "(ok look 5 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0.5 -1 0.2 0.1)"
@@ -448,14 +439,42 @@ TEST( GlobalVisualSensorTest, OkLookAndOldFormatHeads )
 TEST( GlobalVisualSensorTest, NumbersReadExactlyAsStrtod )
 {
     std::vector< std::string > texts = {
-        "0", "-0", "+1", "52.5", "-52.5", "0.1", "0.3", "1.", ".5", "-.5",
-        "0.000001", "123456.789", "9007199254740992", "9007199254740993",
-        "18446744073709551617", "0.1000000000000000055511151231257827",
-        "3.14159265358979323846264338327950288", "1e3", "1E-3", "2.5e+2",
-        "1e400", "-1e400", "1e-400", "4.9e-324", "1.7976931348623157e308",
-        "0x1p3", "0X1.8P1", "inf", "-inf", "infinity", "nan", "-nan",
-        "0.0000000000000000000001", "0.00000000000000000000001",
-        "00000000000000000000000000000012.5", "1234567890123456789.5",
+        "0",
+        "-0",
+        "+1",
+        "52.5",
+        "-52.5",
+        "0.1",
+        "0.3",
+        "1.",
+        ".5",
+        "-.5",
+        "0.000001",
+        "123456.789",
+        "9007199254740992",
+        "9007199254740993",
+        "18446744073709551617",
+        "0.1000000000000000055511151231257827",
+        "3.14159265358979323846264338327950288",
+        "1e3",
+        "1E-3",
+        "2.5e+2",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "4.9e-324",
+        "1.7976931348623157e308",
+        "0x1p3",
+        "0X1.8P1",
+        "inf",
+        "-inf",
+        "infinity",
+        "nan",
+        "-nan",
+        "0.0000000000000000000001",
+        "0.00000000000000000000001",
+        "00000000000000000000000000000012.5",
+        "1234567890123456789.5",
         "1.2345678901234567890123",
     };
     std::mt19937 rng( 20240501u );
@@ -484,8 +503,7 @@ TEST( GlobalVisualSensorTest, NumbersReadExactlyAsStrtod )
             }
             else
             {
-                EXPECT_EQ( 0, std::memcmp( &expected, &got, sizeof( double ) ) )
-                    << expected << " vs " << got;
+                EXPECT_EQ( 0, std::memcmp( &expected, &got, sizeof( double ) ) ) << expected << " vs " << got;
             }
         }
     }
@@ -503,54 +521,47 @@ TEST( GlobalVisualSensorTest, NumbersAndCountsReadAsScanfDoes )
         const char * name;
         double version;
         std::string msg;
-        int error;               // 0: no error line
-        Vector2D ball_pos;       // (0, 0): not read
+        int error;         // 0: no error line
+        Vector2D ball_pos; // (0, 0): not read
         Vector2D ball_vel;
         std::size_t players;
-        int unum;                // of the first player
+        int unum; // of the first player
         Vector2D pos;
         int tackle;
     };
     const std::string ball = "((b) 1 2 0.5 0)";
     const Case cases[] = {
         // scanf takes "1e" whole (value 1) and goes on with the next number
-        { "exponent letter without digits", 9.4, v7( "((p \"A\" 1) 1e 2 3 4 5 6)" ),
-          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( 1.0, 2.0 ), 0 },
+        { "exponent letter without digits", 9.4, v7( "((p \"A\" 1) 1e 2 3 4 5 6)" ), 0, BALL_POS, BALL_VEL, 1, 1,
+          Vector2D( 1.0, 2.0 ), 0 },
         { "exponent sign without digits", 5.0,
-          std::string( "(see_global 12 " ) + GOALS_V6
-          + " ((ball) 1 2 0.5 0) ((player A 1) -50 1e+ 0 0 45 10))",
-          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( -50.0, 1.0 ), 0 },
+          std::string( "(see_global 12 " ) + GOALS_V6 + " ((ball) 1 2 0.5 0) ((player A 1) -50 1e+ 0 0 45 10))", 0,
+          BALL_POS, BALL_VEL, 1, 1, Vector2D( -50.0, 1.0 ), 0 },
         // "6e+" is taken by the sixth number, so the 't' is a tackle token
-        { "tackle right after an exponent sign", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 6e+t)" ),
-          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( 1.0, 2.0 ), 1 },
+        { "tackle right after an exponent sign", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 6e+t)" ), 0, BALL_POS, BALL_VEL, 1, 1,
+          Vector2D( 1.0, 2.0 ), 1 },
         // hexadecimal with an empty exponent or fraction still converts
-        { "hexadecimal leftovers", 9.4, v7( "((p \"A\" 1) 0x1p 0X1P+ 3 4 5 6)", "((b) 0x. 2 0.5 0)" ),
-          0, Vector2D( 0.0, 2.0 ), BALL_VEL, 1, 1, Vector2D( 1.0, 1.0 ), 0 },
+        { "hexadecimal leftovers", 9.4, v7( "((p \"A\" 1) 0x1p 0X1P+ 3 4 5 6)", "((b) 0x. 2 0.5 0)" ), 0,
+          Vector2D( 0.0, 2.0 ), BALL_VEL, 1, 1, Vector2D( 1.0, 1.0 ), 0 },
         // scanf fails where strtod would read "inf" or 0
-        { "infinity cut short", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 infi)" ),
-          5, BALL_POS, BALL_VEL, 0, 0, Vector2D(), 0 },
-        { "0x without digits", 9.4, v7( "", "((b) 1 2 0.5 0x)" ),
-          2, Vector2D(), Vector2D(), 0, 0, Vector2D(), 0 },
+        { "infinity cut short", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 infi)" ), 5, BALL_POS, BALL_VEL, 0, 0, Vector2D(), 0 },
+        { "0x without digits", 9.4, v7( "", "((b) 1 2 0.5 0x)" ), 2, Vector2D(), Vector2D(), 0, 0, Vector2D(), 0 },
         // without the ')' right after the fourth ball number "%n" is not
         // reached: the ball is set, the scan resumes at the ball entry
-        { "blank before the ball's parenthesis", 9.4,
-          v7( "((p \"A\" 1) 1 2 3 4 5 6)", "((b) 1 2 0.5 0 )" ),
-          3, BALL_POS, BALL_VEL, 0, 0, Vector2D(), 0 },
-        { "nan(chars) as a ball number", 9.4,
-          v7( "((p \"A\" 1) 1 2 3 4 5 6)", "((b) 1 2 0.5 nan(1))" ),
-          3, BALL_POS, Vector2D( 0.5, NaN ), 0, 0, Vector2D(), 0 },
+        { "blank before the ball's parenthesis", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 6)", "((b) 1 2 0.5 0 )" ), 3,
+          BALL_POS, BALL_VEL, 0, 0, Vector2D(), 0 },
+        { "nan(chars) as a ball number", 9.4, v7( "((p \"A\" 1) 1 2 3 4 5 6)", "((b) 1 2 0.5 nan(1))" ), 3, BALL_POS,
+          Vector2D( 0.5, NaN ), 0, 0, Vector2D(), 0 },
         // "%d" keeps the low 32 bits of what strtol gives
-        { "uniform number 2^32 + 1", 9.4, v7( "((p \"A\" 4294967297) 1 2 3 4 5 6)" ),
-          0, BALL_POS, BALL_VEL, 1, 1, Vector2D( 1.0, 2.0 ), 0 },
-        { "uniform number 2^31", 9.4, v7( "((p \"A\" 2147483648) 1 2 3 4 5 6)" ),
-          0, BALL_POS, BALL_VEL, 1, INT32_MIN, Vector2D( 1.0, 2.0 ), 0 },
-        { "uniform number beyond long", 9.4, v7( "((p \"A\" 99999999999999999999) 1 2 3 4 5 6)" ),
-          0, BALL_POS, BALL_VEL, 1, -1, Vector2D( 1.0, 2.0 ), 0 },
+        { "uniform number 2^32 + 1", 9.4, v7( "((p \"A\" 4294967297) 1 2 3 4 5 6)" ), 0, BALL_POS, BALL_VEL, 1, 1,
+          Vector2D( 1.0, 2.0 ), 0 },
+        { "uniform number 2^31", 9.4, v7( "((p \"A\" 2147483648) 1 2 3 4 5 6)" ), 0, BALL_POS, BALL_VEL, 1, INT32_MIN,
+          Vector2D( 1.0, 2.0 ), 0 },
+        { "uniform number beyond long", 9.4, v7( "((p \"A\" 99999999999999999999) 1 2 3 4 5 6)" ), 0, BALL_POS,
+          BALL_VEL, 1, -1, Vector2D( 1.0, 2.0 ), 0 },
     };
 
-    auto same = []( const double a, const double b ) {
-        return ( std::isnan( a ) && std::isnan( b ) ) || a == b;
-    };
+    auto same = []( const double a, const double b ) { return ( std::isnan( a ) && std::isnan( b ) ) || a == b; };
     for ( const Case & c : cases )
     {
         SCOPED_TRACE( c.name );
@@ -576,8 +587,7 @@ TEST( GlobalVisualSensorTest, SampleMessageWithoutPlayers )
 {
     std::ifstream in( VESK_SAMPLES_DIR "/see_global_no_players.txt" );
     ASSERT_TRUE( in.good() );
-    const std::string msg( ( std::istreambuf_iterator< char >( in ) ),
-                           std::istreambuf_iterator< char >() );
+    const std::string msg( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
     GlobalVisualSensor sensor;
     EXPECT_EQ( "", parseCapturing( sensor, msg ) );
     EXPECT_TRUE( sensor.players().empty() );

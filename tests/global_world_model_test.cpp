@@ -19,25 +19,18 @@ namespace {
 
 //! a version 7 see_global message with the given ball entry and player entries
 std::string
-seeGlobal( const std::string & players,
-           const std::string & ball = "((b) 0 0 0 0)" )
+seeGlobal( const std::string & players, const std::string & ball = "((b) 0 0 0 0)" )
 {
-    return "(see_global 1 ((g l) -52.5 0) ((g r) 52.5 0) " + ball
-        + ( players.empty() ? "" : " " ) + players + ")";
+    return "(see_global 1 ((g l) -52.5 0) ((g r) 52.5 0) " + ball + ( players.empty() ? "" : " " ) + players + ")";
 }
 
 //! a player entry of team "A" or "B" at (x, y) with optional trailing tokens
 std::string
-player( const char * team,
-        const int unum,
-        const double x,
-        const double y = 0.0,
-        const std::string & tail = "" )
+player( const char * team, const int unum, const double x, const double y = 0.0, const std::string & tail = "" )
 {
     std::ostringstream os;
     os.precision( 17 );
-    os << "((p \"" << team << "\" " << unum << ") " << x << " " << y << " 0 0 0 0"
-       << tail << ")";
+    os << "((p \"" << team << "\" " << unum << ") " << x << " " << y << " 0 0 0 0" << tail << ")";
     return os.str();
 }
 
@@ -49,54 +42,49 @@ protected:
     long M_cycle = 0;
 
     void see( const std::string & msg )
-      {
-          const GameTime t( ++M_cycle, 0 );
-          testing::internal::CaptureStderr();
-          M_sensor.parse( msg.c_str(), 9.4, t );
-          M_world.updateAfterSeeGlobal( M_sensor, t );
-          testing::internal::GetCapturedStderr();
-      }
+    {
+        const GameTime t( ++M_cycle, 0 );
+        testing::internal::CaptureStderr();
+        M_sensor.parse( msg.c_str(), 9.4, t );
+        M_world.updateAfterSeeGlobal( M_sensor, t );
+        testing::internal::GetCapturedStderr();
+    }
 
     //! a see_global that only moves the clock
     void seeAt( const long cycle )
-      {
-          M_cycle = cycle - 1;
-          see( seeGlobal( "" ) );
-      }
+    {
+        M_cycle = cycle - 1;
+        see( seeGlobal( "" ) );
+    }
 
-    std::string playMode( const char * mode,
-                          const long cycle )
-      {
-          GameMode gm;
-          gm.update( mode, GameTime( cycle, 0 ) );
-          testing::internal::CaptureStderr();
-          M_world.updatePlayMode( gm, GameTime( cycle, 0 ) );
-          return testing::internal::GetCapturedStderr();
-      }
+    std::string playMode( const char * mode, const long cycle )
+    {
+        GameMode gm;
+        gm.update( mode, GameTime( cycle, 0 ) );
+        testing::internal::CaptureStderr();
+        M_world.updatePlayMode( gm, GameTime( cycle, 0 ) );
+        return testing::internal::GetCapturedStderr();
+    }
 
     //! existKickablePlayer(), its lookup reports kept off the output
     bool kickable()
-      {
-          testing::internal::CaptureStderr();
-          const bool result = M_world.existKickablePlayer();
-          testing::internal::GetCapturedStderr();
-          return result;
-      }
+    {
+        testing::internal::CaptureStderr();
+        const bool result = M_world.existKickablePlayer();
+        testing::internal::GetCapturedStderr();
+        return result;
+    }
 
-    const GlobalPlayerObject * find( const SideID side,
-                                     const int unum ) const
-      {
-          for ( const GlobalPlayerObject & p : M_world.players() )
-          {
-              if ( p.side() == side && p.unum() == unum ) return &p;
-          }
-          return nullptr;
-      }
+    const GlobalPlayerObject * find( const SideID side, const int unum ) const
+    {
+        for ( const GlobalPlayerObject & p : M_world.players() )
+        {
+            if ( p.side() == side && p.unum() == unum ) return &p;
+        }
+        return nullptr;
+    }
 
-    void TearDown() override
-      {
-          ServerParam::instance().setDefaultParam();
-      }
+    void TearDown() override { ServerParam::instance().setDefaultParam(); }
 };
 
 void
@@ -127,8 +115,8 @@ TEST_F( WorldFixture, InitialState )
 
 TEST_F( WorldFixture, TakesOverTheSensorAndKeepsRecordsBySideAndNumber )
 {
-    see( seeGlobal( player( "A", 1, -10 ) + " " + player( "B", 1, 10 ) + " "
-                    + player( "A", 2, -20 ), "((b) 3 4 0.5 -0.5)" ) );
+    see( seeGlobal( player( "A", 1, -10 ) + " " + player( "B", 1, 10 ) + " " + player( "A", 2, -20 ),
+                    "((b) 3 4 0.5 -0.5)" ) );
     EXPECT_EQ( GameTime( 1, 0 ), M_world.time() );
     EXPECT_EQ( "A", M_world.teamNameLeft() );
     EXPECT_EQ( "B", M_world.teamNameRight() );
@@ -161,13 +149,11 @@ TEST_F( WorldFixture, ArmAndTackleCounters )
         int tackle_cycle;
     };
     const Step steps[] = {
-        { " 30 t", 1, 30.0, 1 },
-        { " 40 t", 2, 40.0, 2 },
-        { " t", 0, 40.0, 3 },      // the direction stays when the arm is down
-        { "", 0, 40.0, 0 },
-        { " -90 t", 1, -90.0, 1 },
-        { nullptr, 0, 0.0, 0 },     // disappears ...
-        { " t", 0, 0.0, 1 },        // ... and is counted afresh
+        { " 30 t", 1, 30.0, 1 }, { " 40 t", 2, 40.0, 2 },
+        { " t", 0, 40.0, 3 }, // the direction stays when the arm is down
+        { "", 0, 40.0, 0 },      { " -90 t", 1, -90.0, 1 },
+        { nullptr, 0, 0.0, 0 }, // disappears ...
+        { " t", 0, 0.0, 1 },    // ... and is counted afresh
     };
 
     for ( const Step & s : steps )
@@ -242,8 +228,7 @@ TEST_F( WorldFixture, PlayerTypesAndTheirChangeCounters )
     } bad[] = {
         { RIGHT, 12, " ***ERROR*** Invalid unum 12\n", " ***ERROR*** Invalid unum = 12\n" },
         { LEFT, 0, " ***ERROR*** Invalid unum 0\n", " ***ERROR*** Invalid unum = 0\n" },
-        { LEFT, INT_MIN, " ***ERROR*** Invalid unum -2147483648\n",
-          " ***ERROR*** Invalid unum = -2147483648\n" },
+        { LEFT, INT_MIN, " ***ERROR*** Invalid unum -2147483648\n", " ***ERROR*** Invalid unum = -2147483648\n" },
         { NEUTRAL, 1, " ***ERROR*** Invalid side = 0\n", " ***ERROR*** Invalid side = 0\n" },
     };
     for ( const auto & b : bad )
@@ -302,9 +287,8 @@ TEST_F( WorldFixture, KickableDistance )
     }
 
     // a known heterogeneous type with a longer reach
-    PlayerTypeSet::instance().insert( PlayerType( ServerParam::instance(), 3,
-                                                  1.2, 45.0, 0.4, 5.0, 0.006,
-                                                  0.3, 1.0, 0.0, 0.0, 1.0, 0.6 ) );
+    PlayerTypeSet::instance().insert(
+        PlayerType( ServerParam::instance(), 3, 1.2, 45.0, 0.4, 5.0, 0.006, 0.3, 1.0, 0.0, 0.0, 1.0, 0.6 ) );
     see( seeGlobal( player( "A", 9, 1.3 ) ) );
     EXPECT_FALSE( kickable() );
     M_world.setPlayerType( LEFT, 9, 3 );
@@ -327,11 +311,10 @@ TEST_F( WorldFixture, KickablePlayersNearestFirstWithTheirOwnTypes )
 {
     // A 3 is nearer than A 2, B 4 is out of reach with the default type
     // but within reach once it has a type with a longer reach
-    PlayerTypeSet::instance().insert( PlayerType( ServerParam::instance(), 5,
-                                                  1.2, 45.0, 0.4, 5.0, 0.006,
-                                                  0.3, 1.2, 0.0, 0.0, 1.0, 0.6 ) );
-    see( seeGlobal( player( "A", 2, 1.0 ) + " " + player( "A", 3, -0.5 ) + " "
-                    + player( "B", 4, 0.0, 1.4 ) + " " + player( "B", 7, 0.0, 1.0 ) ) );
+    PlayerTypeSet::instance().insert(
+        PlayerType( ServerParam::instance(), 5, 1.2, 45.0, 0.4, 5.0, 0.006, 0.3, 1.2, 0.0, 0.0, 1.0, 0.6 ) );
+    see( seeGlobal( player( "A", 2, 1.0 ) + " " + player( "A", 3, -0.5 ) + " " + player( "B", 4, 0.0, 1.4 ) + " "
+                    + player( "B", 7, 0.0, 1.0 ) ) );
 
     GlobalWorldModel::PlayerPtrCont out;
     out.reserve( 4 );
@@ -400,11 +383,8 @@ TEST_F( WorldFixture, FreeformAllowanceAtTheEndOfTheHalves )
         long cycle;
         bool raised;
     } steps[] = {
-        { "before_kick_off", 0, false },
-        { "before_kick_off", 3000, true }, // 2 x 300 divides 3000
-        { "before_kick_off", 3001, false },
-        { "play_on", 3600, false },
-        { "before_kick_off", 600, true },
+        { "before_kick_off", 0, false },    { "before_kick_off", 3000, true }, // 2 x 300 divides 3000
+        { "before_kick_off", 3001, false }, { "play_on", 3600, false },        { "before_kick_off", 600, true },
     };
     int expected = max;
     for ( const auto & s : steps )
@@ -476,8 +456,7 @@ TEST_F( WorldFixture, FreeformWindowAtTheEndsOfTheCycleRange )
 
 TEST_F( WorldFixture, PlayerNearestTo )
 {
-    see( seeGlobal( player( "A", 1, -10 ) + " " + player( "B", 1, 10 ) + " "
-                    + player( "A", 2, 5, 15 ) ) );
+    see( seeGlobal( player( "A", 1, -10 ) + " " + player( "B", 1, 10 ) + " " + player( "A", 2, 5, 15 ) ) );
     EXPECT_EQ( find( LEFT, 1 ), M_world.getPlayerNearestTo( Vector2D( -9.0, 0.0 ) ) );
     EXPECT_EQ( find( LEFT, 2 ), M_world.getPlayerNearestTo( Vector2D( 5.0, 14.0 ) ) );
     // equally near: the first in the list

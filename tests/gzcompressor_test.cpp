@@ -133,8 +133,8 @@ TEST_F( CompressedTrafficTest, BothDirectionsAfterTheServerConfirms )
     std::string bytes;
     for ( long cycle = 0; cycle < 3; ++cycle )
     {
-        const std::string msg = "(see_global " + std::to_string( cycle )
-            + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))";
+        const std::string msg =
+            "(see_global " + std::to_string( cycle ) + " ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0))";
         server_out.compress( msg.c_str(), static_cast< int >( msg.size() + 1 ), bytes );
         server.sendBytes( trainer_port, bytes );
         server_out.compress( "(think)", 8, bytes );

@@ -25,9 +25,7 @@ struct Conversion {
 */
 template < typename T, typename Read >
 void
-expectConversions( const std::vector< Conversion > & cases,
-                   const T start,
-                   Read read )
+expectConversions( const std::vector< Conversion > & cases, const T start, Read read )
 {
     for ( const Conversion & c : cases )
     {
@@ -46,19 +44,36 @@ expectConversions( const std::vector< Conversion > & cases,
 
 TEST( ParamEntryTest, IntConversionFollowsLexicalCast )
 {
-    expectConversions< int >( {
-            { "12", true }, { "+12", true }, { "-7", true },
-            { "12abc", false }, { "12 ", false }, { " 12", false },
-            { "", false }, { "0x10", false }, { "99999999999", false }, { "1.5", false },
-        }, 42, []( const char * text ) { return std::stoi( text ); } );
+    expectConversions< int >(
+        {
+            { "12", true },
+            { "+12", true },
+            { "-7", true },
+            { "12abc", false },
+            { "12 ", false },
+            { " 12", false },
+            { "", false },
+            { "0x10", false },
+            { "99999999999", false },
+            { "1.5", false },
+        },
+        42, []( const char * text ) { return std::stoi( text ); } );
 }
 
 TEST( ParamEntryTest, DoubleConversionFollowsLexicalCast )
 {
-    expectConversions< double >( {
-            { "1e3", true }, { ".5", true }, { "-2.25", true }, { "9.4", true },
-            { "1.5x", false }, { " 1", false }, { "", false }, { "1,5", false },
-        }, 3.0, []( const char * text ) { return std::stod( text ); } );
+    expectConversions< double >(
+        {
+            { "1e3", true },
+            { ".5", true },
+            { "-2.25", true },
+            { "9.4", true },
+            { "1.5x", false },
+            { " 1", false },
+            { "", false },
+            { "1,5", false },
+        },
+        3.0, []( const char * text ) { return std::stod( text ); } );
 }
 
 TEST( ParamEntryTest, TextTakesEverythingVerbatim )
@@ -75,13 +90,12 @@ TEST( ParamEntryTest, BoolAndSwitchWords )
 {
     struct Case {
         const char * text;
-        int bool_result;   // -1: refused with a report, -2: refused silently
+        int bool_result; // -1: refused with a report, -2: refused silently
         int switch_result;
     };
     const Case cases[] = {
-        { "true", 1, 1 }, { "on", 1, 1 }, { "1", 1, 1 }, { "yes", 1, 1 },
-        { "false", 0, 0 }, { "off", 0, 0 }, { "0", 0, 0 }, { "no", 0, 0 },
-        { "", -2, 1 }, { "TRUE", -1, -1 }, { "y", -1, -1 }, { " on", -1, -1 },
+        { "true", 1, 1 }, { "on", 1, 1 }, { "1", 1, 1 }, { "yes", 1, 1 },    { "false", 0, 0 }, { "off", 0, 0 },
+        { "0", 0, 0 },    { "no", 0, 0 }, { "", -2, 1 }, { "TRUE", -1, -1 }, { "y", -1, -1 },   { " on", -1, -1 },
     };
     for ( const Case & c : cases )
     {
@@ -103,9 +117,8 @@ TEST( ParamEntryTest, BoolAndSwitchWords )
             EXPECT_EQ( c.bool_result >= 0 ? bool( c.bool_result ) : start, b ) << c.text;
             if ( c.bool_result == -1 )
             {
-                EXPECT_NE( std::string::npos,
-                           bool_err.find( " ***ERROR*** Unexpected value string: type bool. ["
-                                          + std::string( c.text ) + "]\n" ) );
+                EXPECT_NE( std::string::npos, bool_err.find( " ***ERROR*** Unexpected value string: type bool. ["
+                                                             + std::string( c.text ) + "]\n" ) );
                 EXPECT_EQ( 0u, bool_err.find( "param_map.cpp:" ) );
             }
             else
@@ -116,8 +129,8 @@ TEST( ParamEntryTest, BoolAndSwitchWords )
             EXPECT_EQ( c.switch_result >= 0, switch_ok ) << c.text;
             EXPECT_EQ( c.switch_result >= 0 ? bool( c.switch_result ) : start, s ) << c.text;
             EXPECT_EQ( c.switch_result == -1,
-                       switch_err.find( " ***ERROR*** Unexpected value string: type switch. [" )
-                       != std::string::npos ) << c.text;
+                       switch_err.find( " ***ERROR*** Unexpected value string: type switch. [" ) != std::string::npos )
+                << c.text;
         }
     }
 }
@@ -146,11 +159,8 @@ TEST( ParamMapTest, RegistrationAndLookup )
     ParamMap map( "Group" );
 
     testing::internal::CaptureStderr();
-    map.registrar()
-        ( "port", "", &port, "" )
-        ( "missing", "m", null_int, "" )
-        ( "host", "h", &host, "" )
-        ( "host", "", &host2, "" );
+    map.registrar()( "port", "", &port, "" )( "missing", "m", null_int, "" )( "host", "h", &host, "" )( "host", "",
+                                                                                                        &host2, "" );
     map.add( ParamPtr() );
     map.add( std::make_shared< ParamGeneric< int > >( "", "x", &port ) );
     const std::string err = testing::internal::GetCapturedStderr();
@@ -204,9 +214,8 @@ TEST( ParamMapTest, HelpLayout )
     bool help = false;
     std::string path;
     ParamMap map( "System options" );
-    map.registrar()
-        ( "help", "", BoolSwitch( &help ), "print help message." )
-        ( "trainer-config", "", &path, "specifies trainer config file." );
+    map.registrar()( "help", "", BoolSwitch( &help ), "print help message." )( "trainer-config", "", &path,
+                                                                               "specifies trainer config file." );
 
     std::ostringstream os;
     map.printHelp( os, true );
@@ -237,12 +246,11 @@ TEST( ParamMapTest, HelpLayout )
 
 TEST( ParamMapTest, DescriptionWrapping )
 {
-    auto text_with_blanks = []( std::size_t len, std::initializer_list< std::size_t > blanks )
-        {
-            std::string s( len, 'a' );
-            for ( std::size_t p : blanks ) s[p] = ' ';
-            return s;
-        };
+    auto text_with_blanks = []( std::size_t len, std::initializer_list< std::size_t > blanks ) {
+        std::string s( len, 'a' );
+        for ( std::size_t p : blanks ) s[p] = ' ';
+        return s;
+    };
     struct Case {
         std::string desc;
         std::vector< std::string > lines;

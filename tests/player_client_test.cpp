@@ -56,47 +56,50 @@ texts( UdpPeer & peer, const int msec = 100 )
 
 class PlayerClientTest : public testing::Test {
 protected:
-    UdpPeer M_server;    //!< the server's player port
-    UdpPeer M_own;       //!< the port the server opens for the player
+    UdpPeer M_server; //!< the server's player port
+    UdpPeer M_own;    //!< the port the server opens for the player
     PlayerClient M_client;
 
     void SetUp() override
-      {
-          ServerParam::instance().setDefaultParam();
-          PlayerParam::instance().setDefaultParam();
-          PlayerTypeSet::instance() = PlayerTypeSet();
-          M_client.setLifecycleLog( nullptr );
-      }
+    {
+        ServerParam::instance().setDefaultParam();
+        PlayerParam::instance().setDefaultParam();
+        PlayerTypeSet::instance() = PlayerTypeSet();
+        M_client.setLifecycleLog( nullptr );
+    }
 
     //! connects and answers the init from the player's own port
     void registerPlayer( const std::string & reply = "(init r 4 before_kick_off)" )
-      {
-          ASSERT_TRUE( M_client.connect( "127.0.0.1", M_server.port(), "MORVEL", false, 19.0, 2.0 ) );
-          Datagram d;
-          ASSERT_TRUE( M_server.receive( &d ) );
-          EXPECT_EQ( "(init MORVEL (version 19))", d.text() );
-          M_own.sendText( d.from_port, reply );
-          ASSERT_TRUE( M_client.waitForRegistration() ) << M_client.failure();
-      }
+    {
+        ASSERT_TRUE( M_client.connect( "127.0.0.1", M_server.port(), "MORVEL", false, 19.0, 2.0 ) );
+        Datagram d;
+        ASSERT_TRUE( M_server.receive( &d ) );
+        EXPECT_EQ( "(init MORVEL (version 19))", d.text() );
+        M_own.sendText( d.from_port, reply );
+        ASSERT_TRUE( M_client.waitForRegistration() ) << M_client.failure();
+    }
 
     //! the server's messages of one step, from the player's own port
     void sendStep( const long cycle, const bool think )
-      {
-          const int to = vesk_test::local_udp_port( M_client.fd() );
-          M_own.sendText( to, "(sense_body " + std::to_string( cycle ) + " (view_mode high normal) (stamina 8000 1 130600)"
-                          " (speed 0.5 10) (head_angle 0) (kick 0) (dash 3) (turn 0) (say 0) (turn_neck 0)"
-                          " (catch 0) (move 1) (change_view 0) (change_focus 0)"
-                          " (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0))"
-                          " (tackle (expires 0) (count 0)) (collision none) (foul (charged 0) (card none))"
-                          " (focus_point 0 0))" );
-          M_own.sendText( to, "(fullstate " + std::to_string( cycle ) + " (pmode play_on) (vmode high normal)"
-                          " (count 0 3 0 0 1 0 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0))"
-                          " (score 0 0) ((b) 1.5 2 0.3 -0.1)"
-                          " ((p l 1 g 0) -50 0 0 0 0 0 (focus_point 0 0) (stamina 8000 1 1 130600))"
-                          " ((p r 4 0) 3 -3 0.5 0 180 0 (focus_point 0 0) (stamina 8000 1 1 130600)))" );
-          M_own.sendText( to, "(see " + std::to_string( cycle ) + " ((f c) 11.1 -27 0 0) ((b) 2 14 0 0))" );
-          if ( think ) M_own.sendText( to, "(think)" );
-      }
+    {
+        const int to = vesk_test::local_udp_port( M_client.fd() );
+        M_own.sendText( to,
+                        "(sense_body " + std::to_string( cycle )
+                            + " (view_mode high normal) (stamina 8000 1 130600)"
+                              " (speed 0.5 10) (head_angle 0) (kick 0) (dash 3) (turn 0) (say 0) (turn_neck 0)"
+                              " (catch 0) (move 1) (change_view 0) (change_focus 0)"
+                              " (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0))"
+                              " (tackle (expires 0) (count 0)) (collision none) (foul (charged 0) (card none))"
+                              " (focus_point 0 0))" );
+        M_own.sendText( to, "(fullstate " + std::to_string( cycle )
+                                + " (pmode play_on) (vmode high normal)"
+                                  " (count 0 3 0 0 1 0 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0))"
+                                  " (score 0 0) ((b) 1.5 2 0.3 -0.1)"
+                                  " ((p l 1 g 0) -50 0 0 0 0 0 (focus_point 0 0) (stamina 8000 1 1 130600))"
+                                  " ((p r 4 0) 3 -3 0.5 0 180 0 (focus_point 0 0) (stamina 8000 1 1 130600)))" );
+        M_own.sendText( to, "(see " + std::to_string( cycle ) + " ((f c) 11.1 -27 0 0) ((b) 2 14 0 0))" );
+        if ( think ) M_own.sendText( to, "(think)" );
+    }
 };
 
 } // namespace
@@ -151,8 +154,8 @@ TEST_F( PlayerClientTest, ASilentServerAndARefusalEndTheWait )
         EXPECT_EQ( 2u, texts( M_server, 0 ).size() );
         testing::internal::CaptureStderr();
         EXPECT_FALSE( client.dash( 10.0 ) );
-        EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find(
-                       "(dash 10): the player is not registered; not sent" ) );
+        EXPECT_NE( std::string::npos,
+                   testing::internal::GetCapturedStderr().find( "(dash 10): the player is not registered; not sent" ) );
     }
     {
         SCOPED_TRACE( "refused from the player port" );
@@ -163,7 +166,8 @@ TEST_F( PlayerClientTest, ASilentServerAndARefusalEndTheWait )
         M_server.sendText( d.from_port, "(error no_more_team)" );
         testing::internal::CaptureStderr();
         EXPECT_FALSE( client.waitForRegistration() );
-        EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "refused the player: (error no_more_team)" ) );
+        EXPECT_NE( std::string::npos,
+                   testing::internal::GetCapturedStderr().find( "refused the player: (error no_more_team)" ) );
         EXPECT_EQ( PlayerClient::Status::REFUSED, client.status() );
     }
     {
@@ -253,7 +257,8 @@ TEST_F( PlayerClientTest, EveryThinkIsAnsweredByOneDoneAfterTheCommands )
     pump( M_client, 80 );
     sendStep( 9, true );
     pump( M_client, 80 );
-    EXPECT_EQ( ( std::vector< std::string >{ "(turn_neck 10)", "(done)", "(turn_neck 10)", "(done)" } ), texts( M_own ) );
+    EXPECT_EQ( ( std::vector< std::string >{ "(turn_neck 10)", "(done)", "(turn_neck 10)", "(done)" } ),
+               texts( M_own ) );
     EXPECT_EQ( 2, calls );
     EXPECT_EQ( 3, M_client.thinkCount() );
     EXPECT_EQ( 3, M_client.doneCount() );
@@ -278,7 +283,9 @@ TEST_F( PlayerClientTest, RefusedCommandsAndGarbageSendNothing )
     EXPECT_FALSE( M_client.attentionTo( TeamSide::OUR, 4 ) );
     EXPECT_FALSE( M_client.say( "\"" ) );
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE( std::string::npos, err.find( "player MORVEL 4: ***ERROR*** dash: power 150 is outside [0, 100]; not sent" ) ) << err;
+    EXPECT_NE( std::string::npos,
+               err.find( "player MORVEL 4: ***ERROR*** dash: power 150 is outside [0, 100]; not sent" ) )
+        << err;
     EXPECT_NE( std::string::npos, err.find( "attentionto: player 4 cannot attend to itself; not sent" ) ) << err;
     EXPECT_TRUE( texts( M_own, 50 ).empty() );
 

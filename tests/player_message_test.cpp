@@ -48,23 +48,23 @@ line_of( const std::vector< std::string > & lines, const std::string & prefix )
 class PlayerMessageTest : public testing::Test {
 protected:
     void SetUp() override
-      {
-          // what an earlier test of this program announced is gone
-          ServerParam::instance().setDefaultParam();
-          PlayerParam::instance().setDefaultParam();
-          PlayerTypeSet::instance() = PlayerTypeSet();
-      }
+    {
+        // what an earlier test of this program announced is gone
+        ServerParam::instance().setDefaultParam();
+        PlayerParam::instance().setDefaultParam();
+        PlayerTypeSet::instance() = PlayerTypeSet();
+    }
 
     //! the capture, one message at a time; returns the standard error output
     std::string replay( PlayerClient & client, const std::string & name )
-      {
-          testing::internal::CaptureStderr();
-          for ( const std::string & line : capture( name ) )
-          {
-              client.parse( line.c_str() );
-          }
-          return testing::internal::GetCapturedStderr();
-      }
+    {
+        testing::internal::CaptureStderr();
+        for ( const std::string & line : capture( name ) )
+        {
+            client.parse( line.c_str() );
+        }
+        return testing::internal::GetCapturedStderr();
+    }
 };
 
 } // namespace
@@ -308,7 +308,8 @@ TEST_F( PlayerMessageTest, FullStateOfEveryProtocol )
     // server's old sender writes it
     FullState old;
     ASSERT_TRUE( old.parse( "(fullstate 3 (pmode play_on) (vmode high normal) (score 2 0) (ball 1.5 2 0.1 -0.2)"
-                            " (l_1 -50 0 0 0 0 0 4000 1 1) (r_11 10.25 -3 0 0.5 -90 45 3999 0.9 0.95))", 5.0 ) );
+                            " (l_1 -50 0 0 0 0 0 4000 1 1) (r_11 10.25 -3 0 0.5 -90 45 3999 0.9 0.95))",
+                            5.0 ) );
     EXPECT_EQ( 3, old.time() );
     EXPECT_EQ( 2, old.ourScore() );
     EXPECT_DOUBLE_EQ( -0.2, old.ballVel().y );

@@ -2,9 +2,9 @@
 
 #include "support/files.h"
 
-#include <vesk/simparam/player_param.h>
 #include <vesk/param/param_map.h>
 #include <vesk/param/rcss_param_parser.h>
+#include <vesk/simparam/player_param.h>
 
 #include <gtest/gtest.h>
 
@@ -32,21 +32,21 @@ protected:
     void TearDown() override { PP.setDefaultParam(); }
 
     void expectV7Values( const bool with_last )
-      {
-          EXPECT_EQ( 18, PP.playerTypes() );
-          EXPECT_EQ( 4, PP.subsMax() );
-          EXPECT_EQ( 2, PP.ptMax() );
-          EXPECT_DOUBLE_EQ( 0.01, PP.playerSpeedMaxDeltaMin() );
-          EXPECT_DOUBLE_EQ( 26.0, PP.inertiaMomentDeltaFactor() );
-          EXPECT_DOUBLE_EQ( -99.0, PP.playerSizeDeltaFactor() );
-          EXPECT_DOUBLE_EQ( -0.004, PP.effortMaxDeltaFactor() );
-          EXPECT_DOUBLE_EQ( with_last ? -0.005 : -0.002, PP.effortMinDeltaFactor() );
-          // not part of the positional format
-          EXPECT_EQ( -1, PP.randomSeed() );
-          EXPECT_DOUBLE_EQ( 0.0, PP.newDashPowerRateDeltaMin() );
-          EXPECT_DOUBLE_EQ( 0.002, PP.newDashPowerRateDeltaMax() );
-          EXPECT_DOUBLE_EQ( -10000.0, PP.newStaminaIncMaxDeltaFactor() );
-      }
+    {
+        EXPECT_EQ( 18, PP.playerTypes() );
+        EXPECT_EQ( 4, PP.subsMax() );
+        EXPECT_EQ( 2, PP.ptMax() );
+        EXPECT_DOUBLE_EQ( 0.01, PP.playerSpeedMaxDeltaMin() );
+        EXPECT_DOUBLE_EQ( 26.0, PP.inertiaMomentDeltaFactor() );
+        EXPECT_DOUBLE_EQ( -99.0, PP.playerSizeDeltaFactor() );
+        EXPECT_DOUBLE_EQ( -0.004, PP.effortMaxDeltaFactor() );
+        EXPECT_DOUBLE_EQ( with_last ? -0.005 : -0.002, PP.effortMinDeltaFactor() );
+        // not part of the positional format
+        EXPECT_EQ( -1, PP.randomSeed() );
+        EXPECT_DOUBLE_EQ( 0.0, PP.newDashPowerRateDeltaMin() );
+        EXPECT_DOUBLE_EQ( 0.002, PP.newDashPowerRateDeltaMax() );
+        EXPECT_DOUBLE_EQ( -10000.0, PP.newStaminaIncMaxDeltaFactor() );
+    }
 };
 
 TEST_F( PlayerParamTest, Defaults )
@@ -82,8 +82,10 @@ TEST_F( PlayerParamTest, NamedMessageSetsEveryParameter )
     };
     const Case cases[] = {
         { "protocol 9.4", read_file( VESK_SOURCE_DIR "/tests/fixtures/protocol-samples/player_param.txt" ), 9.4, 23 },
-        { "protocol 19", vesk_test::read_line_starting( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/player_left.txt",
-                                                        "(player_param " ), 19.0, 29 },
+        { "protocol 19",
+          vesk_test::read_line_starting( VESK_SOURCE_DIR "/tests/fixtures/rcssserver19/player_left.txt",
+                                         "(player_param " ),
+          19.0, 29 },
     };
     for ( const Case & c : cases )
     {

@@ -2,10 +2,10 @@
 
 #include "support/files.h"
 
-#include <vesk/simparam/player_type.h>
-#include <vesk/simparam/server_param.h>
 #include <vesk/geometry/angle_deg.h>
 #include <vesk/geometry/vector_2d.h>
+#include <vesk/simparam/player_type.h>
+#include <vesk/simparam/server_param.h>
 
 #include <gtest/gtest.h>
 
@@ -32,14 +32,11 @@ protected:
     void SetUp() override { SP.setDefaultParam(); }
 
     //! a type of the default values but the given speed, dash rate and decay
-    PlayerType makeType( const int id,
-                         const double speed_max,
-                         const double dash_power_rate = 0.006,
-                         const double decay = 0.4 )
-      {
-          return PlayerType( SP, id, speed_max, 45.0, decay, 5.0, dash_power_rate,
-                             0.3, 0.7, 0.0, 0.0, 1.0, 0.6 );
-      }
+    PlayerType
+    makeType( const int id, const double speed_max, const double dash_power_rate = 0.006, const double decay = 0.4 )
+    {
+        return PlayerType( SP, id, speed_max, 45.0, decay, 5.0, dash_power_rate, 0.3, 0.7, 0.0, 0.0, 1.0, 0.6 );
+    }
 };
 
 TEST_F( PlayerTypeTest, Protocol19TypeCarriesItsKickRateAndCatchStretch )
@@ -301,16 +298,14 @@ TEST_F( PlayerTypeTest, NamedMessageErrors )
     } cases[] = {
         { "(player_type)", "id read error\n", -1, 1.2, 0.0 },
         { "(player_type (id x)(player_speed_max 1.1))", "id read error\n", -1, 1.2, 0.0 },
-        { "(player_type (id 3)(player_speed_max 1.1)(player_size))",
-          "id read error: (player_size))\n", 3, 1.1, 0.0 },
+        { "(player_type (id 3)(player_speed_max 1.1)(player_size))", "id read error: (player_size))\n", 3, 1.1, 0.0 },
         { "(player_type (id 3)(player_speed_max 1.1)(bogus 2)(kick_rand 0.5))",
           "player_type: param name error (bogus 2)(kick_rand 0.5))\n", 3, 1.1, 0.0 },
         { "(player_type (id 3)(" + long_name + " 2)(kick_rand 0.5))",
           "player_type: param name error (" + long_name + " 2)(kick_rand 0.5))\n", 3, 1.2, 0.0 },
         { "(player_type (id 3)(player_speed_max nan)(kick_rand 0.5))",
           "id read error: (player_speed_max nan)(kick_rand 0.5))\n", 3, 1.2, 0.0 },
-        { "(player_type (id 3)(player_speed_max 1e999))",
-          "id read error: (player_speed_max 1e999))\n", 3, 1.2, 0.0 },
+        { "(player_type (id 3)(player_speed_max 1e999))", "id read error: (player_speed_max 1e999))\n", 3, 1.2, 0.0 },
         { "(player_type (id 3)(kick_rand 0.5", "", 3, 1.2, 0.5 },
         { "(player_type (id 99999999999)", "", INT_MAX, 1.2, 0.0 },
     };
@@ -484,9 +479,8 @@ TEST_F( PlayerTypeTest, EighteenAnnouncedTypesAreAllKeptAndTheDummyWaitsForTheLa
     for ( int id = 0; id < 18; ++id )
     {
         std::ostringstream msg;
-        msg << "(player_type (id " << id << ")(player_speed_max "
-            << ( id == 15 ? 1.25 : 1.0 + 0.01 * id ) << ")(kickable_margin "
-            << ( id == 15 ? 0.83 : 0.7 ) << "))";
+        msg << "(player_type (id " << id << ")(player_speed_max " << ( id == 15 ? 1.25 : 1.0 + 0.01 * id )
+            << ")(kickable_margin " << ( id == 15 ? 0.83 : 0.7 ) << "))";
         set.insert( PlayerType( SP, msg.str().c_str(), 9.4 ) );
         // the dummy is chosen once every announced type is in
         EXPECT_EQ( id < 17 ? -1 : 15, set.get( -1 )->id() ) << id;
@@ -513,7 +507,7 @@ TEST_F( PlayerTypeTest, TypeCountIsBoundedAndShrinkingDropsTheTypesBeyondIt )
         testing::internal::CaptureStderr();
         EXPECT_FALSE( set.setTypeCount( count ) ) << count;
         EXPECT_EQ( "PlayerTypeSet: ***ERROR*** player_types " + std::to_string( count )
-                   + " is outside 1..256; keeping 7\n",
+                       + " is outside 1..256; keeping 7\n",
                    testing::internal::GetCapturedStderr() );
         EXPECT_EQ( 7, set.typeCount() );
     }

@@ -2,10 +2,10 @@
 
 #include "support/files.h"
 
-#include <vesk/simparam/util.h>
 #include <vesk/simparam/player_param.h>
 #include <vesk/simparam/player_type.h>
 #include <vesk/simparam/server_param.h>
+#include <vesk/simparam/util.h>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,10 @@ struct FieldLayout {
     std::size_t expected_width;
 };
 
-#define VESK_FIELD( record, field, off, width ) \
-    { #field, offsetof( rcg::record, field ), sizeof( rcg::record::field ), off, width }
+#define VESK_FIELD( record, field, off, width )                                                                        \
+    {                                                                                                                  \
+#field, offsetof( rcg::record, field ), sizeof( rcg::record::field ), off, width                               \
+    }
 
 const FieldLayout SERVER_PARAMS_LAYOUT[] = {
     VESK_FIELD( server_params_t, goal_width, 0, 4 ),
@@ -257,7 +259,7 @@ TEST( RcgRecordTest, ByteHelpers )
     EXPECT_EQ( ( Bytes{ 0x01, 0x2c } ), bytes_of( rcg::hitons( 300 ) ) );
     EXPECT_EQ( ( Bytes{ 0xff, 0xfe } ), bytes_of( rcg::hitons( -2 ) ) );
     EXPECT_EQ( -2, rcg::nstohi( rcg::hitons( -2 ) ) );
-    EXPECT_EQ( 0x1234, rcg::nstohi( rcg::hitons( 0x51234 ) ) );  // low 16 bits
+    EXPECT_EQ( 0x1234, rcg::nstohi( rcg::hitons( 0x51234 ) ) ); // low 16 bits
 
     // the long-scale value of 1.99999 is 131071 / 65536, which truncates to 31 / 16
     EXPECT_EQ( 31, rcg::nstohi( rcg::nltons( rcg::hdtonl( 1.99999 ) ) ) );
@@ -291,8 +293,16 @@ protected:
     ServerParam & SP = ServerParam::instance();
     PlayerParam & PP = PlayerParam::instance();
 
-    void SetUp() override { SP.setDefaultParam(); PP.setDefaultParam(); }
-    void TearDown() override { SP.setDefaultParam(); PP.setDefaultParam(); }
+    void SetUp() override
+    {
+        SP.setDefaultParam();
+        PP.setDefaultParam();
+    }
+    void TearDown() override
+    {
+        SP.setDefaultParam();
+        PP.setDefaultParam();
+    }
 };
 
 TEST_F( RcgConversionTest, DefaultServerParamsRoundTrip )
@@ -301,13 +311,14 @@ TEST_F( RcgConversionTest, DefaultServerParamsRoundTrip )
     std::memset( &rec, 0, sizeof( rec ) );
     SP.convertTo( rec );
 
-    EXPECT_EQ( ( Bytes{ 0x00, 0x0e, 0x05, 0x1f } ), bytes_of( rec.goal_width ) );  // 14.02
+    EXPECT_EQ( ( Bytes{ 0x00, 0x0e, 0x05, 0x1f } ), bytes_of( rec.goal_width ) ); // 14.02
     EXPECT_EQ( 300, rcg::nstohi( rec.half_time ) );
     EXPECT_TRUE( rcg::nstohb( rec.use_offside ) );
 
     // change what the record carries, then restore it from the record
     SP.parse( "(server_param (stamina_max 1)(half_time 2)(dash_power_rate 0.01)"
-              "(catchable_area_l 5)(use_offside 0)(keepaway_width 3)(port 7000))", 9.4 );
+              "(catchable_area_l 5)(use_offside 0)(keepaway_width 3)(port 7000))",
+              9.4 );
     SP.convertFrom( rec );
 
     EXPECT_EQ( 4000.0, SP.staminaMax() );
@@ -316,10 +327,9 @@ TEST_F( RcgConversionTest, DefaultServerParamsRoundTrip )
     EXPECT_EQ( 393.0 / 65536, SP.dashPowerRate() );
     EXPECT_TRUE( SP.useOffside() );
     EXPECT_EQ( 20.0, SP.keepawayWidth() );
-    EXPECT_EQ( 7000, SP.port() );  // not carried
+    EXPECT_EQ( 7000, SP.port() ); // not carried
     EXPECT_NEAR( 2.0615528, SP.catchableArea(), 1e-4 );
-    EXPECT_DOUBLE_EQ( 100.0 * SP.dashPowerRate() * SP.effortInit() / ( 1.0 - SP.playerDecay() ),
-                      SP.realSpeedMax() );
+    EXPECT_DOUBLE_EQ( 100.0 * SP.dashPowerRate() * SP.effortInit() / ( 1.0 - SP.playerDecay() ), SP.realSpeedMax() );
 }
 
 TEST_F( RcgConversionTest, ServerParamsRecordIsStable )
@@ -327,7 +337,8 @@ TEST_F( RcgConversionTest, ServerParamsRecordIsStable )
     const std::string msg = read_file( VESK_SOURCE_DIR "/tests/fixtures/server_param_full.txt" );
     SP.parse( msg.c_str(), 9.4 );
     SP.parse( "(server_param (coach_w_referee 1)(synch_mode 1)(goalie_max_moves -3)"
-              "(slowness_on_top_for_right_team 0.25))", 9.4 );
+              "(slowness_on_top_for_right_team 0.25))",
+              9.4 );
 
     rcg::server_params_t first, second;
     std::memset( &first, 0, sizeof( first ) );
@@ -368,7 +379,7 @@ TEST_F( RcgConversionTest, PlayerParamsRoundTrip )
     rcg::player_params_t rec;
     std::memset( &rec, 0, sizeof( rec ) );
     PP.convertTo( rec );
-    EXPECT_EQ( ( Bytes{ 0x6b, 0x20, 0xb5, 0x5c } ), bytes_of( rec.random_seed ) );  // 1797305692, unscaled
+    EXPECT_EQ( ( Bytes{ 0x6b, 0x20, 0xb5, 0x5c } ), bytes_of( rec.random_seed ) ); // 1797305692, unscaled
     EXPECT_EQ( ( Bytes{ 0x00, 0x12 } ), bytes_of( rec.player_types ) );
 
     PP.setDefaultParam();
@@ -399,8 +410,8 @@ TEST_F( RcgConversionTest, PlayerTypeRoundTrip )
     EXPECT_EQ( 5, u.id() );
     EXPECT_EQ( 43.5, u.staminaIncMax() );
     EXPECT_EQ( 35.0, u.extraStamina() );
-    const double got[] = { u.playerSpeedMax(), u.playerDecay(), u.inertiaMoment(), u.dashPowerRate(),
-                           u.playerSize(), u.kickableMargin(), u.kickRand(), u.effortMax(), u.effortMin() };
+    const double got[] = { u.playerSpeedMax(), u.playerDecay(), u.inertiaMoment(), u.dashPowerRate(), u.playerSize(),
+                           u.kickableMargin(), u.kickRand(),    u.effortMax(),     u.effortMin() };
     const double want[] = { 1.05, 0.45, 6.5, 0.0061, 0.28, 0.75, 0.11, 0.95, 0.55 };
     for ( std::size_t i = 0; i < std::size( want ); ++i )
     {

@@ -25,9 +25,7 @@ TEST( RCSSParamParserTest, SplitsMessageIntoTypeNameAndCleanedPairs )
     const RCSSParamParser parser( "(server_param (goal_width 14.02)(team_l_start \"\")(ball_decay 0.94))" );
 
     EXPECT_EQ( "server_param", parser.typeName() );
-    EXPECT_EQ( ( Pairs{ { "goal_width", "14.02" },
-                        { "team_l_start", "" },
-                        { "ball_decay", "0.94" } } ),
+    EXPECT_EQ( ( Pairs{ { "goal_width", "14.02" }, { "team_l_start", "" }, { "ball_decay", "0.94" } } ),
                parser.pairs() );
 }
 
@@ -38,11 +36,7 @@ TEST( RCSSParamParserTest, QuotedValuesAndBlanks )
     // second blank after the name becomes part of the value
     const RCSSParamParser parser( "(p (s \"a b\")(t 'it\\'s')(u \"x\\\"y\")(v  2))" );
 
-    EXPECT_EQ( ( Pairs{ { "s", "a b" },
-                        { "t", "it's" },
-                        { "u", "x\\" },
-                        { "v", " 2" } } ),
-               parser.pairs() );
+    EXPECT_EQ( ( Pairs{ { "s", "a b" }, { "t", "it's" }, { "u", "x\\" }, { "v", " 2" } } ), parser.pairs() );
 }
 
 TEST( RCSSParamParserTest, CleanString )
@@ -53,14 +47,14 @@ TEST( RCSSParamParserTest, CleanString )
     } cases[] = {
         { "", "" },
         { "abc", "abc" },
-        { "'", "" },                    // a lone apostrophe is both ends
+        { "'", "" }, // a lone apostrophe is both ends
         { "\"\"", "" },
         { "'a\\'b'", "a'b" },
         { "\"a\\\"b\"", "a\"b" },
-        { "'a\\\"b'", "a\\\"b" },       // only the enclosing kind is unescaped
-        { "'\\\\\\''", "'" },           // a run of backslashes before a quote goes
-        { "'a\\b'", "a\\b" },           // a backslash before anything else stays
-        { "a\\'b", "a\\'b" },           // unquoted text is left alone
+        { "'a\\\"b'", "a\\\"b" }, // only the enclosing kind is unescaped
+        { "'\\\\\\''", "'" },     // a run of backslashes before a quote goes
+        { "'a\\b'", "a\\b" },     // a backslash before anything else stays
+        { "a\\'b", "a\\'b" },     // unquoted text is left alone
         { "'abc", "'abc" },
     };
     for ( const auto & c : cases )
@@ -99,7 +93,8 @@ TEST( RCSSParamParserTest, SyntaxErrorsApplyNothing )
         EXPECT_TRUE( parser.pairs().empty() ) << c.msg;
         EXPECT_EQ( 0, a ) << c.msg;
         EXPECT_NE( std::string::npos, err.find( std::string( "***ERROR*** RCSSParamParser. " ) + c.report ) )
-            << c.msg << "\n" << err;
+            << c.msg << "\n"
+            << err;
     }
 }
 
@@ -131,8 +126,12 @@ TEST( RCSSParamParserTest, UnknownNamesAndRefusedValuesCostOnlyTheirPair )
     EXPECT_EQ( 3, a );
     EXPECT_EQ( 1.5, b );
     EXPECT_EQ( "hi there", s );
-    EXPECT_NE( std::string::npos, err.find( "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. name=[zz] value=[1]\n" ) );
-    EXPECT_NE( std::string::npos, err.find( "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. name=[b] value=[x]\n" ) );
+    EXPECT_NE(
+        std::string::npos,
+        err.find( "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. name=[zz] value=[1]\n" ) );
+    EXPECT_NE(
+        std::string::npos,
+        err.find( "***ERROR*** RCSSParamParser. unknown parameter name or invalid value. name=[b] value=[x]\n" ) );
 }
 
 TEST( RCSSParamParserTest, LongTypeNameIsCutTo31Characters )

@@ -31,42 +31,41 @@ protected:
     std::string M_err;
 
     void SetUp() override
-      {
-          // what an earlier test of this program announced is gone
-          ServerParam::instance().setDefaultParam();
-          PlayerParam::instance().setDefaultParam();
-          PlayerTypeSet::instance() = PlayerTypeSet();
-      }
+    {
+        // what an earlier test of this program announced is gone
+        ServerParam::instance().setDefaultParam();
+        PlayerParam::instance().setDefaultParam();
+        PlayerTypeSet::instance() = PlayerTypeSet();
+    }
 
     //! registers with the version, then feeds the capture one datagram per step
-    void replay( const char * version,
-                 const std::string & name )
-      {
-          start( { "-v", version } );
-          const std::vector< std::string > lines = capture( name );
-          ASSERT_GT( lines.size(), 20u ) << name;
-          ASSERT_EQ( "(init ok)", lines.front() );
-          testing::internal::CaptureStdout();
-          testing::internal::CaptureStderr();
-          for ( const std::string & line : lines )
-          {
-              feed( { line } );
-          }
-          M_err = testing::internal::GetCapturedStderr();
-          testing::internal::GetCapturedStdout();
-          sent();
-      }
+    void replay( const char * version, const std::string & name )
+    {
+        start( { "-v", version } );
+        const std::vector< std::string > lines = capture( name );
+        ASSERT_GT( lines.size(), 20u ) << name;
+        ASSERT_EQ( "(init ok)", lines.front() );
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for ( const std::string & line : lines )
+        {
+            feed( { line } );
+        }
+        M_err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        sent();
+    }
 
     //! the decisions taken at the given cycle, in order
     std::vector< GameTime > decisionsAt( const long cycle ) const
-      {
-          std::vector< GameTime > times;
-          for ( const GameTime & t : trainer.M_actions )
-          {
-              if ( t.cycle() == cycle ) times.push_back( t );
-          }
-          return times;
-      }
+    {
+        std::vector< GameTime > times;
+        for ( const GameTime & t : trainer.M_actions )
+        {
+            if ( t.cycle() == cycle ) times.push_back( t );
+        }
+        return times;
+    }
 };
 
 } // namespace

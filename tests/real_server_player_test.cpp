@@ -39,63 +39,63 @@ protected:
     std::vector< std::unique_ptr< PlayerClient > > M_players;
 
     void SetUp() override
-      {
-          RealServerFixture::SetUp();
-          ServerParam::instance().setDefaultParam();
-          PlayerParam::instance().setDefaultParam();
-          PlayerTypeSet::instance() = PlayerTypeSet();
-      }
+    {
+        RealServerFixture::SetUp();
+        ServerParam::instance().setDefaultParam();
+        PlayerParam::instance().setDefaultParam();
+        PlayerTypeSet::instance() = PlayerTypeSet();
+    }
 
     void TearDown() override
-      {
-          for ( auto & p : M_players ) p->bye();
-          M_players.clear();
-          M_server.reset();
-      }
+    {
+        for ( auto & p : M_players ) p->bye();
+        M_players.clear();
+        M_server.reset();
+    }
 
     PlayerClient & addPlayer( const std::string & team, const bool goalie, const int port = 0 )
-      {
-          M_players.emplace_back( new PlayerClient );
-          PlayerClient & p = *M_players.back();
-          EXPECT_TRUE( p.connect( "127.0.0.1", port ? port : M_server->playerPort(), team, goalie ) );
-          EXPECT_TRUE( p.waitForRegistration() ) << p.failure();
-          return p;
-      }
+    {
+        M_players.emplace_back( new PlayerClient );
+        PlayerClient & p = *M_players.back();
+        EXPECT_TRUE( p.connect( "127.0.0.1", port ? port : M_server->playerPort(), team, goalie ) );
+        EXPECT_TRUE( p.waitForRegistration() ) << p.failure();
+        return p;
+    }
 
     //! every player's reading and timer, from one thread, for msec milliseconds or until done() holds
     bool pump( const int msec, const std::function< bool() > & done = nullptr )
-      {
-          const Clock::time_point end = Clock::now() + std::chrono::milliseconds( msec );
-          std::vector< struct pollfd > fds( M_players.size() );
-          while ( Clock::now() < end )
-          {
-              if ( done && done() ) return true;
-              for ( std::size_t i = 0; i < M_players.size(); ++i ) fds[i] = { M_players[i]->fd(), POLLIN, 0 };
-              if ( ::poll( fds.data(), fds.size(), 10 ) > 0 )
-              {
-                  for ( std::size_t i = 0; i < M_players.size(); ++i )
-                  {
-                      if ( fds[i].revents & POLLIN ) M_players[i]->handleReadable();
-                  }
-              }
-              for ( auto & p : M_players ) p->handleTimer();
-          }
-          return done && done();
-      }
+    {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds( msec );
+        std::vector< struct pollfd > fds( M_players.size() );
+        while ( Clock::now() < end )
+        {
+            if ( done && done() ) return true;
+            for ( std::size_t i = 0; i < M_players.size(); ++i ) fds[i] = { M_players[i]->fd(), POLLIN, 0 };
+            if ( ::poll( fds.data(), fds.size(), 10 ) > 0 )
+            {
+                for ( std::size_t i = 0; i < M_players.size(); ++i )
+                {
+                    if ( fds[i].revents & POLLIN ) M_players[i]->handleReadable();
+                }
+            }
+            for ( auto & p : M_players ) p->handleTimer();
+        }
+        return done && done();
+    }
 
     //! until every player has read n more full states
     bool nextSteps( const long n = 1 )
-      {
-          std::vector< long > target;
-          for ( auto & p : M_players ) target.push_back( p->fullStateCount() + n );
-          return pump( 5000, [&] {
-              for ( std::size_t i = 0; i < M_players.size(); ++i )
-              {
-                  if ( M_players[i]->fullStateCount() < target[i] ) return false;
-              }
-              return true;
-          } );
-      }
+    {
+        std::vector< long > target;
+        for ( auto & p : M_players ) target.push_back( p->fullStateCount() + n );
+        return pump( 5000, [&] {
+            for ( std::size_t i = 0; i < M_players.size(); ++i )
+            {
+                if ( M_players[i]->fullStateCount() < target[i] ) return false;
+            }
+            return true;
+        } );
+    }
 };
 
 } // namespace
@@ -148,8 +148,9 @@ TEST_F( RealServerPlayerTest, BothSidesReadTheServerAndEveryCommandIsTaken )
     ASSERT_TRUE( trainer.start() );
     trainer.send( "(move (ball) -9.4 5 0 0 0)" );
     trainer.send( "(change_mode play_on)" );
-    ASSERT_TRUE( pump( 3000, [&] { return striker.gameMode().type() == GameMode::PLAY_ON
-                                          && striker.fullState().playMode() == PM_PlayOn; } ) );
+    ASSERT_TRUE( pump( 3000, [&] {
+        return striker.gameMode().type() == GameMode::PLAY_ON && striker.fullState().playMode() == PM_PlayOn;
+    } ) );
     ASSERT_TRUE( nextSteps() );
     const double dist = striker.fullState().ballPos().distance( striker.self()->pos );
     ASSERT_LT( dist, striker.playerType().kickableArea() );
@@ -176,10 +177,16 @@ TEST_F( RealServerPlayerTest, BothSidesReadTheServerAndEveryCommandIsTaken )
     // every other command, body commands one a cycle
     const std::vector< std::function< bool() > > commands = {
         [&] { return striker.turn( 45.0 ) && rival.dash( 50.0, 90.0 ); },
-        [&] { return striker.turnNeck( 30.0 ) && striker.changeView( ViewWidth::WIDE ) && rival.dashLegs( 40.0, 0.0, 60.0, -30.0 ); },
+        [&] {
+            return striker.turnNeck( 30.0 ) && striker.changeView( ViewWidth::WIDE )
+                   && rival.dashLegs( 40.0, 0.0, 60.0, -30.0 );
+        },
         [&] { return striker.pointTo( 10.0, 20.0 ) && striker.attentionTo( TeamSide::OPP, 1 ) && rival.turn( -90.0 ); },
         [&] { return striker.say( "pass (7)" ) && striker.changeFocus( 5.0, 10.0 ) && rival.tackle( 0.0 ); },
-        [&] { return striker.attentionToOff() && striker.ear( false ) && striker.ear( true, TeamSide::OUR, EarMode::COMPLETE ); },
+        [&] {
+            return striker.attentionToOff() && striker.ear( false )
+                   && striker.ear( true, TeamSide::OUR, EarMode::COMPLETE );
+        },
         [&] { return striker.senseBody() && striker.score() && striker.gaussianSee() && striker.synchSeeCommand(); },
         [&] { return striker.changeView( ViewWidth::NORMAL, ViewQuality::HIGH ) && striker.clang( 7, 8 ); },
     };
@@ -221,8 +228,8 @@ TEST_F( RealServerPlayerTest, BothSidesReadTheServerAndEveryCommandIsTaken )
     EXPECT_EQ( 2, b.changeViewCount() );
     EXPECT_EQ( 1, b.sayCount() );
     EXPECT_EQ( 1, b.changeFocusCount() );
-    EXPECT_EQ( 2, b.focusCount() );   // attentionto on and off
-    EXPECT_EQ( 2, b.armCount() );     // pointto and pointto off
+    EXPECT_EQ( 2, b.focusCount() ); // attentionto on and off
+    EXPECT_EQ( 2, b.armCount() );   // pointto and pointto off
     EXPECT_EQ( ViewWidth::NORMAL, b.viewWidth() );
     // whole degrees in the sense_body
     EXPECT_NEAR( 30.0, b.headAngle(), 1.0 );

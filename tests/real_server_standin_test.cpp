@@ -51,16 +51,16 @@ zlib_alone( const std::string & in, const bool deflating )
     z.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
     z.avail_in = static_cast< uInt >( in.size() );
     int rc = Z_OK;
-    do
-    {
+    do {
         z.next_out = buf;
         z.avail_out = sizeof( buf );
         rc = deflating ? deflate( &z, Z_SYNC_FLUSH ) : inflate( &z, Z_SYNC_FLUSH );
         out.append( reinterpret_cast< char * >( buf ), sizeof( buf ) - z.avail_out );
-    }
-    while ( rc == Z_OK && z.avail_out == 0 );
-    if ( deflating ) deflateEnd( &z );
-    else inflateEnd( &z );
+    } while ( rc == Z_OK && z.avail_out == 0 );
+    if ( deflating )
+        deflateEnd( &z );
+    else
+        inflateEnd( &z );
     return ( rc == Z_OK || rc == Z_BUF_ERROR ) ? out : std::string( "<undecodable>" );
 }
 
@@ -105,8 +105,8 @@ play_session( const int init_port, const std::string & version )
         s.texts.push_back( d.text() );
         if ( d.text() == "(ok eye off)" ) break;
     }
-    for ( const char * command : { "(change_mode play_on)", "(say hello)", "(recover)", "(team_names)",
-                                   "(check_ball)", "(look)", "(move (ball) 1 2 0 0.5 -0.25)", "(look)" } )
+    for ( const char * command : { "(change_mode play_on)", "(say hello)", "(recover)", "(team_names)", "(check_ball)",
+                                   "(look)", "(move (ball) 1 2 0 0.5 -0.25)", "(look)" } )
     {
         peer.sendText( port, command );
     }
@@ -158,7 +158,13 @@ shape( const std::string & text )
 {
     std::string out;
     std::string token;
-    auto flush = [&] { if ( ! token.empty() ) { out += shape_of( token ); token.clear(); } };
+    auto flush = [&] {
+        if ( ! token.empty() )
+        {
+            out += shape_of( token );
+            token.clear();
+        }
+    };
     for ( const char c : text )
     {
         if ( c == '(' || c == ')' || c == ' ' || c == '\n' )
@@ -250,8 +256,8 @@ picture_entries( const std::string & text )
         for ( std::size_t i = 0; i < values.size(); ++i )
         {
             // positions and speeds may happen to be whole; directions must be
-            const bool direction = ( name[0] == "p" && ( i == 4 || i == 5 ) )
-                || ( name[0] == "player" && ( i == 2 || i == 3 ) );
+            const bool direction =
+                ( name[0] == "p" && ( i == 4 || i == 5 ) ) || ( name[0] == "player" && ( i == 2 || i == 3 ) );
             const std::string s = shape_of( values[i] );
             e += ' ' + ( direction || s.compare( 0, 1, "<" ) == 0 ? s : std::string( "num" ) );
         }
@@ -377,8 +383,7 @@ compare_sessions( const Session & real, const Session & standin, const std::stri
     EXPECT_EQ( r_other, s_other );
 }
 
-class RealServerStandinTest : public ::testing::TestWithParam< const char * > {
-};
+class RealServerStandinTest : public ::testing::TestWithParam< const char * > { };
 
 } // namespace
 
@@ -416,6 +421,7 @@ TEST_P( RealServerStandinTest, SessionsAgree )
     }
 }
 
-INSTANTIATE_TEST_SUITE_P( Versions, RealServerStandinTest,
+INSTANTIATE_TEST_SUITE_P( Versions,
+                          RealServerStandinTest,
                           ::testing::Values( "9.4", "8", "7", "6" ),
                           VersionCaseName() );

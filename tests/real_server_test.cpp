@@ -12,16 +12,16 @@
 #include "support/real_server_fixture.h"
 #include "support/see_view.h"
 #include "support/test_team.h"
-#include "support/udp_relay.h"
 #include "support/text.h"
+#include "support/udp_relay.h"
 
 #include <vesk/client/basic_client.h>
 #include <vesk/trainer/trainer_agent.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -72,15 +72,17 @@ check_drill( const std::vector< RelayedDatagram > & records, const std::string &
     DrillSeen seen;
     const std::string move_player = "(move (player " + team + " 1) ";
     std::string last_move;
-    std::deque< std::string > looked_after;  // the move that each pending look follows
+    std::deque< std::string > looked_after; // the move that each pending look follows
     bool have_place = false;
     double place_dir = 0.0;
     for ( const RelayedDatagram & d : records )
     {
         if ( d.to_server )
         {
-            if ( d.look ) looked_after.push_back( last_move );
-            else if ( startsWith( d.text, "(move " ) ) last_move = d.text;
+            if ( d.look )
+                looked_after.push_back( last_move );
+            else if ( startsWith( d.text, "(move " ) )
+                last_move = d.text;
             continue;
         }
         if ( ! d.look ) continue;
@@ -198,8 +200,7 @@ referee_at( const std::vector< RelayedDatagram > & records, const std::string & 
 {
     for ( const RelayedDatagram & d : records )
     {
-        if ( ! d.to_server && startsWith( d.text, "(hear referee " )
-             && d.text.size() > mode.size() + 1
+        if ( ! d.to_server && startsWith( d.text, "(hear referee " ) && d.text.size() > mode.size() + 1
              && d.text.compare( d.text.size() - mode.size() - 1, mode.size() + 1, mode + ")" ) == 0 )
         {
             return d.at;
@@ -228,34 +229,34 @@ protected:
     std::unique_ptr< ChildProcess > M_trainer;
 
     void TearDown() override
-      {
-          for ( auto & t : M_teams ) t->stop();
-          M_trainer.reset();
-          M_relay.reset();
-          M_teams.clear();
-          M_server.reset();
-      }
+    {
+        for ( auto & t : M_teams ) t->stop();
+        M_trainer.reset();
+        M_relay.reset();
+        M_teams.clear();
+        M_server.reset();
+    }
 
     void addTeam( const std::string & name, const std::vector< PlayerPlan > & plans, const bool synchronous )
-      {
-          M_teams.emplace_back( new TestTeam( M_server->playerPort(), name, plans, synchronous ) );
-          ASSERT_TRUE( M_teams.back()->start() ) << M_teams.back()->error();
-      }
+    {
+        M_teams.emplace_back( new TestTeam( M_server->playerPort(), name, plans, synchronous ) );
+        ASSERT_TRUE( M_teams.back()->start() ) << M_teams.back()->error();
+    }
 
     //! the trainer program; through the recording relay, or straight to the server
     void startTrainer( const std::vector< std::string > & args, const bool relayed = true )
-      {
-          int port = M_server->trainerPort();
-          if ( relayed )
-          {
-              M_relay.reset( new UdpRelay( M_server->trainerPort() ) );
-              M_relay->lookAfter( "(move " );
-              port = M_relay->port();
-          }
-          std::vector< std::string > argv = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ) };
-          argv.insert( argv.end(), args.begin(), args.end() );
-          M_trainer.reset( new ChildProcess( argv ) );
-      }
+    {
+        int port = M_server->trainerPort();
+        if ( relayed )
+        {
+            M_relay.reset( new UdpRelay( M_server->trainerPort() ) );
+            M_relay->lookAfter( "(move " );
+            port = M_relay->port();
+        }
+        std::vector< std::string > argv = { ZUNO_TRAINER_BIN, "--port", std::to_string( port ) };
+        argv.insert( argv.end(), args.begin(), args.end() );
+        M_trainer.reset( new ChildProcess( argv ) );
+    }
 
     /*!
       the relay's records once the server's time_over has passed through it
@@ -263,57 +264,57 @@ protected:
       the trainer
     */
     std::vector< RelayedDatagram > recordsAfterGameEnd()
-      {
-          const auto t0 = std::chrono::steady_clock::now();
-          while ( seconds_since( t0 ) < 2.0 && referee_at( M_relay->records(), "time_over" ) < 0.0 )
-          {
-              std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
-          }
-          return M_relay->records();
-      }
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        while ( seconds_since( t0 ) < 2.0 && referee_at( M_relay->records(), "time_over" ) < 0.0 )
+        {
+            std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+        }
+        return M_relay->records();
+    }
 
     //! waits until done() holds, the trainer has ended or the time is up; the trainer's output keeps flowing
     bool runUntil( const std::function< bool() > & done, const double seconds )
-      {
-          const auto t0 = std::chrono::steady_clock::now();
-          while ( seconds_since( t0 ) < seconds )
-          {
-              if ( done() ) return true;
-              if ( M_trainer )
-              {
-                  M_trainer->drain( 20 );
-                  if ( ! M_trainer->running() ) return done();
-              }
-              else
-              {
-                  std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
-              }
-          }
-          return done();
-      }
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        while ( seconds_since( t0 ) < seconds )
+        {
+            if ( done() ) return true;
+            if ( M_trainer )
+            {
+                M_trainer->drain( 20 );
+                if ( ! M_trainer->running() ) return done();
+            }
+            else
+            {
+                std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+            }
+        }
+        return done();
+    }
 
     //! the players: MORVEL 1 next to the ball, so that the drill starts at once, and MORVEL 2 further back
     void addDrillTeam( const bool synchronous, const int players = 2 )
-      {
-          std::vector< PlayerPlan > plans = { { -0.5, 0.0, false }, { -15.0, 10.0, false } };
-          plans.resize( players );
-          addTeam( "MORVEL", plans, synchronous );
-      }
+    {
+        std::vector< PlayerPlan > plans = { { -0.5, 0.0, false }, { -15.0, 10.0, false } };
+        plans.resize( players );
+        addTeam( "MORVEL", plans, synchronous );
+    }
 
     //! a synchronous game of half_time_seconds with the referee (short_game()) and the drill's two players
     void startShortSynchronousGame( const int half_time_seconds )
-      {
-          std::vector< std::string > params = short_game( half_time_seconds );
-          params.push_back( "server::synch_mode=true" );
-          ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-          ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
-      }
+    {
+        std::vector< std::string > params = short_game( half_time_seconds );
+        params.push_back( "server::synch_mode=true" );
+        ASSERT_NO_FATAL_FAILURE( startServer( params ) );
+        ASSERT_NO_FATAL_FAILURE( addDrillTeam( true ) );
+    }
 
     //! the trainer's output where a problem shows
     std::string trainerDiagnostics( const ProcessResult & r ) const
-      {
-          return "status " + std::to_string( r.status ) + ", stderr (tail):\n" + tail( r.err, 3000 );
-      }
+    {
+        return "status " + std::to_string( r.status ) + ", stderr (tail):\n" + tail( r.err, 3000 );
+    }
 };
 
 TEST_F( RealServerTest, DrillInNormalMode )
@@ -376,9 +377,10 @@ TEST_F( RealServerTest, DrillInSynchronousModeAnswersEveryThinkOnce )
     EXPECT_EQ( std::string::npos, server_log.find( "missed a cycle" ) ) << lines_with( server_log, "missed" );
     const int thinks = check_think_done( records, false ).thinks;
     EXPECT_GE( thinks, 400 );
-    const int dones = static_cast< int >( std::count_if( records.begin(), records.end(), []( const RelayedDatagram & d ) {
-        return d.to_server && d.text == "(done)";
-    } ) );
+    const int dones =
+        static_cast< int >( std::count_if( records.begin(), records.end(), []( const RelayedDatagram & d ) {
+            return d.to_server && d.text == "(done)";
+        } ) );
     EXPECT_TRUE( dones == thinks || dones == thinks - 1 ) << thinks << " thinks, " << dones << " dones";
 }
 
@@ -451,9 +453,7 @@ TEST_F( RealServerTest, TrainerWithDefaultOptionsEndsAtTimeOver )
     EXPECT_LT( records.back().at - over, 2.0 );
 }
 
-class RealServerVersionTest : public RealServerTest,
-                              public ::testing::WithParamInterface< const char * > {
-};
+class RealServerVersionTest : public RealServerTest, public ::testing::WithParamInterface< const char * > { };
 
 TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
 {
@@ -482,7 +482,8 @@ TEST_P( RealServerVersionTest, DrillRunsToTheEndOfTheGame )
     EXPECT_EQ( "", lines_with( t.err, "error" ) );
 }
 
-INSTANTIATE_TEST_SUITE_P( Versions, RealServerVersionTest,
+INSTANTIATE_TEST_SUITE_P( Versions,
+                          RealServerVersionTest,
                           ::testing::Values( "9.4", "8", "7", "6" ),
                           VersionCaseName() );
 
@@ -513,8 +514,8 @@ TEST_F( RealServerTest, SecondTrainerIsRefused )
     // the server keeps one trainer; a second one hears why, asks again
     // while its wait lasts (the place may be coming free), and gives up
     const auto t0 = std::chrono::steady_clock::now();
-    const ProcessResult second = run_process( { ZUNO_TRAINER_BIN, "--port", std::to_string( M_server->trainerPort() ),
-                                                "--server_wait_seconds", "2" }, 12.0 );
+    const ProcessResult second = run_process(
+        { ZUNO_TRAINER_BIN, "--port", std::to_string( M_server->trainerPort() ), "--server_wait_seconds", "2" }, 12.0 );
     const double took = seconds_since( t0 );
     EXPECT_FALSE( second.timed_out );
     EXPECT_EQ( 2, second.status ) << second.err;
@@ -527,8 +528,8 @@ TEST_F( RealServerTest, SecondTrainerIsRefused )
     M_trainer->drain( 0 );
     const std::size_t before = M_trainer->out().size();
     EXPECT_TRUE( M_trainer->running() );
-    EXPECT_TRUE( runUntil( [&] { return M_trainer->out().find( "trainer: actionImpl", before ) != std::string::npos; },
-                           15.0 ) );
+    EXPECT_TRUE(
+        runUntil( [&] { return M_trainer->out().find( "trainer: actionImpl", before ) != std::string::npos; }, 15.0 ) );
 }
 
 namespace {
@@ -548,25 +549,25 @@ public:
 
 protected:
     void actionImpl() override
-      {
-          if ( ! M_asked )
-          {
-              M_asked = true;
-              client()->sendMessage( ( "(compression " + std::to_string( M_level ) + ")" ).c_str() );
-              return;
-          }
-          if ( ! client()->isCompressed() || client()->compressionLevel() != M_level ) return;
-          if ( ! M_moved )
-          {
-              M_moved = doMoveBall( M_mark, vesk::Vector2D( 0.0, 0.0 ) );
-              return;
-          }
-          if ( world().ballPos().distance( M_mark ) < 0.01 )
-          {
-              M_seen_on_mark = true;
-              client()->setServerAlive( false );
-          }
-      }
+    {
+        if ( ! M_asked )
+        {
+            M_asked = true;
+            client()->sendMessage( ( "(compression " + std::to_string( M_level ) + ")" ).c_str() );
+            return;
+        }
+        if ( ! client()->isCompressed() || client()->compressionLevel() != M_level ) return;
+        if ( ! M_moved )
+        {
+            M_moved = doMoveBall( M_mark, vesk::Vector2D( 0.0, 0.0 ) );
+            return;
+        }
+        if ( world().ballPos().distance( M_mark ) < 0.01 )
+        {
+            M_seen_on_mark = true;
+            client()->setServerAlive( false );
+        }
+    }
 };
 
 } // namespace
@@ -586,15 +587,17 @@ TEST_F( RealServerTest, CompressedSessionWithTheLibrary )
         CompressingTrainer trainer;
         trainer.M_level = level;
         const std::string port = std::to_string( M_server->trainerPort() );
-        const char * argv[] = { "trainer", "--host", "127.0.0.1", "--port", port.c_str(),
-                                "--server_wait_seconds", "1" };
+        const char * argv[] = {
+            "trainer", "--host", "127.0.0.1", "--port", port.c_str(), "--server_wait_seconds", "1"
+        };
         ASSERT_TRUE( trainer.init( &client, 7, argv ) );
 
         // a silent server ends the loop if the two sides never understand each other
         RealServer * server = M_server.get();
         std::atomic< bool > finished( false );
         std::thread watchdog( [server, &finished] {
-            for ( int i = 0; i < 200 && ! finished; ++i ) std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) );
+            for ( int i = 0; i < 200 && ! finished; ++i )
+                std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) );
             if ( ! finished ) server->kill();
         } );
         testing::internal::CaptureStdout();
@@ -615,9 +618,7 @@ TEST_F( RealServerTest, CompressedSessionWithTheLibrary )
     }
 }
 
-class RealServerLongRunTest : public RealServerTest,
-                              public ::testing::WithParamInterface< bool > {
-};
+class RealServerLongRunTest : public RealServerTest, public ::testing::WithParamInterface< bool > { };
 
 TEST_P( RealServerLongRunTest, TwentySecondsWithoutComplaints )
 {
@@ -645,7 +646,9 @@ TEST_P( RealServerLongRunTest, TwentySecondsWithoutComplaints )
     EXPECT_NE( std::string::npos, t.out.find( "trainer: actionImpl start ball" ) );
 }
 
-INSTANTIATE_TEST_SUITE_P( Modes, RealServerLongRunTest, ::testing::Values( false, true ),
+INSTANTIATE_TEST_SUITE_P( Modes,
+                          RealServerLongRunTest,
+                          ::testing::Values( false, true ),
                           []( const ::testing::TestParamInfo< bool > & info ) {
                               return std::string( info.param ? "Synchronous" : "Normal" );
                           } );

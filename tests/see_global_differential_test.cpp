@@ -37,27 +37,39 @@ seedMessages()
     std::vector< Message > seeds;
     const std::string v7 = std::string( "(see_global 300 " ) + GOALS_V7;
     const std::string v6 = std::string( "(see_global 300 " ) + GOALS_V6;
-    seeds.push_back( { v7 + " ((b) 1 2 0.5 0) ((p \"A\" 1 goalie) -50 0 0 0 45 10)"
-                       " ((p \"B\" 2) 10 5 0 0 -170 30 t))", 9.4 } );
-    seeds.push_back( { v7 + " ((b) -12.3456 7.8901 0.0341 -1.2e-3)"
-                       " ((p \"HELIOS\" 1 goalie) -49.9876 0.0012 0.0000 -0.0000 90.5 -30)"
-                       " ((p \"HELIOS\" 7) -10.25 -5.125 0.12 0.34 170 20 -90)"
-                       " ((p \"opus\" 9) 3.5 1e1 -0 0 -179.9 -0.2 45 t)"
-                       " ((p \"opus\" 11) 1.5E+1 -2.5e-1 0 0 0 0 tackle 33.3))", 9.4 } );
+    seeds.push_back( { v7
+                           + " ((b) 1 2 0.5 0) ((p \"A\" 1 goalie) -50 0 0 0 45 10)"
+                             " ((p \"B\" 2) 10 5 0 0 -170 30 t))",
+                       9.4 } );
+    seeds.push_back( { v7
+                           + " ((b) -12.3456 7.8901 0.0341 -1.2e-3)"
+                             " ((p \"HELIOS\" 1 goalie) -49.9876 0.0012 0.0000 -0.0000 90.5 -30)"
+                             " ((p \"HELIOS\" 7) -10.25 -5.125 0.12 0.34 170 20 -90)"
+                             " ((p \"opus\" 9) 3.5 1e1 -0 0 -179.9 -0.2 45 t)"
+                             " ((p \"opus\" 11) 1.5E+1 -2.5e-1 0 0 0 0 tackle 33.3))",
+                       9.4 } );
     seeds.push_back( { "(ok look 77 " + std::string( GOALS_V7 )
-                       + " ((b) 0.1000000000000000055511151231257827 -0 +.5 5.)"
-                       " ((p \"Long\" 3) 9007199254740993 1e308 -1e-320 0.30000000000000004 360 -360))",
+                           + " ((b) 0.1000000000000000055511151231257827 -0 +.5 5.)"
+                             " ((p \"Long\" 3) 9007199254740993 1e308 -1e-320 0.30000000000000004 360 -360))",
                        7.0 } );
-    seeds.push_back( { v6 + " ((ball) 1 2 0.5 0) ((player A 1 goalie) -50 0 0 0 45 10)"
-                       " ((player B 2) 10 5 0 0 -170 30))", 6.0 } );
-    seeds.push_back( { v6 + " ((ball) -1.5e1 2.25 -0.0 1e-2) ((player Lions 4) -4 1.00 0.1 -0.1 40 5)"
-                       " ((player Rovers 9) 9 2.25 0.1 -0.1 90 5))", 5.0 } );
+    seeds.push_back( { v6
+                           + " ((ball) 1 2 0.5 0) ((player A 1 goalie) -50 0 0 0 45 10)"
+                             " ((player B 2) 10 5 0 0 -170 30))",
+                       6.0 } );
+    seeds.push_back( { v6
+                           + " ((ball) -1.5e1 2.25 -0.0 1e-2) ((player Lions 4) -4 1.00 0.1 -0.1 40 5)"
+                             " ((player Rovers 9) 9 2.25 0.1 -0.1 90 5))",
+                       5.0 } );
     // as the real server writes it below protocol 7: body and neck before the velocity
-    seeds.push_back( { "(see 5 " + std::string( GOALS_V6 ) + " ((ball) 0 0 0 0)"
-                       " ((player alpha 1) -9.6237 5.50839 49 29 0.150518 0.203355)"
-                       " ((player beta 1) 3 -37 0 0 0 0))", 6.0 } );
-    seeds.push_back( { "(ok look 7 " + std::string( GOALS_V6 ) + " ((ball) 1 2 0.5 0)"
-                       " ((player alpha 1) -9.36605 5.84611 49 29 7.60134e-08 1.51396e-07))", 6.0 } );
+    seeds.push_back( { "(see 5 " + std::string( GOALS_V6 )
+                           + " ((ball) 0 0 0 0)"
+                             " ((player alpha 1) -9.6237 5.50839 49 29 0.150518 0.203355)"
+                             " ((player beta 1) 3 -37 0 0 0 0))",
+                       6.0 } );
+    seeds.push_back( { "(ok look 7 " + std::string( GOALS_V6 )
+                           + " ((ball) 1 2 0.5 0)"
+                             " ((player alpha 1) -9.36605 5.84611 49 29 7.60134e-08 1.51396e-07))",
+                       6.0 } );
 
     std::ostringstream full;
     full << v7 << " ((b) 0 0 0 0)";
@@ -65,9 +77,8 @@ seedMessages()
     {
         for ( int unum = 1; unum <= 11; ++unum )
         {
-            full << " ((p \"" << ( t == 0 ? "Lions" : "Rovers" ) << "\" " << unum
-                 << ( unum == 1 ? " goalie" : "" ) << ") " << ( t == 0 ? -unum : unum )
-                 << " " << unum * 0.5 << " 0.1 -0.1 " << unum * 10 << " 5"
+            full << " ((p \"" << ( t == 0 ? "Lions" : "Rovers" ) << "\" " << unum << ( unum == 1 ? " goalie" : "" )
+                 << ") " << ( t == 0 ? -unum : unum ) << " " << unum * 0.5 << " 0.1 -0.1 " << unum * 10 << " 5"
                  << ( unum == 7 ? " 33 t" : "" ) << ")";
         }
     }
@@ -78,20 +89,66 @@ seedMessages()
 
 //! spellings on which scanf "%lf"/"%d" and strtod part ways, and plain ones
 const char * const TRICKY_NUMBERS[] = {
-    "1e", "1e+", "1E-", "-1e-x", "0x", "-0x", "0X1P", "0x1p+", "0x.", "0x1.8p1",
-    "00x5", "-", "+", "+.", "-.", ".", ".e5", "e5", "inf", "-INF", "infx",
-    "infi", "infin", "infinit", "infinity", "INFINITYx", "nan", "-nan", "nan(",
-    "nan(1)", "NaN()", "na", "1.5.3", "5.", "+5", "-0", "-0.0", "0.000",
-    "4294967297", "2147483648", "-2147483649", "99999999999999999999",
-    "-99999999999999999999", "9007199254740993", "1e400", "-1e400", "4.9e-324",
-    "1e-400", "0.1000000000000000055511151231257827",
+    "1e",
+    "1e+",
+    "1E-",
+    "-1e-x",
+    "0x",
+    "-0x",
+    "0X1P",
+    "0x1p+",
+    "0x.",
+    "0x1.8p1",
+    "00x5",
+    "-",
+    "+",
+    "+.",
+    "-.",
+    ".",
+    ".e5",
+    "e5",
+    "inf",
+    "-INF",
+    "infx",
+    "infi",
+    "infin",
+    "infinit",
+    "infinity",
+    "INFINITYx",
+    "nan",
+    "-nan",
+    "nan(",
+    "nan(1)",
+    "NaN()",
+    "na",
+    "1.5.3",
+    "5.",
+    "+5",
+    "-0",
+    "-0.0",
+    "0.000",
+    "4294967297",
+    "2147483648",
+    "-2147483649",
+    "99999999999999999999",
+    "-99999999999999999999",
+    "9007199254740993",
+    "1e400",
+    "-1e400",
+    "4.9e-324",
+    "1e-400",
+    "0.1000000000000000055511151231257827",
     "123456789012345678901234567890123456789012345678901234567890123456789.5",
-    "t", "tackle", "g", "goalie", "12abc", "12t",
+    "t",
+    "tackle",
+    "g",
+    "goalie",
+    "12abc",
+    "12t",
 };
 
 std::vector< std::string >
-splitTokens( const std::string & s,
-             std::vector< std::size_t > * starts )
+splitTokens( const std::string & s, std::vector< std::size_t > * starts )
 {
     std::vector< std::string > tokens;
     std::size_t i = 0;
@@ -111,8 +168,7 @@ splitTokens( const std::string & s,
 
 //! one random change: truncation, byte change, token swap or number swap
 std::string
-mutate( std::string s,
-        std::mt19937 & rng )
+mutate( std::string s, std::mt19937 & rng )
 {
     static const std::string alphabet = " ()\"-+.0123456789eExXpPinatfgy\t\n";
     auto pick = [&rng]( const std::size_t n ) {
@@ -124,14 +180,14 @@ mutate( std::string s,
     }
 
     const std::size_t kind = pick( 6 );
-    switch ( kind ) {
+    switch ( kind )
+    {
     case 0: // truncation
         s.resize( pick( s.size() + 1 ) );
         break;
     case 1: // one byte changed
-        s[pick( s.size() )] = ( pick( 4 ) == 0
-                                ? static_cast< char >( 1 + pick( 255 ) )
-                                : alphabet[pick( alphabet.size() )] );
+        s[pick( s.size() )] =
+            ( pick( 4 ) == 0 ? static_cast< char >( 1 + pick( 255 ) ) : alphabet[pick( alphabet.size() )] );
         break;
     case 2: // one byte inserted or removed
         if ( pick( 2 ) == 0 )
@@ -143,7 +199,8 @@ mutate( std::string s,
             s.erase( pick( s.size() ), 1 );
         }
         break;
-    default: {
+    default:
+    {
         std::vector< std::size_t > starts;
         std::vector< std::string > tokens = splitTokens( s, &starts );
         if ( tokens.size() < 2 )
@@ -191,8 +248,7 @@ expectSame( vesk::GlobalVisualSensor & fast,
             const double version,
             int * failures )
 {
-    const std::string diff = see_global_ref::parseBoth( fast, ref, message.c_str(), version,
-                                                       vesk::GameTime( 1, 0 ) );
+    const std::string diff = see_global_ref::parseBoth( fast, ref, message.c_str(), version, vesk::GameTime( 1, 0 ) );
     if ( ! diff.empty() )
     {
         ++*failures;
@@ -210,8 +266,7 @@ TEST( SeeGlobalDifferentialTest, SeedsAgree )
         see_global_ref::Sensor ref;
         int failures = 0;
         expectSame( fast, ref, m.text, m.version, &failures );
-        EXPECT_EQ( "", see_global_ref::parseBoth( fast, ref, m.text.c_str(), m.version,
-                                                  vesk::GameTime( 2, 0 ) ) );
+        EXPECT_EQ( "", see_global_ref::parseBoth( fast, ref, m.text.c_str(), m.version, vesk::GameTime( 2, 0 ) ) );
         EXPECT_FALSE( fast.players().empty() ) << "seed must be a good message: " << m.text;
     }
 }
@@ -221,8 +276,7 @@ TEST( SeeGlobalDifferentialTest, SeedsAgree )
 // odd version 6; NUL-separated messages into one pair of sensors.
 TEST( SeeGlobalDifferentialTest, FuzzCorpusAgrees )
 {
-    const std::filesystem::path dir = std::filesystem::path( VESK_SOURCE_DIR )
-        / "fuzz" / "corpus" / "see_global_diff";
+    const std::filesystem::path dir = std::filesystem::path( VESK_SOURCE_DIR ) / "fuzz" / "corpus" / "see_global_diff";
     ASSERT_TRUE( std::filesystem::is_directory( dir ) ) << dir;
 
     int files = 0;
@@ -230,8 +284,7 @@ TEST( SeeGlobalDifferentialTest, FuzzCorpusAgrees )
     for ( const auto & entry : std::filesystem::directory_iterator( dir ) )
     {
         std::ifstream in( entry.path(), std::ios::binary );
-        const std::string data( ( std::istreambuf_iterator< char >( in ) ),
-                                std::istreambuf_iterator< char >() );
+        const std::string data( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
         if ( data.empty() )
         {
             continue;

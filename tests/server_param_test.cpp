@@ -2,9 +2,9 @@
 
 #include "support/files.h"
 
-#include <vesk/simparam/server_param.h>
 #include <vesk/param/param_map.h>
 #include <vesk/param/rcss_param_parser.h>
+#include <vesk/simparam/server_param.h>
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,7 @@ positional_words( std::string msg )
 }
 
 std::string
-join( const std::vector< std::string > & words,
-      const std::size_t count )
+join( const std::vector< std::string > & words, const std::size_t count )
 {
     std::string s;
     for ( std::size_t i = 0; i < count && i < words.size(); ++i )
@@ -59,15 +58,9 @@ class ServerParamTest : public testing::Test {
 protected:
     ServerParam & SP = ServerParam::instance();
 
-    void SetUp() override
-      {
-          SP.setDefaultParam();
-      }
+    void SetUp() override { SP.setDefaultParam(); }
 
-    void TearDown() override
-      {
-          SP.setDefaultParam();
-      }
+    void TearDown() override { SP.setDefaultParam(); }
 };
 
 TEST_F( ServerParamTest, DefaultsAndDerivedValues )
@@ -114,8 +107,7 @@ TEST_F( ServerParamTest, RegistrationOrderAndSwitches )
     EXPECT_EQ( "send_vi_step", names[113] );
     EXPECT_EQ( "pen_max_goalie_dist_x", names[175] );
     EXPECT_EQ( "pen_allow_mult_kicks", names[176] );
-    EXPECT_EQ( ( std::set< std::string >{ "wind_none", "wind_random", "coach",
-                                          "coach_w_referee", "old_coach_hear" } ),
+    EXPECT_EQ( ( std::set< std::string >{ "wind_none", "wind_random", "coach", "coach_w_referee", "old_coach_hear" } ),
                switches );
     EXPECT_EQ( 212u, std::set< std::string >( names.begin(), names.end() ).size() );
 }
@@ -210,7 +202,8 @@ TEST_F( ServerParamTest, DerivedValuesAreRecomputedFromTheirParts )
 {
     testing::internal::CaptureStderr();
     SP.parse( "(server_param (kickable_area 9.9)(control_radius_width 9.9)(kickable_margin 0.8)"
-              "(dash_power_rate 0.01)(catchable_area_l 1.5)(catchable_area_w 4)(bogus 1))", 8.0 );
+              "(dash_power_rate 0.01)(catchable_area_l 1.5)(catchable_area_w 4)(bogus 1))",
+              8.0 );
     testing::internal::GetCapturedStderr();
 
     EXPECT_DOUBLE_EQ( 0.8 + 0.085 + 0.3, SP.kickableArea() );
@@ -249,22 +242,22 @@ TEST_F( ServerParamTest, PositionalMessage )
     const std::string msg = fixture( "server_param_v7.txt" );
     EXPECT_TRUE( SP.parse( msg.c_str(), 7.0 ) );
 
-    EXPECT_DOUBLE_EQ( 14.5, SP.goalWidth() );              // 1
-    EXPECT_DOUBLE_EQ( 8000.0, SP.staminaMax() );           // 9
-    EXPECT_TRUE( SP.teamActuatorNoise() );                 // 22
-    EXPECT_DOUBLE_EQ( 0.8, SP.kickableMargin() );          // 35
-    EXPECT_EQ( 3, SP.goalieMaxMoves() );                   // 56
-    EXPECT_TRUE( SP.windNone() );                          // 59
-    EXPECT_FALSE( SP.windRandom() );                       // 60
-    EXPECT_EQ( 50, SP.simulatorStep() );                   // 71
-    EXPECT_DOUBLE_EQ( 0.2, SP.quantizeStepDirTeamR() );    // 94
-    EXPECT_TRUE( SP.oldCoachHear() );                      // 97
-    EXPECT_EQ( 50, SP.sendViStep() );                      // 98
-    EXPECT_EQ( 2, SP.startGoalL() );                       // 99
-    EXPECT_EQ( 3, SP.startGoalR() );                       // 100
-    EXPECT_TRUE( SP.fullstateL() );                        // 101
-    EXPECT_FALSE( SP.fullstateR() );                       // 102
-    EXPECT_EQ( 150, SP.dropBallTime() );                   // 103
+    EXPECT_DOUBLE_EQ( 14.5, SP.goalWidth() );           // 1
+    EXPECT_DOUBLE_EQ( 8000.0, SP.staminaMax() );        // 9
+    EXPECT_TRUE( SP.teamActuatorNoise() );              // 22
+    EXPECT_DOUBLE_EQ( 0.8, SP.kickableMargin() );       // 35
+    EXPECT_EQ( 3, SP.goalieMaxMoves() );                // 56
+    EXPECT_TRUE( SP.windNone() );                       // 59
+    EXPECT_FALSE( SP.windRandom() );                    // 60
+    EXPECT_EQ( 50, SP.simulatorStep() );                // 71
+    EXPECT_DOUBLE_EQ( 0.2, SP.quantizeStepDirTeamR() ); // 94
+    EXPECT_TRUE( SP.oldCoachHear() );                   // 97
+    EXPECT_EQ( 50, SP.sendViStep() );                   // 98
+    EXPECT_EQ( 2, SP.startGoalL() );                    // 99
+    EXPECT_EQ( 3, SP.startGoalR() );                    // 100
+    EXPECT_TRUE( SP.fullstateL() );                     // 101
+    EXPECT_FALSE( SP.fullstateR() );                    // 102
+    EXPECT_EQ( 150, SP.dropBallTime() );                // 103
 
     // 9.9 at position 52 does not survive
     EXPECT_DOUBLE_EQ( 0.8 + 0.085 + 0.3, SP.kickableArea() );
@@ -301,16 +294,13 @@ TEST_F( ServerParamTest, PositionalFailures )
     }
 
     const struct {
-        std::size_t word;   // 1-based position of the value
+        std::size_t word; // 1-based position of the value
         const char * bad;
     } bad_items[] = {
-        { 22, "true" },     // a flag written as a word
-        { 22, "2" },        // a flag other than 0 or 1
-        { 22, "-1" },
-        { 1, "nan" },
-        { 1, "1e999" },     // out of range
-        { 56, "99999999999" },
-        { 56, "x" },
+        { 22, "true" },                                      // a flag written as a word
+        { 22, "2" },                                         // a flag other than 0 or 1
+        { 22, "-1" },          { 1, "nan" }, { 1, "1e999" }, // out of range
+        { 56, "99999999999" }, { 56, "x" },
     };
     for ( const auto & b : bad_items )
     {

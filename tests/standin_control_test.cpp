@@ -23,47 +23,49 @@ struct Pitch {
     std::vector< std::string > said;
 
     explicit Pitch( const std::vector< std::string > & overrides = { "player_rand=0", "ball_rand=0", "kick_rand=0" },
-                    const int left = 1, const int right = 0, const std::uint32_t seed = 1 )
-      {
-          for ( const std::string & o : overrides ) params.override( o, false );
-          params.buildTypes( 18 );
-          FieldConfig c;
-          c.left_size = left;
-          c.right_size = right;
-          c.left_behaviour = c.right_behaviour = Behaviour::STILL;
-          c.server_models = true;
-          c.seed = seed;
-          field.reset( new Field( params, c ) );
-          // out of the way of the players the tests place: a placed player collides
-          field->moveBall( 0, 30, false, 0, 0 );
-      }
+                    const int left = 1,
+                    const int right = 0,
+                    const std::uint32_t seed = 1 )
+    {
+        for ( const std::string & o : overrides ) params.override( o, false );
+        params.buildTypes( 18 );
+        FieldConfig c;
+        c.left_size = left;
+        c.right_size = right;
+        c.left_behaviour = c.right_behaviour = Behaviour::STILL;
+        c.server_models = true;
+        c.seed = seed;
+        field.reset( new Field( params, c ) );
+        // out of the way of the players the tests place: a placed player collides
+        field->moveBall( 0, 30, false, 0, 0 );
+    }
 
     //! a client for the team, its player's index
     int join( const std::string & team = "MORVEL", const bool goalie = false, const double version = 19 )
-      {
-          int index = -1;
-          const char side = field->claimSide( team );
-          if ( ! side || field->joinClient( side, goalie, version, &index ) != Field::JOIN_OK ) return -1;
-          return index;
-      }
+    {
+        int index = -1;
+        const char side = field->claimSide( team );
+        if ( ! side || field->joinClient( side, goalie, version, &index ) != Field::JOIN_OK ) return -1;
+        return index;
+    }
 
     const Player & player( const int i ) const { return field->players()[i]; }
     void step() { field->step( said ); }
     void playOn() { field->changeMode( "play_on", said ); }
-    void place( const int i, const double x, const double y, const double body,
-                const double vx = 0.0, const double vy = 0.0 )
-      {
-          const Player & p = player( i );
-          field->movePlayer( field->teamName( p.side ), p.unum, x, y, true, body, true, vx, vy );
-      }
+    void place(
+        const int i, const double x, const double y, const double body, const double vx = 0.0, const double vy = 0.0 )
+    {
+        const Player & p = player( i );
+        field->movePlayer( field->teamName( p.side ), p.unum, x, y, true, body, true, vx, vy );
+    }
     bool heard( const std::string & text ) const
-      {
-          for ( const std::string & s : said )
-          {
-              if ( s == text ) return true;
-          }
-          return false;
-      }
+    {
+        for ( const std::string & s : said )
+        {
+            if ( s == text ) return true;
+        }
+        return false;
+    }
 };
 
 constexpr double RAD = M_PI / 180.0;
@@ -71,7 +73,7 @@ constexpr double RAD = M_PI / 180.0;
 //! the real server's defaults: every noise on
 const std::vector< std::string > DEFAULT_NOISE;
 
-}
+} // namespace
 
 TEST( StandinControl, ClientsJoinAsOnTheRealServer )
 {
@@ -88,12 +90,12 @@ TEST( StandinControl, ClientsJoinAsOnTheRealServer )
         char side;
         int unum;
     } joins[] = {
-        { "RIVALS", false, Field::JOIN_OK, 'r', 2 },       // a field player skips the goalie's number
-        { "RIVALS", true, Field::JOIN_OK, 'r', 1 },        // a goalie takes its team's goalie
+        { "RIVALS", false, Field::JOIN_OK, 'r', 2 }, // a field player skips the goalie's number
+        { "RIVALS", true, Field::JOIN_OK, 'r', 1 },  // a goalie takes its team's goalie
         { "RIVALS", false, Field::JOIN_NO_PLAYER, 'r', 0 },
-        { "NEWTEAM", false, Field::JOIN_OK, 'l', 1 },      // a new name takes the free side
-        { "MORVEL", false, Field::JOIN_NO_TEAM, 0, 0 },    // which is no longer MORVEL
-        { "NEWTEAM", true, Field::JOIN_OK, 'l', 2 },       // a team without goalie: the lowest free number keeps goal
+        { "NEWTEAM", false, Field::JOIN_OK, 'l', 1 },   // a new name takes the free side
+        { "MORVEL", false, Field::JOIN_NO_TEAM, 0, 0 }, // which is no longer MORVEL
+        { "NEWTEAM", true, Field::JOIN_OK, 'l', 2 },    // a team without goalie: the lowest free number keeps goal
         { "NEWTEAM", true, Field::JOIN_NO_PLAYER, 'l', 0 },
         { "NEWTEAM", false, Field::JOIN_OK, 'l', 3 },
         { "NEWTEAM", false, Field::JOIN_NO_PLAYER, 'l', 0 },
@@ -137,7 +139,7 @@ TEST( StandinControl, DashTurnAndKickFollowTheRealModels )
     const struct {
         const char * what;
         double power, dir;
-        char leg;                 //!< 0: both legs; 'l' then the right leg's power is right_power
+        char leg; //!< 0: both legs; 'l' then the right leg's power is right_power
         double right_power;
         double dx, dy, body;
     } dashes[] = {
@@ -177,7 +179,9 @@ TEST( StandinControl, DashTurnAndKickFollowTheRealModels )
     }
 
     // a turn is the moment divided by 1 + inertia_moment x speed
-    const struct { double moment, speed, turned; } turns[] = {
+    const struct {
+        double moment, speed, turned;
+    } turns[] = {
         { 60, 0, 60 }, { 60, 0.2, 30 }, { 200, 0.4, 60 }, { -90, 0, -90 }, { 90, 1.0, 15 },
     };
     for ( const auto & t : turns )
@@ -324,7 +328,7 @@ TEST( StandinControl, AGoalieCatchesMovesAndKicksAsTheRefereeAllows )
         const char * what;
         bool goalie;
         double ball_x;
-        const char * mode;     //!< the mode after the catch
+        const char * mode; //!< the mode after the catch
         int catches;
     } cases[] = {
         { "a goalie in its penalty area", true, -44.8, "free_kick_l", 1 },
@@ -469,23 +473,56 @@ TEST( StandinControl, MessagesHaveEachProtocolsFormat )
         const char * sense_body;
         const char * fullstate;
     } formats[] = {
-        { 3, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0) (kick 0) (dash 0) (turn 0) (say 0))", "" },
-        { 5, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) (ball 0 0 0 0) (l_1 -10 5 0 0 0 0 8000 1 1))" },
-        { 6, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) (ball 0 0 0 0) (l_1 -10 5 0 0 0 0 8000 1 1))" },
-        { 7, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) (ball 0 0 0 0) (l_1 -10 5 0 0 0 0 8000 1 1))" },
-        { 8, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1)))" },
-        { 12, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1)))" },
-        { 13, "(sense_body 0 (view_mode high normal) (stamina 8000 1 130600) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1 130600)))" },
-        { 14, "(sense_body 0 (view_mode high normal) (stamina 8000 1 130600) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none) (foul (charged 0) (card none)))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1 130600)))" },
-        { 18, "(sense_body 0 (view_mode high normal) (stamina 8000 1 130600) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (change_focus 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none) (foul (charged 0) (card none)) (focus_point 0 0))",
-          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0 0) (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (focus_point 0 0) (stamina 8000 1 1 130600)))" },
+        { 3, "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0) (kick 0) (dash 0) (turn 0) (say 0))",
+          "" },
+        { 5,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0) (head_angle 0) (kick 0) (dash 0) (turn 0) "
+          "(say 0) (turn_neck 0))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) (ball 0 0 0 0) (l_1 -10 5 0 0 0 0 8000 "
+          "1 1))" },
+        { 6,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn "
+          "0) (say 0) (turn_neck 0))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) (ball 0 0 0 0) (l_1 -10 5 0 0 0 0 8000 "
+          "1 1))" },
+        { 7,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn "
+          "0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (score 0 0) (ball 0 0 0 0) (l_1 -10 5 0 0 0 0 8000 "
+          "1 1))" },
+        { 8,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn "
+          "0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) "
+          "(count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires "
+          "0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1)))" },
+        { 12,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1) (speed 0 0) (head_angle 0) (kick 0) (dash 0) (turn "
+          "0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) "
+          "(count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires "
+          "0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1)))" },
+        { 13,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1 130600) (speed 0 0) (head_angle 0) (kick 0) (dash 0) "
+          "(turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) "
+          "(count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires "
+          "0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1 130600)))" },
+        { 14,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1 130600) (speed 0 0) (head_angle 0) (kick 0) (dash 0) "
+          "(turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (arm (movable 0) (expires 0) (target 0 0) "
+          "(count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) (collision none) (foul (charged "
+          "0) (card none)))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0) (arm (movable 0) (expires "
+          "0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (stamina 8000 1 1 130600)))" },
+        { 18,
+          "(sense_body 0 (view_mode high normal) (stamina 8000 1 130600) (speed 0 0) (head_angle 0) (kick 0) (dash 0) "
+          "(turn 0) (say 0) (turn_neck 0) (catch 0) (move 1) (change_view 0) (change_focus 0) (arm (movable 0) "
+          "(expires 0) (target 0 0) (count 0)) (focus (target none) (count 0)) (tackle (expires 0) (count 0)) "
+          "(collision none) (foul (charged 0) (card none)) (focus_point 0 0))",
+          "(fullstate 0 (pmode before_kick_off) (vmode high normal) (count 0 0 0 0 1 0 0 0 0) (arm (movable 0) "
+          "(expires 0) (target 0 0) (count 0)) (score 0 0) ((b) 0 0 0 0) ((p l 1 0) -10 5 0 0 0 0 (focus_point 0 0) "
+          "(stamina 8000 1 1 130600)))" },
     };
     for ( const auto & m : formats )
     {

@@ -23,7 +23,7 @@ config( std::vector< Placement > placements = {} )
     return c;
 }
 
-}
+} // namespace
 
 TEST( StandinField, ClockStandsBeforeKickOffAndBallFollowsDecayAndSpeedLimit )
 {
@@ -74,7 +74,11 @@ TEST( StandinField, KickableAreaFollowsThePlayerType )
     int wide = -1;
     for ( const PlayerTypeValues & t : params.types() )
     {
-        if ( t.kickable_margin > 0.7 + 1.0e-3 ) { wide = t.id; break; }
+        if ( t.kickable_margin > 0.7 + 1.0e-3 )
+        {
+            wide = t.id;
+            break;
+        }
     }
     ASSERT_GE( wide, 0 );
     EXPECT_EQ( edge.changePlayerType( "MORVEL", 1, wide ), Field::MOVE_OK );
@@ -145,7 +149,7 @@ duel( const Behaviour left, const Behaviour right )
     return c;
 }
 
-}
+} // namespace
 
 TEST( StandinField, BallOverALineGetsTheRealRefereesCall )
 {
@@ -154,25 +158,44 @@ TEST( StandinField, BallOverALineGetsTheRealRefereesCall )
     params.buildTypes( 18 );
     const struct {
         const char * name;
-        char toucher;   // the side that kicked the ball last, 0 for nobody
-        Vec ball;       // where the trainer then puts the ball, and its velocity
+        char toucher; // the side that kicked the ball last, 0 for nobody
+        Vec ball;     // where the trainer then puts the ball, and its velocity
         Vec vel;
         const char * said;
         const char * mode;
-        Vec placed;     // where the referee puts the ball
+        Vec placed; // where the referee puts the ball
     } cases[] = {
-        { "untouched over a touch line", 0, { 10, 33 }, { 0, 0.6 },
-          "3 drop_ball|3 play_on", "play_on", { 10, 34 } },
+        { "untouched over a touch line", 0, { 10, 33 }, { 0, 0.6 }, "3 drop_ball|3 play_on", "play_on", { 10, 34 } },
         { "left touched last", 'l', { 10, 33 }, { 0, 0.6 }, "3 kick_in_r", "kick_in_r", { 10, 34 } },
         { "right touched last", 'r', { -20, -33 }, { 0, -0.6 }, "3 kick_in_l", "kick_in_l", { -20, -34 } },
-        { "untouched beside the right goal", 0, { 51.5, 20 }, { 0.6, 0 },
-          "3 goal_kick_r", "goal_kick_r", { 47, 9.16 } },
-        { "an attacker touched it last", 'l', { 51.5, -20 }, { 0.6, 0 },
-          "3 goal_kick_r", "goal_kick_r", { 47, -9.16 } },
-        { "a defender touched it last", 'r', { 51.5, 20 }, { 0.6, 0 },
-          "3 corner_kick_l", "corner_kick_l", { 51.5, 33 } },
-        { "left defender, left goal line", 'l', { -51.5, -20 }, { -0.6, 0 },
-          "3 corner_kick_r", "corner_kick_r", { -51.5, -33 } },
+        { "untouched beside the right goal",
+          0,
+          { 51.5, 20 },
+          { 0.6, 0 },
+          "3 goal_kick_r",
+          "goal_kick_r",
+          { 47, 9.16 } },
+        { "an attacker touched it last",
+          'l',
+          { 51.5, -20 },
+          { 0.6, 0 },
+          "3 goal_kick_r",
+          "goal_kick_r",
+          { 47, -9.16 } },
+        { "a defender touched it last",
+          'r',
+          { 51.5, 20 },
+          { 0.6, 0 },
+          "3 corner_kick_l",
+          "corner_kick_l",
+          { 51.5, 33 } },
+        { "left defender, left goal line",
+          'l',
+          { -51.5, -20 },
+          { -0.6, 0 },
+          "3 corner_kick_r",
+          "corner_kick_r",
+          { -51.5, -33 } },
         { "into the right goal", 0, { 51.5, 0 }, { 0.6, 0 }, "3 goal_l_1", "goal_l", { 52.664, 0 } },
         { "inside the post", 'r', { -51.5, 7.05 }, { -0.6, 0 }, "3 goal_r_1", "goal_r", { -52.664, 7.05 } },
         { "just wide of the post", 0, { 51.5, 7.1 }, { 0.6, 0 }, "3 goal_kick_r", "goal_kick_r", { 47, 9.16 } },
@@ -260,9 +283,9 @@ TEST( StandinField, EachModeRunsOrStopsTheClockAsTheRealServerDoes )
     const struct {
         const char * mode;
         Vec ball;
-        const char * announced;   // when the trainer sets the mode
-        long pause;               // steps with the clock standing; 0: the clock runs
-        const char * next;        // what ends the pause
+        const char * announced; // when the trainer sets the mode
+        long pause;             // steps with the clock standing; 0: the clock runs
+        const char * next;      // what ends the pause
     } cases[] = {
         { "kick_in_l", { 10, 34 }, "0 kick_in_l", 0, "" },
         { "drop_ball", { 10, 0 }, "0 drop_ball", 0, "" },
@@ -312,8 +335,7 @@ TEST( StandinField, SetPlaysNobodyTakesAndAStuckBallAreDropped )
         // the timer runs from the step after the trainer's change
         { "kick in", "kick_in_l", { 10, 34 }, "100 drop_ball|100 play_on", { 10, 34 } },
         // a goal kick's drop ball goes out of the penalty area
-        { "goal kick", "goal_kick_r", { 47, 9.16 }, "100 drop_ball|100 play_on",
-          { 36.0 - 1.0e-10, 20.16 + 1.0e-10 } },
+        { "goal kick", "goal_kick_r", { 47, 9.16 }, "100 drop_ball|100 play_on", { 36.0 - 1.0e-10, 20.16 + 1.0e-10 } },
         // the ball lies within 3 m of where it was for drop_ball_time cycles
         { "stuck where it was", "play_on", { 0, 0 }, "100 drop_ball|100 play_on", { 0, 0 } },
         { "stuck after a move", "play_on", { 10, 10 }, "101 drop_ball|101 play_on", { 10, 10 } },
@@ -348,12 +370,12 @@ TEST( StandinField, KicksFollowTheRealKickRate )
     params.buildTypes( 18 );
     const struct {
         const char * name;
-        Vec ball;          // the kicker stands at the centre facing the right goal
+        Vec ball; // the kicker stands at the centre facing the right goal
         Vec vel;
-        Vec mate;          // a teammate, or far behind
-        double shoot;      // --shoot-distance
-        double speed;      // ball speed reported after the kick step
-        double dir;        // its direction, degrees
+        Vec mate;     // a teammate, or far behind
+        double shoot; // --shoot-distance
+        double speed; // ball speed reported after the kick step
+        double dir;   // its direction, degrees
     } cases[] = {
         // full power, touching the body straight ahead: 100 * 0.027 = ball_accel_max
         { "touching, ahead", { 0.385, 0 }, { 0, 0 }, { -30, 0 }, 200, 2.7 * 0.94, 0.0 },
@@ -364,7 +386,11 @@ TEST( StandinField, KicksFollowTheRealKickRate )
         // beyond the kickable area nothing happens
         { "out of reach", { 1.086, 0 }, { 0, 0 }, { -30, 0 }, 200, 0.0, 0.0 },
         // a moving ball: full power towards the goal, added to its velocity
-        { "moving ball", { 0.385, 0 }, { 0, 1 }, { -30, 0 }, 200,
+        { "moving ball",
+          { 0.385, 0 },
+          { 0, 1 },
+          { -30, 0 },
+          200,
           std::hypot( 1.0 - 2.7 / std::sqrt( 10.0 ), 8.1 / std::sqrt( 10.0 ) ) * 0.94,
           std::atan2( 1.0 - 2.7 / std::sqrt( 10.0 ), 8.1 / std::sqrt( 10.0 ) ) * 180.0 / 3.14159265358979323846 },
         // far from goal: a pass to the teammate ahead, just fast enough to pass it
@@ -392,8 +418,8 @@ TEST( StandinField, KicksFollowTheRealKickRate )
         if ( c.speed > 0.0 )
         {
             EXPECT_EQ( field.kicks(), 1 );
-            EXPECT_NEAR( std::atan2( field.ballVel().y, field.ballVel().x ) * 180.0 / 3.14159265358979323846,
-                         c.dir, 1.0e-6 );
+            EXPECT_NEAR( std::atan2( field.ballVel().y, field.ballVel().x ) * 180.0 / 3.14159265358979323846, c.dir,
+                         1.0e-6 );
         }
     }
 }
@@ -406,7 +432,7 @@ TEST( StandinField, GoalieCatchesInItsAreaHoldsThenTheBallIsDropped )
         Vec goalie;
         Vec ball;
         Vec vel;
-        const char * said;       // up to the first referee message, at most 20 steps
+        const char * said; // up to the first referee message, at most 20 steps
         int catches;
     } cases[] = {
         { "caught", "1", { 50, 0 }, { 44, 0 }, { 2, 0 }, "2 goalie_catch_ball_r|2 free_kick_r", 1 },

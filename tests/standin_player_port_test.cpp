@@ -29,7 +29,7 @@ namespace {
 struct Standin : StandInWithPlayers {
     explicit Standin( const std::vector< std::string > & args )
         : StandInWithPlayers( STANDIN_SERVER_BIN, { "--step", "20", "--time-limit", "60", "--players", "still" }, args )
-      { }
+    { }
 };
 
 //! the next datagram whose text starts with prefix; the others are skipped
@@ -70,7 +70,7 @@ cycle_of( const std::string & sense_body )
     return std::atol( sense_body.c_str() + 12 );
 }
 
-}
+} // namespace
 
 TEST( StandinPlayerPort, RegistersPlayersOnPortsOfTheirOwnAsTheRealServer )
 {
@@ -82,12 +82,13 @@ TEST( StandinPlayerPort, RegistersPlayersOnPortsOfTheirOwnAsTheRealServer )
     const struct {
         const char * init;
         const char * reply;
-        const char * param_of_version;  //!< a parameter the server_param names, or "" for none
-        const char * param_not_named;   //!< one it does not name yet
+        const char * param_of_version; //!< a parameter the server_param names, or "" for none
+        const char * param_not_named;  //!< one it does not name yet
         bool synch_see;
     } joins[] = {
         { "(init MORVEL (version 19))", "(init l 1 before_kick_off)", "(side_dash_rate 0.4)", "", true },
-        { "(init RIVALS (version 8) (goalie))", "(init r 1 before_kick_off)", "(ball_decay 0.94)", "(side_dash_rate ", false },
+        { "(init RIVALS (version 8) (goalie))", "(init r 1 before_kick_off)", "(ball_decay 0.94)", "(side_dash_rate ",
+          false },
         { "(init MORVEL (version 6))", "(init l 2 before_kick_off)", "", "(server_param", false },
     };
     std::vector< std::unique_ptr< UdpPeer > > players;
@@ -121,13 +122,17 @@ TEST( StandinPlayerPort, RegistersPlayersOnPortsOfTheirOwnAsTheRealServer )
             EXPECT_EQ( server_param.find( j.param_not_named ), std::string::npos );
         }
         EXPECT_EQ( synch_see, j.synch_see );
-        EXPECT_TRUE( server.process->waitFor( std::string( "team " ) + j.init[6] + ( j.init[6] == 'M' ? "ORVEL" : "IVALS" ), 5.0 ) );
+        EXPECT_TRUE( server.process->waitFor(
+            std::string( "team " ) + j.init[6] + ( j.init[6] == 'M' ? "ORVEL" : "IVALS" ), 5.0 ) );
     }
     EXPECT_TRUE( server.process->waitFor( "side l unum 1 version 19 port ", 5.0 ) );
     EXPECT_TRUE( server.process->waitFor( "side r unum 1 goalie version 8 port ", 5.0 ) );
 
     // refusals, in the real server's words, from the player port
-    const struct { const char * text; const char * reply; } refusals[] = {
+    const struct {
+        const char * text;
+        const char * reply;
+    } refusals[] = {
         { "(init MORVEL (version 19))", "(error no_more_player_or_goalie_or_illegal_client_version)" },
         { "(init OTHER (version 19))", "(error no_more_team)" },
         { "(init RIVALS (version 25))", "(error no_more_player_or_goalie_or_illegal_client_version)" },
@@ -221,8 +226,8 @@ TEST( StandinPlayerPort, SynchronousStepsGoOnAfterTheThinkTimeOut )
 TEST( StandinPlayerPort, PlayersHearTheRefereeAndTheTrainerAndGetTheFullStateAsked )
 {
     // synchronous, so that nothing steps while the trainer speaks
-    Standin server( { "--sync", "--think-timeout", "60000", "--left-size", "1", "--right-size", "1",
-                      "--server-param", "fullstate_r=1" } );
+    Standin server( { "--sync", "--think-timeout", "60000", "--left-size", "1", "--right-size", "1", "--server-param",
+                      "fullstate_r=1" } );
     ASSERT_GT( server.player_port, 0 );
     UdpPeer trainer;
     const int trainer_port = register_trainer( trainer, server.trainer_port );
@@ -310,7 +315,7 @@ TEST( StandinPlayerPort, BadInputIsAnsweredAsTheRealServerDoesAndChangesNothing 
     const std::string illegal = "(error illegal_command_form)";
     const struct {
         std::string bytes;
-        std::string reply;  //!< "" for none
+        std::string reply; //!< "" for none
     } inputs[] = {
         { std::string( "(dash 1e999)" ) + '\0', illegal },
         { std::string( "(move nan nan)" ) + '\0', illegal },

@@ -43,9 +43,8 @@ constexpr double ABS_TOL = 1e-4;
 constexpr double REL_TOL = 1e-5;
 
 //! the server parameters of both runs: synchronous, the referee on, no noise
-const std::vector< std::string > QUIET = {
-    "player_rand=0", "ball_rand=0", "kick_rand=0", "fullstate_l=1", "fullstate_r=1", "drop_ball_time=10000"
-};
+const std::vector< std::string > QUIET = { "player_rand=0", "ball_rand=0",   "kick_rand=0",
+                                           "fullstate_l=1", "fullstate_r=1", "drop_ball_time=10000" };
 
 struct Step {
     std::vector< std::string > trainer;
@@ -65,7 +64,9 @@ reset( const double px, const double py, const double body, const double bx, con
 }
 
 void
-add( std::vector< Step > & steps, const std::string & what, const std::vector< std::string > & trainer,
+add( std::vector< Step > & steps,
+     const std::string & what,
+     const std::vector< std::string > & trainer,
      const std::vector< std::string > & commands )
 {
     steps.push_back( { trainer, {}, what } );
@@ -78,11 +79,20 @@ dynamics_script()
 {
     std::vector< Step > steps;
     std::vector< std::string > dashes;
-    const struct { const char * command; int times; } runs[] = {
-        { "(dash 100)", 5 }, { "(dash 50)", 3 }, { "(dash 100 90)", 3 }, { "(dash 80 -45)", 2 },
-        { "(dash 100 180)", 3 }, { "(dash 30 135)", 2 }, { "(dash 100 -90)", 2 }, { "", 3 },
-        { "(dash -60)", 1 }, { "(dash 70 44.6)", 2 }, { "(dash (l 100 0) (r 40 0))", 2 }
-    };
+    const struct {
+        const char * command;
+        int times;
+    } runs[] = { { "(dash 100)", 5 },
+                 { "(dash 50)", 3 },
+                 { "(dash 100 90)", 3 },
+                 { "(dash 80 -45)", 2 },
+                 { "(dash 100 180)", 3 },
+                 { "(dash 30 135)", 2 },
+                 { "(dash 100 -90)", 2 },
+                 { "", 3 },
+                 { "(dash -60)", 1 },
+                 { "(dash 70 44.6)", 2 },
+                 { "(dash (l 100 0) (r 40 0))", 2 } };
     for ( const auto & r : runs )
     {
         for ( int i = 0; i < r.times; ++i ) dashes.push_back( r.command );
@@ -93,10 +103,10 @@ dynamics_script()
            "(dash 60 30)", "(turn 45)", "(dash 100)", "(turn -120)", "(turn_neck 40)", "(turn_neck 70)", "", "" } );
 
     // kicks with the ball at several places around a body turned by 30 degrees
-    const struct { double x, y, power, dir; } kicks[] = {
-        { 0.5, 0.0, 100, 0 }, { 0.3, 0.6, 60, 45 }, { -0.6, 0.2, 100, -90 }, { 0.9, -0.3, 30, 120 },
-        { 0.2, -0.8, 100, 10 }, { 0.7, 0.1, 80, -30 }, { 1.2, 0.0, 100, 0 }, { 0.4, 0.0, -50, 0 }
-    };
+    const struct {
+        double x, y, power, dir;
+    } kicks[] = { { 0.5, 0.0, 100, 0 },   { 0.3, 0.6, 60, 45 },  { -0.6, 0.2, 100, -90 }, { 0.9, -0.3, 30, 120 },
+                  { 0.2, -0.8, 100, 10 }, { 0.7, 0.1, 80, -30 }, { 1.2, 0.0, 100, 0 },    { 0.4, 0.0, -50, 0 } };
     for ( const auto & k : kicks )
     {
         const double a = 30.0 * M_PI / 180.0;
@@ -146,7 +156,8 @@ protocol_script()
 {
     return {
         { { "(change_mode before_kick_off)" }, { "(move -10 5)", "(move -5 3)" }, "before the kick-off" },
-        { {}, { "(turn_neck 30)(change_view wide)(pointto 8 20)", "(attentionto opp 1)(change_view narrow high)" },
+        { {},
+          { "(turn_neck 30)(change_view wide)(pointto 8 20)", "(attentionto opp 1)(change_view narrow high)" },
           "before the kick-off" },
         { { "(change_mode kick_off_l)", "(move (ball) -9.6 5)" }, { "(turn 20)", "(dash 100)" }, "kick-off" },
         { {}, { "(kick 50 0)", "(turn 40)" }, "kick-off" },
@@ -165,7 +176,9 @@ struct Played {
 };
 
 Played
-play( const int player_port, const int trainer_port, const std::vector< std::string > & inits,
+play( const int player_port,
+      const int trainer_port,
+      const std::vector< std::string > & inits,
       const std::vector< Step > & steps )
 {
     Played run;
@@ -214,16 +227,20 @@ quiet_args( std::vector< std::string > args )
 struct Standin : StandInWithPlayers {
     explicit Standin( const std::vector< std::string > & args )
         : StandInWithPlayers( STANDIN_SERVER_BIN,
-                              { "--sync", "--think-timeout", "5000", "--time-limit", "120",
-                                "--players", "still", "--game-length", "100000" },
+                              { "--sync", "--think-timeout", "5000", "--time-limit", "120", "--players", "still",
+                                "--game-length", "100000" },
                               quiet_args( args ) )
-      { }
+    { }
 };
 
 //! the steps played on the real server (binary), then on the stand-in with standin_args
 void
-play_both( const std::string & binary, const std::vector< std::string > & inits, const std::vector< Step > & steps,
-           const std::vector< std::string > & standin_args, Played * real_run, Played * standin_run )
+play_both( const std::string & binary,
+           const std::vector< std::string > & inits,
+           const std::vector< Step > & steps,
+           const std::vector< std::string > & standin_args,
+           Played * real_run,
+           Played * standin_run )
 {
     RealServer real( real_params( QUIET ) );
     ASSERT_TRUE( real.start( binary ) ) << real.error();
@@ -297,9 +314,11 @@ compare_runs( const Played & real, const Played & standin, const std::vector< St
             SCOPED_TRACE( steps[c].what + ", step " + std::to_string( c ) + ", player " + std::to_string( i )
                           + ( i < steps[c].players.size() ? ": " + steps[c].players[i] : std::string() ) );
             EXPECT_EQ( "", compare_messages( r.sense_body, s.sense_body, ABS_TOL, REL_TOL, &largest ) )
-                << r.sense_body << "\n" << s.sense_body;
+                << r.sense_body << "\n"
+                << s.sense_body;
             EXPECT_EQ( "", compare_messages( r.fullstate, s.fullstate, ABS_TOL, REL_TOL, &largest ) )
-                << r.fullstate << "\n" << s.fullstate;
+                << r.fullstate << "\n"
+                << s.fullstate;
             EXPECT_EQ( r.hears, s.hears );
             EXPECT_EQ( r.replies, s.replies );
             if ( ::testing::Test::HasFailure() ) return largest;
@@ -334,15 +353,15 @@ TEST( StandinRealDynamics, PlayersMoveAsOnTheRealServer )
         double stamina = 8000.0;
         double effort = 1.0;
         const std::string & body = s.cycles[c][0].sense_body;
-        std::sscanf( body.c_str() + std::min( body.size(), body.find( "(stamina " ) ), "(stamina %lf %lf", &stamina, &effort );
+        std::sscanf( body.c_str() + std::min( body.size(), body.find( "(stamina " ) ), "(stamina %lf %lf", &stamina,
+                     &effort );
         tired = tired || ( stamina < 100.0 && effort < 0.7 );
     }
     EXPECT_TRUE( caught );
     EXPECT_TRUE( tired );
 }
 
-class StandinRealProtocol : public ::testing::TestWithParam< const char * > {
-};
+class StandinRealProtocol : public ::testing::TestWithParam< const char * > { };
 
 TEST_P( StandinRealProtocol, MessagesMatchTheRealServer )
 {
@@ -361,6 +380,7 @@ TEST_P( StandinRealProtocol, MessagesMatchTheRealServer )
     compare_runs( r, s, steps );
 }
 
-INSTANTIATE_TEST_SUITE_P( Versions, StandinRealProtocol,
+INSTANTIATE_TEST_SUITE_P( Versions,
+                          StandinRealProtocol,
                           ::testing::Values( "19", "14", "13", "12", "8", "7", "6", "5", "3" ),
                           VersionCaseName() );

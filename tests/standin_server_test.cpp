@@ -56,112 +56,113 @@ private:
 
 public:
     explicit Standin( const std::vector< std::string > & extra )
-      {
-          std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg",
-                                              "--step", "10", "--time-limit", "60" };
-          args.insert( args.end(), extra.begin(), extra.end() );
-          int out[2];
-          if ( ::pipe( out ) != 0 ) return;
-          M_pid = ::fork();
-          if ( M_pid == 0 )
-          {
-              ::dup2( out[1], 1 );
-              ::close( out[0] );
-              ::close( out[1] );
-              std::vector< char * > argv;
-              for ( std::string & a : args ) argv.push_back( &a[0] );
-              argv.push_back( nullptr );
-              ::execv( argv[0], argv.data() );
-              ::_exit( 127 );
-          }
-          ::close( out[1] );
-          M_out = out[0];
-          M_port = vesk_test::standinPort( readLine( 5000 ) + '\n' );
-      }
+    {
+        std::vector< std::string > args = { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--step", "10",
+                                            "--time-limit",     "60" };
+        args.insert( args.end(), extra.begin(), extra.end() );
+        int out[2];
+        if ( ::pipe( out ) != 0 ) return;
+        M_pid = ::fork();
+        if ( M_pid == 0 )
+        {
+            ::dup2( out[1], 1 );
+            ::close( out[0] );
+            ::close( out[1] );
+            std::vector< char * > argv;
+            for ( std::string & a : args ) argv.push_back( &a[0] );
+            argv.push_back( nullptr );
+            ::execv( argv[0], argv.data() );
+            ::_exit( 127 );
+        }
+        ::close( out[1] );
+        M_out = out[0];
+        M_port = vesk_test::standinPort( readLine( 5000 ) + '\n' );
+    }
 
     ~Standin()
-      {
-          if ( M_pid > 0 && M_status < 0 )
-          {
-              ::kill( M_pid, SIGKILL );
-              ::waitpid( M_pid, nullptr, 0 );
-          }
-          if ( M_out >= 0 ) ::close( M_out );
-      }
+    {
+        if ( M_pid > 0 && M_status < 0 )
+        {
+            ::kill( M_pid, SIGKILL );
+            ::waitpid( M_pid, nullptr, 0 );
+        }
+        if ( M_out >= 0 ) ::close( M_out );
+    }
 
     int port() const { return M_port; }
 
     //! one line of standard output without its newline; empty at time-out or end
     std::string readLine( const int timeout_ms )
-      {
-          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
-          for ( ;; )
-          {
-              const std::string::size_type nl = M_pending.find( '\n' );
-              if ( nl != std::string::npos )
-              {
-                  const std::string line = M_pending.substr( 0, nl );
-                  M_pending.erase( 0, nl + 1 );
-                  return line;
-              }
-              const long left = std::chrono::duration_cast< std::chrono::milliseconds >(
-                  end - std::chrono::steady_clock::now() ).count();
-              if ( left <= 0 ) return std::string();
-              pollfd p = { M_out, POLLIN, 0 };
-              if ( ::poll( &p, 1, static_cast< int >( left ) ) <= 0 ) continue;
-              char buf[4096];
-              const ssize_t n = ::read( M_out, buf, sizeof( buf ) );
-              if ( n <= 0 ) return std::string();
-              M_pending.append( buf, static_cast< std::size_t >( n ) );
-          }
-      }
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+        for ( ;; )
+        {
+            const std::string::size_type nl = M_pending.find( '\n' );
+            if ( nl != std::string::npos )
+            {
+                const std::string line = M_pending.substr( 0, nl );
+                M_pending.erase( 0, nl + 1 );
+                return line;
+            }
+            const long left =
+                std::chrono::duration_cast< std::chrono::milliseconds >( end - std::chrono::steady_clock::now() )
+                    .count();
+            if ( left <= 0 ) return std::string();
+            pollfd p = { M_out, POLLIN, 0 };
+            if ( ::poll( &p, 1, static_cast< int >( left ) ) <= 0 ) continue;
+            char buf[4096];
+            const ssize_t n = ::read( M_out, buf, sizeof( buf ) );
+            if ( n <= 0 ) return std::string();
+            M_pending.append( buf, static_cast< std::size_t >( n ) );
+        }
+    }
 
     //! the rest of standard output, up to the end of the process's output
     std::string readAll( const int timeout_ms )
-      {
-          std::string all;
-          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
-          while ( std::chrono::steady_clock::now() < end )
-          {
-              pollfd p = { M_out, POLLIN, 0 };
-              if ( ::poll( &p, 1, 50 ) <= 0 ) continue;
-              char buf[4096];
-              const ssize_t n = ::read( M_out, buf, sizeof( buf ) );
-              if ( n <= 0 ) break;
-              M_pending.append( buf, static_cast< std::size_t >( n ) );
-          }
-          all.swap( M_pending );
-          return all;
-      }
+    {
+        std::string all;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+        while ( std::chrono::steady_clock::now() < end )
+        {
+            pollfd p = { M_out, POLLIN, 0 };
+            if ( ::poll( &p, 1, 50 ) <= 0 ) continue;
+            char buf[4096];
+            const ssize_t n = ::read( M_out, buf, sizeof( buf ) );
+            if ( n <= 0 ) break;
+            M_pending.append( buf, static_cast< std::size_t >( n ) );
+        }
+        all.swap( M_pending );
+        return all;
+    }
 
     //! ends the server as Ctrl-C does (its files complete) and returns the exit status
     int stop( const int timeout_ms = 5000 )
-      {
-          if ( M_pid > 0 && M_status < 0 ) ::kill( M_pid, SIGINT );
-          return wait( timeout_ms );
-      }
+    {
+        if ( M_pid > 0 && M_status < 0 ) ::kill( M_pid, SIGINT );
+        return wait( timeout_ms );
+    }
 
     //! exit status, or -1 when the process is still running after the time-out
     int wait( const int timeout_ms )
-      {
-          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
-          while ( M_status < 0 && std::chrono::steady_clock::now() < end )
-          {
-              int status = 0;
-              if ( ::waitpid( M_pid, &status, WNOHANG ) == M_pid )
-              {
-                  M_status = WIFEXITED( status ) ? WEXITSTATUS( status ) : 128;
-                  break;
-              }
-              ::usleep( 10000 );
-          }
-          return M_status;
-      }
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+        while ( M_status < 0 && std::chrono::steady_clock::now() < end )
+        {
+            int status = 0;
+            if ( ::waitpid( M_pid, &status, WNOHANG ) == M_pid )
+            {
+                M_status = WIFEXITED( status ) ? WEXITSTATUS( status ) : 128;
+                break;
+            }
+            ::usleep( 10000 );
+        }
+        return M_status;
+    }
 };
 
 struct Datagram {
     std::string raw;
-    std::string text;  //!< up to the first NUL
+    std::string text; //!< up to the first NUL
     int port = -1;
     std::string address;
 };
@@ -172,51 +173,58 @@ private:
     int M_fd = -1;
 
 public:
-    Udp() : M_fd( vesk_test::open_loopback_socket() ) { }
-    ~Udp() { if ( M_fd >= 0 ) ::close( M_fd ); }
+    Udp()
+        : M_fd( vesk_test::open_loopback_socket() )
+    { }
+    ~Udp()
+    {
+        if ( M_fd >= 0 ) ::close( M_fd );
+    }
 
     void sendRaw( const std::string & bytes, const int port )
-      {
-          vesk_test::send_loopback( M_fd, port, bytes.data(), bytes.size() );
-      }
+    {
+        vesk_test::send_loopback( M_fd, port, bytes.data(), bytes.size() );
+    }
 
     void send( const std::string & text, const int port ) { sendRaw( text + '\0', port ); }
 
     bool recv( Datagram * d, const int timeout_ms )
-      {
-          pollfd p = { M_fd, POLLIN, 0 };
-          if ( ::poll( &p, 1, timeout_ms ) <= 0 ) return false;
-          std::vector< char > buf( 70000 );
-          sockaddr_in from;
-          socklen_t len = sizeof( from );
-          const ssize_t n = ::recvfrom( M_fd, buf.data(), buf.size(), 0,
-                                        reinterpret_cast< sockaddr * >( &from ), &len );
-          if ( n < 0 ) return false;
-          d->raw.assign( buf.data(), static_cast< std::size_t >( n ) );
-          d->text.assign( d->raw.c_str(), strnlen( d->raw.c_str(), d->raw.size() ) );
-          d->port = ntohs( from.sin_port );
-          char addr[INET_ADDRSTRLEN] = { 0 };
-          inet_ntop( AF_INET, &from.sin_addr, addr, sizeof( addr ) );
-          d->address = addr;
-          return true;
-      }
+    {
+        pollfd p = { M_fd, POLLIN, 0 };
+        if ( ::poll( &p, 1, timeout_ms ) <= 0 ) return false;
+        std::vector< char > buf( 70000 );
+        sockaddr_in from;
+        socklen_t len = sizeof( from );
+        const ssize_t n = ::recvfrom( M_fd, buf.data(), buf.size(), 0, reinterpret_cast< sockaddr * >( &from ), &len );
+        if ( n < 0 ) return false;
+        d->raw.assign( buf.data(), static_cast< std::size_t >( n ) );
+        d->text.assign( d->raw.c_str(), strnlen( d->raw.c_str(), d->raw.size() ) );
+        d->port = ntohs( from.sin_port );
+        char addr[INET_ADDRSTRLEN] = { 0 };
+        inet_ntop( AF_INET, &from.sin_addr, addr, sizeof( addr ) );
+        d->address = addr;
+        return true;
+    }
 
     //! the next datagram whose text begins with prefix (others are skipped)
     bool recvPrefix( const std::string & prefix, Datagram * d, const int timeout_ms = 2000 )
-      {
-          const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
-          while ( std::chrono::steady_clock::now() < end )
-          {
-              if ( recv( d, 50 ) && startsWith( d->text, prefix ) ) return true;
-          }
-          return false;
-      }
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( timeout_ms );
+        while ( std::chrono::steady_clock::now() < end )
+        {
+            if ( recv( d, 50 ) && startsWith( d->text, prefix ) ) return true;
+        }
+        return false;
+    }
 };
 
 //! registers and reads the parameter messages; returns the dedicated port
 int
-register_trainer( Udp & udp, Standin & server, const std::string & version = "9.4",
-                  std::vector< Datagram > * params = nullptr, const int param_messages = 2 + 18 )
+register_trainer( Udp & udp,
+                  Standin & server,
+                  const std::string & version = "9.4",
+                  std::vector< Datagram > * params = nullptr,
+                  const int param_messages = 2 + 18 )
 {
     udp.send( "(init (version " + version + "))", server.port() );
     Datagram d;
@@ -238,30 +246,36 @@ struct ZStream {
 
     explicit ZStream( const bool deflate_side )
         : deflating( deflate_side )
-      {
-          std::memset( &s, 0, sizeof( s ) );
-          if ( deflating ) deflateInit( &s, 6 );
-          else inflateInit( &s );
-      }
-    ~ZStream() { if ( deflating ) deflateEnd( &s ); else inflateEnd( &s ); }
+    {
+        std::memset( &s, 0, sizeof( s ) );
+        if ( deflating )
+            deflateInit( &s, 6 );
+        else
+            inflateInit( &s );
+    }
+    ~ZStream()
+    {
+        if ( deflating )
+            deflateEnd( &s );
+        else
+            inflateEnd( &s );
+    }
 
     std::string run( const std::string & in )
-      {
-          std::string out;
-          s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
-          s.avail_in = static_cast< uInt >( in.size() );
-          unsigned char buf[16384];
-          do
-          {
-              s.next_out = buf;
-              s.avail_out = sizeof( buf );
-              const int rc = deflating ? deflate( &s, Z_SYNC_FLUSH ) : inflate( &s, Z_SYNC_FLUSH );
-              out.append( reinterpret_cast< char * >( buf ), sizeof( buf ) - s.avail_out );
-              if ( rc != Z_OK ) break;
-          }
-          while ( s.avail_out == 0 );
-          return out;
-      }
+    {
+        std::string out;
+        s.next_in = reinterpret_cast< Bytef * >( const_cast< char * >( in.data() ) );
+        s.avail_in = static_cast< uInt >( in.size() );
+        unsigned char buf[16384];
+        do {
+            s.next_out = buf;
+            s.avail_out = sizeof( buf );
+            const int rc = deflating ? deflate( &s, Z_SYNC_FLUSH ) : inflate( &s, Z_SYNC_FLUSH );
+            out.append( reinterpret_cast< char * >( buf ), sizeof( buf ) - s.avail_out );
+            if ( rc != Z_OK ) break;
+        } while ( s.avail_out == 0 );
+        return out;
+    }
 };
 
 struct Ball {
@@ -279,15 +293,14 @@ read_see_global( const std::string & text, long * cycle, Ball * ball, std::vecto
     *ball = { std::stod( m[2] ), std::stod( m[3] ) };
     static const std::regex player( "\\(\\(p \"[^\"]+\" \\d+( goalie)?\\) (\\S+) (\\S+) " );
     players->clear();
-    for ( auto it = std::sregex_iterator( text.begin(), text.end(), player );
-          it != std::sregex_iterator(); ++it )
+    for ( auto it = std::sregex_iterator( text.begin(), text.end(), player ); it != std::sregex_iterator(); ++it )
     {
         players->push_back( { std::stod( ( *it )[2] ), std::stod( ( *it )[3] ) } );
     }
     return true;
 }
 
-}
+} // namespace
 
 TEST( StandinServer, HandshakeLooksLikeTheRealServer )
 {
@@ -467,7 +480,8 @@ TEST( StandinServer, OlderVersionsGetOlderFormats )
             EXPECT_EQ( tokens[71], "10" );    // simulator_step
             EXPECT_EQ( tokens[88], "-1" );    // quantize_step_dir, unused
             EXPECT_EQ( tokens[103], "100)" ); // drop_ball_time
-            EXPECT_EQ( params[1].text, "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
+            EXPECT_EQ( params[1].text,
+                       "(player_param 18 3 1 0 0 0 -0.1 0.1 25 0 0 -100 -0.1 0.1 1 0 50 -0.004 -0.004)" );
             EXPECT_EQ( params[2].text, "(player_type 0 1.05 45 0.4 5 0.006 0.3 0.7 0.1 50 1 0.6)" );
         }
 
@@ -477,13 +491,14 @@ TEST( StandinServer, OlderVersionsGetOlderFormats )
         Datagram d;
         ASSERT_TRUE( udp.recvPrefix( v7 ? "(see_global " : "(see ", &d ) );
         EXPECT_TRUE( v7 || params.empty() );
-        const std::string expected = v7
-            ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
-            : "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
+        const std::string expected =
+            v7 ? "(see_global 0 ((g r) 52.5 0) ((g l) -52.5 0) ((b) 0 0 0 0) ((p \"MORVEL\" 1) -0.5 0 0 0 0 0)"
+               : "(see 0 ((goal r) 52.5 0) ((goal l) -52.5 0) ((ball) 0 0 0 0) ((player MORVEL 1) -0.5 0 0 0 0 0)";
         EXPECT_TRUE( startsWith( d.text, expected ) ) << d.text;
-        EXPECT_NE( d.text.find( v7 ? "((p \"RIVALS\" 1 goalie) 50 0 0 0 180 0)"
-                                   : "((player RIVALS 1) 50 0 180 0 0 0)" ),
-                   std::string::npos ) << d.text;
+        EXPECT_NE(
+            d.text.find( v7 ? "((p \"RIVALS\" 1 goalie) 50 0 0 0 180 0)" : "((player RIVALS 1) 50 0 180 0 0 0)" ),
+            std::string::npos )
+            << d.text;
     }
 }
 
@@ -564,8 +579,7 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
 {
     const std::string record = temp_path( "record.txt" );
     const std::string svg = temp_path( "run.svg" );
-    Standin server( { "--game-length", "12", "--place", "l,1,8,0", "--step", "5",
-                      "--record", record, "--svg", svg } );
+    Standin server( { "--game-length", "12", "--place", "l,1,8,0", "--step", "5", "--record", record, "--svg", svg } );
     Udp udp;
     const int port = register_trainer( udp, server );
     ASSERT_GT( port, 0 );
@@ -574,9 +588,9 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     udp.send( "(eye on)", port );
     Datagram d;
     ASSERT_TRUE( udp.recvPrefix( "(see_global 0 ", &d ) );
-    udp.send( "(move (ball) 0 0 0 0 0)", port );   // a reset
+    udp.send( "(move (ball) 0 0 0 0 0)", port ); // a reset
     udp.send( "(change_mode play_on)", port );
-    udp.send( "(move (ball) 0 0 0 2 0)", port );   // a launch
+    udp.send( "(move (ball) 0 0 0 2 0)", port ); // a launch
 
     // the cycle from which a player can kick the ball, as the trainer sees it
     long first_kickable = -1;
@@ -607,7 +621,9 @@ TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
     EXPECT_NE( out.find( "standin: time_over at cycle 12\n" ), std::string::npos ) << out;
     EXPECT_NE( out.find( "standin: summary cycles=12 resets=1 launches=1 kickable=1 " ), std::string::npos ) << out;
     EXPECT_NE( out.find( "standin: launch 1 cycle=0 x=0.0 y=0.0 speed=2.0 dir=0.0 kickable_after="
-                         + std::to_string( first_kickable ) + "\n" ), std::string::npos ) << out;
+                         + std::to_string( first_kickable ) + "\n" ),
+               std::string::npos )
+        << out;
     EXPECT_NE( out.find( "standin: exit 0 (game over)" ), std::string::npos ) << out;
 
     const std::string lines = read_file( record );
@@ -631,48 +647,71 @@ TEST( StandinServer, FaultOptionsDoWhatTheySay )
         bool ( *shows )( const std::vector< Datagram > & );
     };
     const Case cases[] = {
-        { { "--drop", "1" }, true,
-          []( const std::vector< Datagram > & all ) { return all.empty(); } },
-        { { "--duplicate", "1" }, false,
+        { { "--drop", "1" }, true, []( const std::vector< Datagram > & all ) { return all.empty(); } },
+        { { "--duplicate", "1" },
+          false,
           []( const std::vector< Datagram > & all ) {
-              return all.size() >= 2 && all[0].raw == all[1].raw && startsWith( all[0].text, "(server_param " ); } },
-        { { "--reorder", "1" }, false,
+              return all.size() >= 2 && all[0].raw == all[1].raw && startsWith( all[0].text, "(server_param " );
+          } },
+        { { "--reorder", "1" },
+          false,
           []( const std::vector< Datagram > & all ) {
               return all.size() >= 2 && startsWith( all[0].text, "(player_param " )
-                  && startsWith( all[1].text, "(server_param " ); } },
-        { { "--truncate", "1" }, false,
+                     && startsWith( all[1].text, "(server_param " );
+          } },
+        { { "--truncate", "1" },
+          false,
           []( const std::vector< Datagram > & all ) {
               return all.size() >= 2 && all[0].text.size() < all[1].text.size()
-                  && startsWith( all[1].text, all[0].text ); } },
-        { { "--bad-params", "1" }, false,
+                     && startsWith( all[1].text, all[0].text );
+          } },
+        { { "--bad-params", "1" },
+          false,
           []( const std::vector< Datagram > & all ) {
               return ! all.empty() && all[0].text.find( "(ball_decay 0.94)" ) == std::string::npos
-                  && startsWith( all[0].text, "(server_param (audio_cut_dist " ); } },
-        { { "--oversize", "1" }, true,
+                     && startsWith( all[0].text, "(server_param (audio_cut_dist " );
+          } },
+        { { "--oversize", "1" },
+          true,
           []( const std::vector< Datagram > & all ) {
-              for ( const Datagram & d : all ) if ( d.raw.size() > 8192 ) return true;
-              return false; } },
-        { { "--bad-numbers", "1" }, true,
+              for ( const Datagram & d : all )
+                  if ( d.raw.size() > 8192 ) return true;
+              return false;
+          } },
+        { { "--bad-numbers", "1" },
+          true,
           []( const std::vector< Datagram > & all ) {
-              static const std::regex bad( "see_global.* (-?nan|-?inf|-?1e999|NaN|Infinity|\\d{11,}|-?1e308|-1.7e308|4.9e-324|-2147483649)[ )]" );
-              for ( const Datagram & d : all ) if ( std::regex_search( d.text, bad ) ) return true;
-              return false; } },
-        { { "--garbage", "1" }, true,
+              static const std::regex bad(
+                  "see_global.* (-?nan|-?inf|-?1e999|NaN|Infinity|\\d{11,}|-?1e308|-1.7e308|4.9e-324|-2147483649)[ "
+                  ")]" );
+              for ( const Datagram & d : all )
+                  if ( std::regex_search( d.text, bad ) ) return true;
+              return false;
+          } },
+        { { "--garbage", "1" },
+          true,
           []( const std::vector< Datagram > & all ) {
               for ( const Datagram & d : all )
               {
                   if ( d.raw.empty() || d.raw.back() != '\0' || d.text.empty() || d.text.back() != ')' ) return true;
               }
-              return false; } },
-        { { "--spoof", "1" }, true,
+              return false;
+          } },
+        { { "--spoof", "1" },
+          true,
           []( const std::vector< Datagram > & all ) {
-              for ( const Datagram & d : all ) if ( d.address == "127.0.0.2" ) return true;
-              return false; } },
-        { { "--silent-after", "5" }, true,
+              for ( const Datagram & d : all )
+                  if ( d.address == "127.0.0.2" ) return true;
+              return false;
+          } },
+        { { "--silent-after", "5" },
+          true,
           []( const std::vector< Datagram > & all ) {
               int pictures = 0;
-              for ( const Datagram & d : all ) if ( startsWith( d.text, "(see_global " ) ) ++pictures;
-              return pictures > 0 && pictures <= 5; } },
+              for ( const Datagram & d : all )
+                  if ( startsWith( d.text, "(see_global " ) ) ++pictures;
+              return pictures > 0 && pictures <= 5;
+          } },
     };
 
     for ( const Case & c : cases )
@@ -710,8 +749,12 @@ TEST( StandinServer, SurvivesHostileDatagrams )
     Standin server( {} );
     Udp udp;
     const std::string hostile[] = {
-        std::string(), std::string( 1, '\0' ), std::string( 60000, '(' ),
-        std::string( "(init (version 1e999))" ) + '\0', "(init (version 9.4", "\xff\xfe\x00\x01",
+        std::string(),
+        std::string( 1, '\0' ),
+        std::string( 60000, '(' ),
+        std::string( "(init (version 1e999))" ) + '\0',
+        "(init (version 9.4",
+        "\xff\xfe\x00\x01",
         std::string( "(move (ball) 1e308 -1e308 0 1e308 1e308)" ) + '\0',
         std::string( "(move (player MORVEL 1) 1 1 inf)" ) + '\0',
         std::string( "(move (player MORVEL 99999999999999) 1 1)" ) + '\0',
@@ -723,7 +766,8 @@ TEST( StandinServer, SurvivesHostileDatagrams )
 
     for ( const std::string & h : hostile ) udp.sendRaw( h, server.port() ); // before registration
     Datagram d;
-    while ( udp.recv( &d, 100 ) ) { }
+    while ( udp.recv( &d, 100 ) )
+    { }
 
     const int port = register_trainer( udp, server );
     ASSERT_GT( port, 0 );
@@ -735,7 +779,8 @@ TEST( StandinServer, SurvivesHostileDatagrams )
             udp.sendRaw( h, port );
         }
     }
-    while ( udp.recv( &d, 100 ) ) { }
+    while ( udp.recv( &d, 100 ) )
+    { }
 
     // the batch may have left compression on, so ask the init port: the
     // process is alive and still knows its trainer
@@ -750,15 +795,14 @@ namespace {
 
 //! what a trainer sees of one player in a v7 see_global
 struct Seen {
-    std::string name;  //!< "TEAM UNUM"
+    std::string name; //!< "TEAM UNUM"
     double x;
     double y;
 };
 
 //! cycle, ball and players of a v7 see_global
 bool
-read_picture( const std::string & text, long * cycle, Ball * ball, Ball * ball_vel,
-              std::vector< Seen > * players )
+read_picture( const std::string & text, long * cycle, Ball * ball, Ball * ball_vel, std::vector< Seen > * players )
 {
     std::smatch m;
     static const std::regex head( "^\\(see_global (\\d+) .*\\(\\(b\\) (\\S+) (\\S+) (\\S+) (\\S+)\\)" );
@@ -768,11 +812,10 @@ read_picture( const std::string & text, long * cycle, Ball * ball, Ball * ball_v
     *ball_vel = { std::stod( m[4] ), std::stod( m[5] ) };
     static const std::regex player( "\\(\\(p \"([^\"]+)\" (\\d+)(?: goalie)?\\) (\\S+) (\\S+) " );
     players->clear();
-    for ( auto it = std::sregex_iterator( text.begin(), text.end(), player );
-          it != std::sregex_iterator(); ++it )
+    for ( auto it = std::sregex_iterator( text.begin(), text.end(), player ); it != std::sregex_iterator(); ++it )
     {
-        players->push_back( { ( *it )[1].str() + ' ' + ( *it )[2].str(),
-                              std::stod( ( *it )[3] ), std::stod( ( *it )[4] ) } );
+        players->push_back(
+            { ( *it )[1].str() + ' ' + ( *it )[2].str(), std::stod( ( *it )[3] ), std::stod( ( *it )[4] ) } );
     }
     return true;
 }
@@ -791,8 +834,8 @@ struct Script {
 
 //! how a scripted game ended, as a trainer sees it
 struct Outcome {
-    std::string referee;  //!< the first referee text after play_on, "" for none
-    std::string reached;  //!< the first player to reach the ball after the start, "" for none
+    std::string referee; //!< the first referee text after play_on, "" for none
+    std::string reached; //!< the first player to reach the ball after the start, "" for none
     double ball_speed = -1.0;
 };
 
@@ -804,8 +847,10 @@ Outcome
 play_script( const Script & script, const bool sync )
 {
     std::vector< std::string > args = script.args;
-    if ( sync ) args.insert( args.end(), { "--sync", "--think-timeout", "60000" } );
-    else args.insert( args.end(), { "--step", "5" } );
+    if ( sync )
+        args.insert( args.end(), { "--sync", "--think-timeout", "60000" } );
+    else
+        args.insert( args.end(), { "--step", "5" } );
     Standin server( args );
     Udp udp;
     Outcome out;
@@ -820,7 +865,7 @@ play_script( const Script & script, const bool sync )
     for ( const std::string & c : script.commands ) udp.send( c, port );
     if ( sync ) udp.send( "(done)", port );
 
-    bool started = false;     // a picture of play on has come
+    bool started = false; // a picture of play on has come
     bool anybody_at_ball = true;
     while ( udp.recv( &d, 2000 ) )
     {
@@ -863,16 +908,16 @@ play_script( const Script & script, const bool sync )
     return out;
 }
 
-}
+} // namespace
 
 TEST( StandinServer, ScriptedGamesEndAsScriptedInBothClockModes )
 {
-    const std::vector< std::string > penalty = {
-        "--players", "kick", "--left-size", "1", "--right-size", "1", "--right-goalie", "1",
-        "--place", "l,1,40,0" };
-    const std::vector< std::string > pass = {
-        "--players", "kick", "--left-size", "2", "--right-size", "2", "--right-goalie", "1",
-        "--place", "l,1,-20,0", "--place", "l,2,0,0" };
+    const std::vector< std::string > penalty = { "--players",    "kick",    "--left-size",    "1",
+                                                 "--right-size", "1",       "--right-goalie", "1",
+                                                 "--place",      "l,1,40,0" };
+    const std::vector< std::string > pass = { "--players",    "kick",      "--left-size",    "2",
+                                              "--right-size", "2",         "--right-goalie", "1",
+                                              "--place",      "l,1,-20,0", "--place",        "l,2,0,0" };
     auto with = []( std::vector< std::string > base, const std::vector< std::string > & more ) {
         base.insert( base.end(), more.begin(), more.end() );
         return base;
@@ -880,32 +925,44 @@ TEST( StandinServer, ScriptedGamesEndAsScriptedInBothClockModes )
     const struct {
         Script script;
         const char * referee;
-        const char * reached;   // nullptr: not checked
+        const char * reached; // nullptr: not checked
     } cases[] = {
         // a shot from 12 m past a goalie who does not move
-        { { "goal", with( penalty, { "--right-players", "still", "--place", "r,1,52,3" } ),
-            { "(move (ball) 40.4 0)", "(change_mode play_on)" }, 40 },
-          "goal_l_1", "" },
+        { { "goal",
+            with( penalty, { "--right-players", "still", "--place", "r,1,52,3" } ),
+            { "(move (ball) 40.4 0)", "(change_mode play_on)" },
+            40 },
+          "goal_l_1",
+          "" },
         // the same shot at a goalie on its line
-        { { "save", with( penalty, { "--right-players", "chase", "--place", "r,1,52,0" } ),
-            { "(move (ball) 40.4 0)", "(change_mode play_on)" }, 40 },
-          "goalie_catch_ball_r", nullptr },
+        { { "save",
+            with( penalty, { "--right-players", "chase", "--place", "r,1,52,0" } ),
+            { "(move (ball) 40.4 0)", "(change_mode play_on)" },
+            40 },
+          "goalie_catch_ball_r",
+          nullptr },
         // a launched ball over the goal line beside the goal, nobody near
-        { { "out", { "--players", "still" },
-            { "(change_mode play_on)", "(move (ball) 40 20 0 2.5 0)" }, 40 },
-          "goal_kick_r", "" },
+        { { "out", { "--players", "still" }, { "(change_mode play_on)", "(move (ball) 40 20 0 2.5 0)" }, 40 },
+          "goal_kick_r",
+          "" },
         // a slow ball that nobody reaches
-        { { "time-out", { "--players", "still" },
-            { "(change_mode play_on)", "(move (ball) 0 20 0 0.8 0)" }, 70 },
-          "", "" },
+        { { "time-out", { "--players", "still" }, { "(change_mode play_on)", "(move (ball) 0 20 0 0.8 0)" }, 70 },
+          "",
+          "" },
         // a pass to the teammate ahead, the opponents standing
-        { { "pass", with( pass, { "--right-players", "still" } ),
-            { "(move (ball) -19.6 0)", "(change_mode play_on)" }, 25 },
-          "", "MORVEL 2" },
+        { { "pass",
+            with( pass, { "--right-players", "still" } ),
+            { "(move (ball) -19.6 0)", "(change_mode play_on)" },
+            25 },
+          "",
+          "MORVEL 2" },
         // the same pass, an opponent in its way running for it
-        { { "interception", with( pass, { "--right-players", "chase", "--place", "r,2,-10,0.5" } ),
-            { "(move (ball) -19.6 0)", "(change_mode play_on)" }, 25 },
-          "", "RIVALS 2" },
+        { { "interception",
+            with( pass, { "--right-players", "chase", "--place", "r,2,-10,0.5" } ),
+            { "(move (ball) -19.6 0)", "(change_mode play_on)" },
+            25 },
+          "",
+          "RIVALS 2" },
     };
     for ( const auto & c : cases )
     {
@@ -932,9 +989,8 @@ TEST( StandinServer, SameSeedSynchronousGamesAreIdentical )
     // spread over the goal: the kick noise, the aims and the catches all
     // come from the seed
     auto game = []( const char * seed ) {
-        Standin server( { "--sync", "--think-timeout", "60000", "--players", "kick",
-                          "--shot-spread", "10", "--left-size", "3", "--right-size", "3",
-                          "--game-length", "250", "--seed", seed } );
+        Standin server( { "--sync", "--think-timeout", "60000", "--players", "kick", "--shot-spread", "10",
+                          "--left-size", "3", "--right-size", "3", "--game-length", "250", "--seed", seed } );
         Udp udp;
         std::string transcript;
         const int port = register_trainer( udp, server );
@@ -994,8 +1050,10 @@ TEST( StandinServer, DropInLosesTheTrainersDatagramsAfterItsInit )
         std::string line;
         while ( std::getline( lines, line ) )
         {
-            if ( vesk_test::endsWith( line, " <dropped> (check_ball)" ) ) ++dropped;
-            else if ( vesk_test::endsWith( line, " (check_ball)" ) ) ++handled;
+            if ( vesk_test::endsWith( line, " <dropped> (check_ball)" ) )
+                ++dropped;
+            else if ( vesk_test::endsWith( line, " (check_ball)" ) )
+                ++handled;
             eye_lost = eye_lost || vesk_test::endsWith( line, " <dropped> (eye on)" );
         }
         EXPECT_EQ( dropped + handled, sent );
@@ -1020,9 +1078,9 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
     // a synchronous penalty past a goalie who stays where he is: the shot,
     // the goal, the pause with the clock standing
     const std::string path = temp_path( "game.log" );
-    Standin server( { "--sync", "--think-timeout", "60000", "--players", "kick", "--left-size", "1",
-                      "--right-size", "1", "--right-players", "still", "--place", "l,1,40,0", "--place", "r,1,52,3",
-                      "--game-log", path } );
+    Standin server( { "--sync", "--think-timeout", "60000", "--players", "kick", "--left-size", "1", "--right-size",
+                      "1", "--right-players", "still", "--place", "l,1,40,0", "--place", "r,1,52,3", "--game-log",
+                      path } );
     Udp udp;
     const int port = register_trainer( udp, server );
     ASSERT_GT( port, 0 );
@@ -1036,7 +1094,7 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
 
     const std::size_t steps = 40;
     std::vector< std::string > pictures;
-    std::vector< std::string > heard;   // "CYCLE TEXT"
+    std::vector< std::string > heard; // "CYCLE TEXT"
     while ( udp.recv( &d, 2000 ) )
     {
         if ( d.text == "(think)" )
@@ -1089,7 +1147,7 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
         for ( std::size_t p = 0; p < players.size(); ++p )
         {
             EXPECT_EQ( players[p].name, std::string( s.players[p].side == 'l' ? "MORVEL " : "RIVALS " )
-                       + std::to_string( s.players[p].unum ) );
+                                            + std::to_string( s.players[p].unum ) );
             EXPECT_EQ( s.players[p].pos, vesk::Vector2D( players[p].x, players[p].y ) );
         }
         if ( i > 0 && s.cycle == log.states()[first + i - 1].cycle )
@@ -1098,7 +1156,7 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
             ++stood;
         }
     }
-    EXPECT_GT( stood, 10 );  // after the goal
+    EXPECT_GT( stood, 10 ); // after the goal
     const vesk_test::LogPlayer * goalie = log.states().back().player( 'r', 1 );
     ASSERT_NE( goalie, nullptr );
     EXPECT_TRUE( goalie->goalie );
@@ -1114,8 +1172,9 @@ TEST( StandinServer, GameLogShowsWhatTheSeeGlobalsShowed )
         said.push_back( std::to_string( a.cycle ) + ' ' + a.text );
     }
     EXPECT_EQ( said, heard );
-    EXPECT_NE( std::find( said.begin(), said.end(), std::to_string( log.states()[first + steps - 1].cycle ) + " goal_l_1" ),
-               said.end() );
+    EXPECT_NE(
+        std::find( said.begin(), said.end(), std::to_string( log.states()[first + steps - 1].cycle ) + " goal_l_1" ),
+        said.end() );
     std::remove( path.c_str() );
 }
 
@@ -1132,8 +1191,8 @@ TEST( StandinServer, GameLogThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn )
     for ( const auto & c : cases )
     {
         SCOPED_TRACE( c.path );
-        vesk_test::ChildProcess server( { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--step", "10",
-                                          "--time-limit", "60", "--game-log", c.path } );
+        vesk_test::ChildProcess server( { STANDIN_SERVER_BIN, "--port", "0", "--no-svg", "--step", "10", "--time-limit",
+                                          "60", "--game-log", c.path } );
         const int server_port = vesk_test::waitForStandinPort( server );
         server.drain( 100 );
         ASSERT_GT( server_port, 0 ) << server.out();

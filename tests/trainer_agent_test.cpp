@@ -30,20 +30,26 @@ see_global( long cycle )
 class CountingBuffer : public std::stringbuf {
 public:
     int M_syncs = 0;
+
 protected:
-    int sync() override { ++M_syncs; return std::stringbuf::sync(); }
+    int sync() override
+    {
+        ++M_syncs;
+        return std::stringbuf::sync();
+    }
 };
 
 //! leaves the session at its first decision
 class LeavingTrainer : public vesk_test::RecordingTrainer {
 public:
     bool M_bye_sent = false;
+
 protected:
     void actionImpl() override
-      {
-          RecordingTrainer::actionImpl();
-          M_bye_sent = doBye();
-      }
+    {
+        RecordingTrainer::actionImpl();
+        M_bye_sent = doBye();
+    }
 };
 
 //! a decimal comma
@@ -57,14 +63,14 @@ public:
     Type type() const override { return SAY; }
     std::string name() const override { return "say"; }
     std::ostream & toStr( std::ostream & to ) const override
-      {
-          to.setf( std::ios::fixed | std::ios::showpos );
-          to.precision( 2 );
-          to.width( 9 );
-          to.fill( '*' );
-          to.imbue( std::locale( std::locale::classic(), new CommaNumpunct ) );
-          return to << "(say " << 1.5 << ")";
-      }
+    {
+        to.setf( std::ios::fixed | std::ios::showpos );
+        to.precision( 2 );
+        to.width( 9 );
+        to.fill( '*' );
+        to.imbue( std::locale( std::locale::classic(), new CommaNumpunct ) );
+        return to << "(say " << 1.5 << ")";
+    }
 };
 
 } // namespace
@@ -204,9 +210,9 @@ TEST_F( TrainerFixture, StoppedClockAtTheEndsOfTheCycleRange )
     feed( { see_global( LONG_MIN ) } );
     EXPECT_EQ( GameTime( LONG_MIN, 0 ), trainer.currentTime() );
     EXPECT_EQ( "trainer: server cycle stopped mode: previous server time is incorrect?? [0, 0] -> "
-               + std::to_string( LONG_MAX ) + "\n"
-               + "trainer: server cycle stopped mode: previous server time is incorrect?? ["
-               + std::to_string( LONG_MAX ) + ", 1] -> " + std::to_string( LONG_MIN ) + "\n",
+                   + std::to_string( LONG_MAX ) + "\n"
+                   + "trainer: server cycle stopped mode: previous server time is incorrect?? ["
+                   + std::to_string( LONG_MAX ) + ", 1] -> " + std::to_string( LONG_MIN ) + "\n",
                testing::internal::GetCapturedStderr() );
 }
 
@@ -276,19 +282,20 @@ TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
     const Case cases[] = {
         { [&] { return trainer.doMovePlayer( "alpha", 1, Vector2D( 20, -0.5 ), AngleDeg( 180 ) ); },
           "(move (player alpha 1) 20 -0.5 180)", "" },
-        { [&] { return trainer.doMovePlayer( "alpha", 11, Vector2D( 20, -0.5 ) ); },
-          "(move (player alpha 11) 20 -0.5)", "" },
-        { [&] { return trainer.doMovePlayer( "alpha", 0, Vector2D( 1, 1 ) ); },
-          nullptr, "TranierMovePlayerCommand: illegal uniform number\n" },
-        { [&] { return trainer.doMovePlayer( "alpha", 12, Vector2D( 1, 1 ), AngleDeg( 0 ) ); },
-          nullptr, "TranierMovePlayerCommand: illegal uniform number\n" },
+        { [&] { return trainer.doMovePlayer( "alpha", 11, Vector2D( 20, -0.5 ) ); }, "(move (player alpha 11) 20 -0.5)",
+          "" },
+        { [&] { return trainer.doMovePlayer( "alpha", 0, Vector2D( 1, 1 ) ); }, nullptr,
+          "TranierMovePlayerCommand: illegal uniform number\n" },
+        { [&] { return trainer.doMovePlayer( "alpha", 12, Vector2D( 1, 1 ), AngleDeg( 0 ) ); }, nullptr,
+          "TranierMovePlayerCommand: illegal uniform number\n" },
         { [&] { return trainer.doMoveBall( Vector2D( 0, 0 ), Vector2D( 0, 0 ) ); }, "(move (ball) 0 0 0 0 0)", "" },
         { [&] { return trainer.doMoveBall( Vector2D( 0.1234567, 1234567.0 ), Vector2D::INVALIDATED ); },
           "(move (ball) 0.123457 1.23457e+06)", "" },
         { [&] { return trainer.doMoveBall( Vector2D( -0.0, 0 ), Vector2D( 1.5, Vector2D::ERROR_VALUE ) ); },
           "(move (ball) -0 0)", "" },
         { [&] { return trainer.doChangeMode( PM_PlayOn ); }, "(change_mode play_on)", "" },
-        { [&] { return trainer.doChangeMode( static_cast< PlayMode >( 50 ) ); }, "(change_mode illegal_defense_l)", "" },
+        { [&] { return trainer.doChangeMode( static_cast< PlayMode >( 50 ) ); }, "(change_mode illegal_defense_l)",
+          "" },
         { [&] { return trainer.doChangeMode( PM_Null ); }, nullptr, "TrainerChangeModeCommand: illegal play mode 0\n" },
         { [&] { return trainer.doChangeMode( PM_MAX ); }, nullptr, "TrainerChangeModeCommand: illegal play mode 52\n" },
         { [&] { return trainer.doRecover(); }, "(recover)", "" },
@@ -301,10 +308,10 @@ TEST_F( TrainerFixture, EveryCommandOperationSendsItsExactText )
         { [&] { return trainer.doSay( "move player" ); }, "(say move player)", "" },
         { [&] { return trainer.doChangePlayerType( "alpha", 3, 7 ); }, "(change_player_type alpha 3 7)", "" },
         { [&] { return trainer.doChangePlayerType( "alpha", 3, 17 ); }, "(change_player_type alpha 3 17)", "" },
-        { [&] { return trainer.doChangePlayerType( "alpha", 3, 18 ); },
-          nullptr, "TranierChangePlayerTypeCommand: illegal type Id18\n" },
-        { [&] { return trainer.doChangePlayerType( "alpha", 3, -1 ); },
-          nullptr, "TranierChangePlayerTypeCommand: illegal type Id-1\n" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, 18 ); }, nullptr,
+          "TranierChangePlayerTypeCommand: illegal type Id18\n" },
+        { [&] { return trainer.doChangePlayerType( "alpha", 3, -1 ); }, nullptr,
+          "TranierChangePlayerTypeCommand: illegal type Id-1\n" },
     };
     for ( const Case & c : cases )
     {
@@ -373,7 +380,8 @@ TEST_F( TrainerFixture, CommandAndReplyLogsGoWhereTheyAreSet )
     EXPECT_EQ( "trainer: [0, 0] recv (error unknown_command)\n", testing::internal::GetCapturedStderr() );
     EXPECT_EQ( "OK send command [(look)]\n", command_buf.str() );
     EXPECT_EQ( "trainer: [0, 0] recv (ok look ...\n"
-               "trainer: [0, 0] recv (ok team_names (team l A) (team r B))\n", reply_buf.str() );
+               "trainer: [0, 0] recv (ok team_names (team l A) (team r B))\n",
+               reply_buf.str() );
     // written per line, flushed at the end of the batch
     EXPECT_GE( command_buf.M_syncs, 1 );
     EXPECT_GE( reply_buf.M_syncs, 1 );
@@ -402,10 +410,8 @@ TEST_F( TrainerFixture, EachCommandIsWrittenInTheProtocolsFormat )
     EXPECT_TRUE( trainer.doMoveBall( Vector2D( 0.1234567, -3.0 ), Vector2D( 1e-7, 2.5 ) ) );
     EXPECT_TRUE( trainer.sendCommand( MessyCommand() ) );
     EXPECT_TRUE( trainer.doMovePlayer( "alpha", 3, Vector2D( 100.0, -0.0 ), AngleDeg( 45.5 ) ) );
-    const std::vector< std::string > expected = { "****(say +1,50)",
-                                                  "(move (ball) 0.123457 -3 0 1e-07 2.5)",
-                                                  "****(say +1,50)",
-                                                  "(move (player alpha 3) 100 -0 45.5)" };
+    const std::vector< std::string > expected = { "****(say +1,50)", "(move (ball) 0.123457 -3 0 1e-07 2.5)",
+                                                  "****(say +1,50)", "(move (player alpha 3) 100 -0 45.5)" };
     EXPECT_EQ( expected, sent() );
     std::string lines;
     for ( const std::string & t : expected ) lines += "OK send command [" + t + "]\n";
@@ -477,6 +483,7 @@ namespace {
 class ReplyTrainer : public vesk_test::RecordingTrainer {
 public:
     std::vector< std::string > M_replies;
+
 protected:
     void onReply( const char * msg ) override { M_replies.push_back( msg ); }
 };
@@ -519,7 +526,8 @@ TEST_F( ReplyTrainerTest, LostDatagramsAtRegistrationAreAskedForAgain )
     std::this_thread::sleep_for( std::chrono::milliseconds( 1100 ) );
     testing::internal::CaptureStderr();
     feed( { see_global( 1 ) } );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "(ear on) not confirmed; asking again" ) );
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find( "(ear on) not confirmed; asking again" ) );
     EXPECT_EQ( std::vector< std::string >{ "(ear on)" }, sent() );
     feed( { "(ok ear on)", "(ok move)" } );
     EXPECT_EQ( std::vector< std::string >{ "(ok move)" }, trainer.M_replies );
@@ -554,7 +562,8 @@ TEST_F( TrainerFixture, AnEyeThatShowsNothingIsAskedForAgain )
     blind.handleTimeout( 1, 100 );
     ASSERT_TRUE( server2.receive( &d ) );
     EXPECT_EQ( "(eye on)", d.text() );
-    EXPECT_NE( std::string::npos, testing::internal::GetCapturedStderr().find( "no see_global since (eye on); asking again" ) );
+    EXPECT_NE( std::string::npos,
+               testing::internal::GetCapturedStderr().find( "no see_global since (eye on); asking again" ) );
     testing::internal::GetCapturedStdout();
 }
 
@@ -565,17 +574,17 @@ TEST_F( TrainerFixture, SeeGlobalChecksDropWhatCannotBeRight )
     testing::internal::CaptureStderr();
     const struct {
         std::string text;
-        long cycle;        // the trainer's cycle afterwards
-        double ball_x;     // the world model's ball afterwards
+        long cycle;    // the trainer's cycle afterwards
+        double ball_x; // the world model's ball afterwards
     } steps[] = {
         { see_ball( 10, "1" ), 10, 1.0 },
-        { see_ball( 9, "2" ), 10, 1.0 },                 // backwards
-        { see_ball( 5000, "3" ), 10, 1.0 },              // too far ahead
-        { see_ball( LONG_MAX, "3" ), 10, 1.0 },          // no server counts so far
-        { see_ball( 11, "nan" ), 11, 1.0 },              // the cycle counts, the picture does not
+        { see_ball( 9, "2" ), 10, 1.0 },        // backwards
+        { see_ball( 5000, "3" ), 10, 1.0 },     // too far ahead
+        { see_ball( LONG_MAX, "3" ), 10, 1.0 }, // no server counts so far
+        { see_ball( 11, "nan" ), 11, 1.0 },     // the cycle counts, the picture does not
         { see_ball( 12, "1.2e38" ), 12, 1.0 },
         { see_ball( 13, "-1e999" ), 13, 1.0 },
-        { "(see_global inf ((b) 4 0 0 0))", 13, 1.0 },  // no cycle at all
+        { "(see_global inf ((b) 4 0 0 0))", 13, 1.0 }, // no cycle at all
         { see_ball( 14, "4" ), 14, 4.0 },
         // the referee's message of cycle 16 came before the picture of 15: too late
         { "(hear 16 referee play_on)", 16, 4.0 },
@@ -636,7 +645,7 @@ TEST_F( TrainerFixture, ByeOnExitLeavesOnceAndNothingFollows )
     trainer.setByeOnExit( true );
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    trainer.finalize();                 // as after a signal: the loop did not end by itself
+    trainer.finalize(); // as after a signal: the loop did not end by itself
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
     EXPECT_TRUE( trainer.byeSent() );
     EXPECT_FALSE( trainer.doMoveBall( Vector2D( 0.0, 0.0 ), Vector2D( 0.0, 0.0 ) ) );

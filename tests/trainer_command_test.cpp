@@ -48,7 +48,8 @@ TEST( TrainerCommandTest, KindKeywordAndText )
         { make< TrainerEyeCommand >( true ), TrainerCommand::EYE, "eye", "(eye on)" },
         { make< TrainerEyeCommand >( false ), TrainerCommand::EYE, "eye", "(eye off)" },
         { make< TrainerKickOffCommand >(), TrainerCommand::START, "start", "(start)" },
-        { make< TrainerChangeModeCommand >( PM_PlayOn ), TrainerCommand::CHANGE_MODE, "change_mode", "(change_mode play_on)" },
+        { make< TrainerChangeModeCommand >( PM_PlayOn ), TrainerCommand::CHANGE_MODE, "change_mode",
+          "(change_mode play_on)" },
         { make< TrainerChangeModeCommand >( PM_Illegal_Defense_Right ), TrainerCommand::CHANGE_MODE, "change_mode",
           "(change_mode illegal_defense_r)" },
         { make< TrainerRecoverCommand >(), TrainerCommand::RECOVER, "recover", "(recover)" },
@@ -70,13 +71,14 @@ TEST( TrainerCommandTest, KindKeywordAndText )
         // ball: the velocity is written after a 0 when it is given
         { make< TrainerMoveBallCommand >( 0.0, 0.0 ), TrainerCommand::MOVE, "move", "(move (ball) 0 0)" },
         { make< TrainerMoveBallCommand >( Vector2D( 0.0, 0.0 ) ), TrainerCommand::MOVE, "move", "(move (ball) 0 0)" },
-        { make< TrainerMoveBallCommand >( 0.0, 0.0, 0.0, 0.0 ), TrainerCommand::MOVE, "move", "(move (ball) 0 0 0 0 0)" },
+        { make< TrainerMoveBallCommand >( 0.0, 0.0, 0.0, 0.0 ), TrainerCommand::MOVE, "move",
+          "(move (ball) 0 0 0 0 0)" },
         { make< TrainerMoveBallCommand >( Vector2D( 1.0, 2.0 ), Vector2D( -1.5, 2.25 ) ), TrainerCommand::MOVE, "move",
           "(move (ball) 1 2 0 -1.5 2.25)" },
         { make< TrainerMoveBallCommand >( Vector2D( 0.0, 0.0 ), Vector2D( 1.5, Vector2D::ERROR_VALUE ) ),
           TrainerCommand::MOVE, "move", "(move (ball) 0 0)" },
-        { make< TrainerMoveBallCommand >( Vector2D( 0.0, 0.0 ), Vector2D::INVALIDATED ),
-          TrainerCommand::MOVE, "move", "(move (ball) 0 0)" },
+        { make< TrainerMoveBallCommand >( Vector2D( 0.0, 0.0 ), Vector2D::INVALIDATED ), TrainerCommand::MOVE, "move",
+          "(move (ball) 0 0)" },
         // the number format of a fresh stream
         { make< TrainerMoveBallCommand >( 100.0, 0.1234567, 1234567.0, -0.0 ), TrainerCommand::MOVE, "move",
           "(move (ball) 100 0.123457 0 1.23457e+06 -0)" },
@@ -103,15 +105,15 @@ TEST( TrainerCommandTest, KindKeywordAndText )
           "move", "(move (player alpha 3) 1 2 90 0.5 -0.25)" },
         { make< TrainerMovePlayerCommand >( "alpha", 3, pos, 90.0, 0.5, -0.25 ), TrainerCommand::MOVE, "move",
           "(move (player alpha 3) 20 -0.5 90 0.5 -0.25)" },
-        { make< TrainerMovePlayerCommand >( "alpha", 3, pos, AngleDeg( 90.0 ), 0.5, -0.25 ), TrainerCommand::MOVE, "move",
-          "(move (player alpha 3) 20 -0.5 90 0.5 -0.25)" },
-        { make< TrainerMovePlayerCommand >( "alpha", 4, pos, -10.0, Vector2D( 0.0, 0.0 ) ), TrainerCommand::MOVE, "move",
-          "(move (player alpha 4) 20 -0.5 -10 0 0)" },
-        { make< TrainerMovePlayerCommand >( "alpha", 4, pos, AngleDeg( -10.0 ), Vector2D( 1.0, 1.0 ) ), TrainerCommand::MOVE,
-          "move", "(move (player alpha 4) 20 -0.5 -10 1 1)" },
+        { make< TrainerMovePlayerCommand >( "alpha", 3, pos, AngleDeg( 90.0 ), 0.5, -0.25 ), TrainerCommand::MOVE,
+          "move", "(move (player alpha 3) 20 -0.5 90 0.5 -0.25)" },
+        { make< TrainerMovePlayerCommand >( "alpha", 4, pos, -10.0, Vector2D( 0.0, 0.0 ) ), TrainerCommand::MOVE,
+          "move", "(move (player alpha 4) 20 -0.5 -10 0 0)" },
+        { make< TrainerMovePlayerCommand >( "alpha", 4, pos, AngleDeg( -10.0 ), Vector2D( 1.0, 1.0 ) ),
+          TrainerCommand::MOVE, "move", "(move (player alpha 4) 20 -0.5 -10 1 1)" },
         // -360 means "no angle": the velocity is then not written either
-        { make< TrainerMovePlayerCommand >( "alpha", 5, pos, -360.0, Vector2D( 1.0, 1.0 ) ), TrainerCommand::MOVE, "move",
-          "(move (player alpha 5) 20 -0.5)" },
+        { make< TrainerMovePlayerCommand >( "alpha", 5, pos, -360.0, Vector2D( 1.0, 1.0 ) ), TrainerCommand::MOVE,
+          "move", "(move (player alpha 5) 20 -0.5)" },
         { make< TrainerMovePlayerCommand >( "alpha", 5, pos, 0.0, Vector2D( Vector2D::ERROR_VALUE, 1.0 ) ),
           TrainerCommand::MOVE, "move", "(move (player alpha 5) 20 -0.5 0)" },
     };
@@ -153,10 +155,8 @@ TEST( TrainerCommandTest, RefusedValuesGiveNoTextAndOneErrorLine )
           "TranierChangePlayerTypeCommand: illegal type Id-2147483648\n" },
         // no play mode of the server: refused rather than answered with
         // illegal_mode, and never read outside the table
-        { make< TrainerChangeModeCommand >( PM_Null ),
-          "TrainerChangeModeCommand: illegal play mode 0\n" },
-        { make< TrainerChangeModeCommand >( PM_MAX ),
-          "TrainerChangeModeCommand: illegal play mode 52\n" },
+        { make< TrainerChangeModeCommand >( PM_Null ), "TrainerChangeModeCommand: illegal play mode 0\n" },
+        { make< TrainerChangeModeCommand >( PM_MAX ), "TrainerChangeModeCommand: illegal play mode 52\n" },
         { make< TrainerChangeModeCommand >( static_cast< PlayMode >( 55 ) ),
           "TrainerChangeModeCommand: illegal play mode 55\n" },
         { make< TrainerChangeModeCommand >( static_cast< PlayMode >( -1 ) ),
@@ -188,7 +188,8 @@ TEST( TrainerCommandTest, ChangeModeWritesEveryServerText )
     for ( int pm = PM_BeforeKickOff; pm < PM_MAX; ++pm )
     {
         EXPECT_EQ( TrainerChangeModeCommand( static_cast< PlayMode >( pm ) ).str(),
-                   std::string( "(change_mode " ) + playModeText( pm ) + ")" ) << pm;
+                   std::string( "(change_mode " ) + playModeText( pm ) + ")" )
+            << pm;
     }
 }
 
@@ -230,15 +231,41 @@ TEST( TrainerCommandTest, NumbersAreWrittenAsAFreshStreamWritesThem )
     const double inf = std::numeric_limits< double >::infinity();
     const double nan = std::numeric_limits< double >::quiet_NaN();
     const double values[] = {
-        0.0, -0.0, 1.0, -1.0, 9.4, 100.0, 0.1234567, 1234567.0, 123456.0, 999999.5, 9999995.0,
-        0.5, 2.5, 0.0001, 0.00001, 1e-5 * 1.2345678, 1e21, 1e-300, 4.9e-324, 1.7976931348623157e308,
-        -2.2250738585072014e-308, 0.30000000000000004, 1.0 / 3.0, -2.0 / 3.0, 123.4565, 0.0000995,
-        inf, -inf, nan, -nan,
+        0.0,
+        -0.0,
+        1.0,
+        -1.0,
+        9.4,
+        100.0,
+        0.1234567,
+        1234567.0,
+        123456.0,
+        999999.5,
+        9999995.0,
+        0.5,
+        2.5,
+        0.0001,
+        0.00001,
+        1e-5 * 1.2345678,
+        1e21,
+        1e-300,
+        4.9e-324,
+        1.7976931348623157e308,
+        -2.2250738585072014e-308,
+        0.30000000000000004,
+        1.0 / 3.0,
+        -2.0 / 3.0,
+        123.4565,
+        0.0000995,
+        inf,
+        -inf,
+        nan,
+        -nan,
     };
     for ( const double v : values )
     {
-        EXPECT_EQ( stream_text( v, -v, v * 3.0, v / 7.0 ),
-                   TrainerMoveBallCommand( v, -v, v * 3.0, v / 7.0 ).str() ) << v;
+        EXPECT_EQ( stream_text( v, -v, v * 3.0, v / 7.0 ), TrainerMoveBallCommand( v, -v, v * 3.0, v / 7.0 ).str() )
+            << v;
     }
 
     // any bit pattern
@@ -251,8 +278,7 @@ TEST( TrainerCommandTest, NumbersAreWrittenAsAFreshStreamWritesThem )
             const std::uint64_t bits = rng();
             std::memcpy( &d, &bits, sizeof( d ) );
         }
-        ASSERT_EQ( stream_text( v[0], v[1], v[2], v[3] ),
-                   TrainerMoveBallCommand( v[0], v[1], v[2], v[3] ).str() ) << i;
+        ASSERT_EQ( stream_text( v[0], v[1], v[2], v[3] ), TrainerMoveBallCommand( v[0], v[1], v[2], v[3] ).str() ) << i;
     }
 
     // integers too

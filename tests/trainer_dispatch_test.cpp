@@ -20,15 +20,15 @@ struct Output {
 class DispatchTest : public TrainerFixture {
 protected:
     Output parse( const std::string & msg )
-      {
-          testing::internal::CaptureStdout();
-          testing::internal::CaptureStderr();
-          trainer.parse( msg.c_str() );
-          Output o;
-          o.out = testing::internal::GetCapturedStdout();
-          o.err = testing::internal::GetCapturedStderr();
-          return o;
-      }
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        trainer.parse( msg.c_str() );
+        Output o;
+        o.out = testing::internal::GetCapturedStdout();
+        o.err = testing::internal::GetCapturedStderr();
+        return o;
+    }
 };
 
 } // namespace
@@ -170,13 +170,13 @@ TEST_F( DispatchTest, InitFailuresAndRefusalsEndTheTrainer )
     const std::string refused = "the server refused the trainer: ";
     const struct {
         std::string msg;
-        std::string err;      // what the trainer writes
-        std::string failure;  // registrationFailure()
+        std::string err;     // what the trainer writes
+        std::string failure; // registrationFailure()
     } cases[] = {
         { "(init error)", init_failed + "(init error)]\n", "(init error)" },
         { "(reconnect 3)", init_failed + "(reconnect 3)]\n", "(reconnect 3)" },
-        { "(init no_more_team_or_player_or_goalie)",
-          init_failed + "(init no_more_team_or_player_or_goalie)]\n", "(init no_more_team_or_player_or_goalie)" },
+        { "(init no_more_team_or_player_or_goalie)", init_failed + "(init no_more_team_or_player_or_goalie)]\n",
+          "(init no_more_team_or_player_or_goalie)" },
         // every refusal the real server sends to a trainer's init
         { "(error already_have_offline_coach)", "", "" },
         { "(error connected_offline_coach_without_coach_mode)", "", "" },
@@ -256,7 +256,8 @@ TEST_F( DispatchTest, CompressionReplies )
     startRegistered();
     Output o = parse( "(ok compression 10)" );
     EXPECT_EQ( "trainer: [0, 0] set compression level 10\n"
-               "***ERROR*** unsupported compression level 10\n", o.err );
+               "***ERROR*** unsupported compression level 10\n",
+               o.err );
     EXPECT_FALSE( client.isCompressed() );
     o = parse( "(ok compression 1)" );
     EXPECT_EQ( "trainer: [0, 0] set compression level 1\n", o.err );

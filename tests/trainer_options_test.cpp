@@ -15,20 +15,19 @@
 
 namespace {
 
-const char * const HELP_TEXT =
-    "System options:\n"
-    "    --help : (DefaultValue=\"on\")\n"
-    "        print help message.\n"
-    "    --trainer-config <Value> : (DefaultValue=\"\")\n"
-    "        specifies trainer config file.\n"
-    "Trainer options:\n"
-    "    --team_name [ -t ] <Value> : (DefaultValue=\"MORVEL\")\n"
-    "    --version [ -v ] <Value> : (DefaultValue=\"9.4\")\n"
-    "    --server_wait_seconds <Value> : (DefaultValue=\"5\")\n"
-    "    --host [ -h ] <Value> : (DefaultValue=\"localhost\")\n"
-    "    --port <Value> : (DefaultValue=\"6001\")\n"
-    "    --use_eye <Value> : (DefaultValue=\"true\")\n"
-    "    --use_ear <Value> : (DefaultValue=\"true\")\n";
+const char * const HELP_TEXT = "System options:\n"
+                               "    --help : (DefaultValue=\"on\")\n"
+                               "        print help message.\n"
+                               "    --trainer-config <Value> : (DefaultValue=\"\")\n"
+                               "        specifies trainer config file.\n"
+                               "Trainer options:\n"
+                               "    --team_name [ -t ] <Value> : (DefaultValue=\"MORVEL\")\n"
+                               "    --version [ -v ] <Value> : (DefaultValue=\"9.4\")\n"
+                               "    --server_wait_seconds <Value> : (DefaultValue=\"5\")\n"
+                               "    --host [ -h ] <Value> : (DefaultValue=\"localhost\")\n"
+                               "    --port <Value> : (DefaultValue=\"6001\")\n"
+                               "    --use_eye <Value> : (DefaultValue=\"true\")\n"
+                               "    --use_ear <Value> : (DefaultValue=\"true\")\n";
 
 struct InitRun {
     bool result;
@@ -45,11 +44,9 @@ public:
 
     DrillWithOptions()
         : M_options( "Drill options" )
-      {
-          M_options.registrar()
-              ( "launches", "n", &M_launches, "launches per run." )
-              ( "target", "", &M_target );
-      }
+    {
+        M_options.registrar()( "launches", "n", &M_launches, "launches per run." )( "target", "", &M_target );
+    }
 
 protected:
     vesk::ParamMap * scenarioOptions() override { return &M_options; }
@@ -169,8 +166,7 @@ TEST( TrainerOptionsTest, InvalidOptionsAreWarnedAboutButAccepted )
         std::string err;
     };
     const Case cases[] = {
-        { { "--team_name=A", "word" },
-          "trainer: ***WARNING*** detected invalid options: --team_name=A word \n" },
+        { { "--team_name=A", "word" }, "trainer: ***WARNING*** detected invalid options: --team_name=A word \n" },
         { { "--use_eye" },
           "***ERROR*** CmdLineParser. Value must be specified for [--use_eye]\n"
           "trainer: ***WARNING*** detected invalid options: --use_eye \n" },
@@ -231,10 +227,10 @@ TEST( TrainerOptionsTest, ScenarioOptionsInHelpAndConfigurationFile )
         // the scenario's group follows the two groups of every trainer;
         // like the trainer group, it is not parsed before the help
         EXPECT_EQ( std::string( HELP_TEXT )
-                   + "Drill options:\n"
-                     "    --launches [ -n ] <Value> : (DefaultValue=\"3\")\n"
-                     "        launches per run.\n"
-                     "    --target <Value> : (DefaultValue=\"left\")\n",
+                       + "Drill options:\n"
+                         "    --launches [ -n ] <Value> : (DefaultValue=\"3\")\n"
+                         "        launches per run.\n"
+                         "    --target <Value> : (DefaultValue=\"left\")\n",
                    r.out );
     }
     {

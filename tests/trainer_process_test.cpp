@@ -1,8 +1,8 @@
 // The trainer program as a whole: exit paths, signals, a silent server.
 
 #include "support/process.h"
-#include "support/udp_peer.h"
 #include "support/text.h"
+#include "support/udp_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ register_trainer( UdpPeer & init_port, UdpPeer & server )
 TEST( TrainerProcessTest, SilentServerEndsTheTrainerWithStatusZero )
 {
     UdpPeer init_port, server;
-    ChildProcess child( { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ),
-                          "--server_wait_seconds", "1" } );
+    ChildProcess child(
+        { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ), "--server_wait_seconds", "1" } );
     register_trainer( init_port, server );
     const auto t0 = std::chrono::steady_clock::now();
     const ProcessResult r = child.finish( 10.0 );
@@ -56,14 +56,15 @@ TEST( TrainerProcessTest, UnknownHostExitsWithTwo )
     EXPECT_EQ( 2, r.status );
     EXPECT_NE( std::string::npos, r.err.find( "UDPSocket::connect() failed to find host [no-such-host.invalid]\n" ) );
     EXPECT_TRUE( endsWith( r.err, "BasicClinet::connectTo() Failed to create connection.\n"
-                                   "trainer: ***ERROR*** failed to connect.\n"
-                                   "trainer: finished.\n" ) ) << r.err;
+                                  "trainer: ***ERROR*** failed to connect.\n"
+                                  "trainer: finished.\n" ) )
+        << r.err;
 }
 
 TEST( TrainerProcessTest, ATrainerThatNeverRegisteredSaysWhyAndExitsWithTwo )
 {
     struct Case {
-        const char * reply;  // from the init port; nullptr: never answered
+        const char * reply; // from the init port; nullptr: never answered
         std::string line;
     };
     const Case cases[] = {
@@ -78,8 +79,7 @@ TEST( TrainerProcessTest, ATrainerThatNeverRegisteredSaysWhyAndExitsWithTwo )
     {
         UdpPeer init_port;
         const std::string port = std::to_string( init_port.port() );
-        ChildProcess child( { ZUNO_TRAINER_BIN, "--host", "127.0.0.1", "--port", port,
-                              "--server_wait_seconds", "1" } );
+        ChildProcess child( { ZUNO_TRAINER_BIN, "--host", "127.0.0.1", "--port", port, "--server_wait_seconds", "1" } );
         Datagram d;
         ASSERT_TRUE( init_port.receive( &d, 5000 ) );
         if ( c.reply )
@@ -96,9 +96,9 @@ TEST( TrainerProcessTest, ATrainerThatNeverRegisteredSaysWhyAndExitsWithTwo )
         // out again and again while the wait lasts, in case the place comes
         // free.
         const bool handover = ( c.reply && std::string( c.reply ) == "(error already_have_offline_coach)" );
-        const std::string again = ( ! c.reply ? "trainer: no reply to init yet; sending it again\n"
+        const std::string again = ( ! c.reply  ? "trainer: no reply to init yet; sending it again\n"
                                     : handover ? "trainer: the server has another trainer; asking again for up to 1 s\n"
-                                    : "" );
+                                               : "" );
         const std::string init = "OK send command [(init (version 9.4))]\n";
         EXPECT_EQ( 2, r.status ) << line;
         EXPECT_EQ( "trainer: send init\n" + again + line + "trainer: finished.\n", r.err );
@@ -122,8 +122,8 @@ TEST( TrainerProcessTest, SignalsEndTheLoopWithStatusOne )
     for ( const int sig : { SIGINT, SIGTERM, SIGHUP } )
     {
         UdpPeer init_port, server;
-        ChildProcess child( { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ),
-                              "--server_wait_seconds", "30" } );
+        ChildProcess child(
+            { ZUNO_TRAINER_BIN, "--port", std::to_string( init_port.port() ), "--server_wait_seconds", "30" } );
         register_trainer( init_port, server );
         ASSERT_TRUE( child.waitFor( "OK send command [(ear on)]", 5.0 ) );
         child.signal( sig );
@@ -132,6 +132,7 @@ TEST( TrainerProcessTest, SignalsEndTheLoopWithStatusOne )
         EXPECT_TRUE( endsWith( r.err, "trainer: send init\nKilled. Exiting trainer...\ntrainer: finished.\n" ) )
             << r.err;
         EXPECT_EQ( "OK send command [(init (version 9.4))]\nOK send command [(eye on)]\n"
-                   "OK send command [(ear on)]\n", r.out );
+                   "OK send command [(ear on)]\n",
+                   r.out );
     }
 }

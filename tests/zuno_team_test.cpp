@@ -75,11 +75,12 @@ TEST( ZunoTeamKickTest, TheBallLeavesAtTheSpeedAndDirectionIntended )
         double body;
         double ball_dist, ball_dir; //!< from the player, the direction relative to its body
         Vector2D ball_vel;
-        bool shot;                  //!< near the opponent goal: a shot, else a dribble forward
+        bool shot; //!< near the opponent goal: a shot, else a dribble forward
     };
     const Case cases[] = {
         { "dribble, ball ahead", false, Vector2D( -10.0, 5.0 ), 30.0, 0.7, 20.0, Vector2D( 0.0, 0.0 ), false },
-        { "dribble, ball rolling at the side", false, Vector2D( 0.0, 0.0 ), -90.0, 0.9, 100.0, Vector2D( 0.4, -0.3 ), false },
+        { "dribble, ball rolling at the side", false, Vector2D( 0.0, 0.0 ), -90.0, 0.9, 100.0, Vector2D( 0.4, -0.3 ),
+          false },
         { "dribble, right side", true, Vector2D( -20.0, -8.0 ), 150.0, 0.5, -45.0, Vector2D( -0.2, 0.1 ), false },
         { "shot, right side", true, Vector2D( 39.5, 0.3 ), 0.0, 0.6, -30.0, Vector2D( 0.0, 0.0 ), true },
         { "shot, ball behind", false, Vector2D( 35.0, -10.0 ), 170.0, 0.8, 170.0, Vector2D( 0.1, 0.0 ), true },
@@ -107,9 +108,13 @@ TEST( ZunoTeamKickTest, TheBallLeavesAtTheSpeedAndDirectionIntended )
         own.sendText( vesk_test::local_udp_port( client.fd() ),
                       "(fullstate 5 (pmode play_on) (vmode high normal) (count 0 0 0 0 0 0 0 0 0)"
                       " (arm (movable 0) (expires 0) (target 0 0) (count 0)) (score 0 0)"
-                      " ((b) " + number( ball_g.x ) + " " + number( ball_g.y ) + " " + number( vel_g.x ) + " " + number( vel_g.y ) + ")"
-                      " ((p " + ( c.right ? "r" : "l" ) + " 2 0) " + number( me_g.x ) + " " + number( me_g.y )
-                      + " 0 0 " + number( body_global ) + " 0 (stamina 8000 1 1 130600)))" );
+                      " ((b) "
+                          + number( ball_g.x ) + " " + number( ball_g.y ) + " " + number( vel_g.x ) + " "
+                          + number( vel_g.y )
+                          + ")"
+                            " ((p "
+                          + ( c.right ? "r" : "l" ) + " 2 0) " + number( me_g.x ) + " " + number( me_g.y ) + " 0 0 "
+                          + number( body_global ) + " 0 (stamina 8000 1 1 130600)))" );
         ASSERT_TRUE( vesk_test::wait_readable( client.fd() ) );
         client.handleReadable();
         ASSERT_EQ( 1, client.fullStateCount() );
@@ -124,7 +129,8 @@ TEST( ZunoTeamKickTest, TheBallLeavesAtTheSpeedAndDirectionIntended )
         // what the server makes of it (its kick model, without the noise)
         const double dir_diff = std::fabs( c.ball_dir ) * PI / 180.0;
         const double dist_ball = c.ball_dist - sp.playerSize() - sp.ballSize();
-        const double eff = power * sp.kickPowerRate() * ( 1.0 - 0.25 * dir_diff / PI - 0.25 * dist_ball / sp.kickableMargin() );
+        const double eff =
+            power * sp.kickPowerRate() * ( 1.0 - 0.25 * dir_diff / PI - 0.25 * dist_ball / sp.kickableMargin() );
         const double a = ( dir + c.body ) * PI / 180.0;
         Vector2D vel( c.ball_vel.x + eff * std::cos( a ), c.ball_vel.y + eff * std::sin( a ) );
         const double speed = vel.length();
@@ -193,7 +199,8 @@ TEST( ZunoTeamOptionsTest, BadOptionsGiveOneClearLineAndStatus3 )
 
     const ProcessResult help = run_process( { ZUNO_TEAM_BIN, "--help" }, 10.0 );
     EXPECT_EQ( 1, help.status );
-    for ( const char * option : { "--team", "--players", "--goalie", "--host", "--port", "--server_wait_seconds", "--seed" } )
+    for ( const char * option :
+          { "--team", "--players", "--goalie", "--host", "--port", "--server_wait_seconds", "--seed" } )
     {
         EXPECT_NE( std::string::npos, help.out.find( std::string( "    " ) + option + " " ) ) << option;
     }
@@ -203,11 +210,14 @@ TEST( ZunoTeamOptionsTest, BadOptionsGiveOneClearLineAndStatus3 )
 TEST( ZunoTeamOptionsTest, NoServerEndsTheWaitWithStatus2 )
 {
     UdpPeer silent;
-    const ProcessResult r = run_process( { ZUNO_TEAM_BIN, "--host", "127.0.0.1", "--port", std::to_string( silent.port() ),
-                                           "--players", "2", "--server_wait_seconds", "1" }, 10.0 );
+    const ProcessResult r =
+        run_process( { ZUNO_TEAM_BIN, "--host", "127.0.0.1", "--port", std::to_string( silent.port() ), "--players",
+                       "2", "--server_wait_seconds", "1" },
+                     10.0 );
     EXPECT_EQ( 2, r.status ) << r.err;
     EXPECT_NE( std::string::npos, r.err.find( "zuno_team: ***ERROR*** MORVEL player 1: no reply from 127.0.0.1:"
-                                              + std::to_string( silent.port() ) + " within 1 s" ) ) << r.err;
+                                              + std::to_string( silent.port() ) + " within 1 s" ) )
+        << r.err;
     // the init went out again while the wait lasted
     Datagram d;
     int inits = 0;
@@ -230,13 +240,13 @@ struct GameSeen {
     std::vector< std::pair< long, std::string > > referee;
 
     long refereeAt( const std::string & mode, const long from = 0 ) const
-      {
-          for ( const auto & r : referee )
-          {
-              if ( r.second == mode && r.first >= from ) return r.first;
-          }
-          return -1;
-      }
+    {
+        for ( const auto & r : referee )
+        {
+            if ( r.second == mode && r.first >= from ) return r.first;
+        }
+        return -1;
+    }
 };
 
 GameSeen
@@ -249,8 +259,10 @@ seen_by( const RawTrainer & trainer )
         if ( read_see_message( m, &f ) )
         {
             // while the clock stands, the last picture of the cycle
-            if ( ! g.fields.empty() && g.fields.back().cycle == f.cycle ) g.fields.back() = f;
-            else g.fields.push_back( f );
+            if ( ! g.fields.empty() && g.fields.back().cycle == f.cycle )
+                g.fields.back() = f;
+            else
+                g.fields.push_back( f );
         }
         long cycle = 0;
         char mode[64];
@@ -289,103 +301,112 @@ reached_and_kicked( const GameSeen & g, const std::string & team, const long fro
 
 class ZunoTeamServerTest : public RealServerFixture {
 protected:
-    std::unique_ptr< ChildProcess > startTeam( const std::string & name, const int players,
-                                               const std::vector< std::string > & extra = {} )
-      {
-          std::vector< std::string > argv = { ZUNO_TEAM_BIN, "--host", "127.0.0.1",
-                                              "--port", std::to_string( M_server->playerPort() ),
-                                              "--team", name, "--players", std::to_string( players ),
-                                              "--server_wait_seconds", "3" };
-          argv.insert( argv.end(), extra.begin(), extra.end() );
-          return std::unique_ptr< ChildProcess >( new ChildProcess( argv ) );
-      }
+    std::unique_ptr< ChildProcess >
+    startTeam( const std::string & name, const int players, const std::vector< std::string > & extra = {} )
+    {
+        std::vector< std::string > argv = { ZUNO_TEAM_BIN,
+                                            "--host",
+                                            "127.0.0.1",
+                                            "--port",
+                                            std::to_string( M_server->playerPort() ),
+                                            "--team",
+                                            name,
+                                            "--players",
+                                            std::to_string( players ),
+                                            "--server_wait_seconds",
+                                            "3" };
+        argv.insert( argv.end(), extra.begin(), extra.end() );
+        return std::unique_ptr< ChildProcess >( new ChildProcess( argv ) );
+    }
 
     /*!
       Two teams of three, a trainer that shoots at the left goalie and
       then lets them play to the end of the game.
     */
     void playGame( const bool synchronous )
-      {
-          std::vector< std::string > params = short_game( synchronous ? 40 : 12 );
-          if ( synchronous ) params.push_back( "server::synch_mode=true" );
-          ASSERT_NO_FATAL_FAILURE( startServer( params ) );
-          RawTrainer trainer( M_server->trainerPort() );
-          ASSERT_TRUE( trainer.start() );
-          trainer.send( "(ear on)" );
-          trainer.send( "(eye on)" );
+    {
+        std::vector< std::string > params = short_game( synchronous ? 40 : 12 );
+        if ( synchronous ) params.push_back( "server::synch_mode=true" );
+        ASSERT_NO_FATAL_FAILURE( startServer( params ) );
+        RawTrainer trainer( M_server->trainerPort() );
+        ASSERT_TRUE( trainer.start() );
+        trainer.send( "(ear on)" );
+        trainer.send( "(eye on)" );
 
-          std::unique_ptr< ChildProcess > left = startTeam( "MORVEL", 3 );
-          ASSERT_TRUE( left->waitFor( "MORVEL: 3 players on the left side", 10.0 ) ) << left->out() << left->err();
-          std::unique_ptr< ChildProcess > right = startTeam( "RIVALS", 3, { "--seed", "7" } );
-          ASSERT_TRUE( right->waitFor( "RIVALS: 3 players on the right side", 10.0 ) ) << right->out() << right->err();
-          for ( int unum = 1; unum <= 3; ++unum )
-          {
-              EXPECT_NE( std::string::npos, left->out().find( "MORVEL player " + std::to_string( unum ) + " is l "
-                                                              + std::to_string( unum ) + ( unum == 1 ? " (goalie)" : "" ) ) )
-                  << left->out();
-              EXPECT_NE( std::string::npos, right->out().find( "RIVALS player " + std::to_string( unum ) + " is r "
-                                                               + std::to_string( unum ) ) ) << right->out();
-          }
+        std::unique_ptr< ChildProcess > left = startTeam( "MORVEL", 3 );
+        ASSERT_TRUE( left->waitFor( "MORVEL: 3 players on the left side", 10.0 ) ) << left->out() << left->err();
+        std::unique_ptr< ChildProcess > right = startTeam( "RIVALS", 3, { "--seed", "7" } );
+        ASSERT_TRUE( right->waitFor( "RIVALS: 3 players on the right side", 10.0 ) ) << right->out() << right->err();
+        for ( int unum = 1; unum <= 3; ++unum )
+        {
+            EXPECT_NE( std::string::npos,
+                       left->out().find( "MORVEL player " + std::to_string( unum ) + " is l " + std::to_string( unum )
+                                         + ( unum == 1 ? " (goalie)" : "" ) ) )
+                << left->out();
+            EXPECT_NE( std::string::npos, right->out().find( "RIVALS player " + std::to_string( unum ) + " is r "
+                                                             + std::to_string( unum ) ) )
+                << right->out();
+        }
 
-          // before kick-off every player takes its place in its own half
-          std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
-          const GameSeen placed = seen_by( trainer );
-          ASSERT_FALSE( placed.fields.empty() );
-          const SeenField & start = placed.fields.back();
-          ASSERT_EQ( 6u, start.players.size() );
-          for ( const SeenPlayer & p : start.players )
-          {
-              EXPECT_TRUE( p.team == "MORVEL" ? p.x < 0.0 : p.x > 0.0 ) << p.team << " " << p.unum << " at " << p.x;
-          }
-          const SeenPlayer * keeper = start.find( "MORVEL", 1 );
-          ASSERT_NE( nullptr, keeper );
-          EXPECT_TRUE( keeper->goalie );
-          EXPECT_NEAR( -50.0, keeper->x, 0.5 );
+        // before kick-off every player takes its place in its own half
+        std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
+        const GameSeen placed = seen_by( trainer );
+        ASSERT_FALSE( placed.fields.empty() );
+        const SeenField & start = placed.fields.back();
+        ASSERT_EQ( 6u, start.players.size() );
+        for ( const SeenPlayer & p : start.players )
+        {
+            EXPECT_TRUE( p.team == "MORVEL" ? p.x < 0.0 : p.x > 0.0 ) << p.team << " " << p.unum << " at " << p.x;
+        }
+        const SeenPlayer * keeper = start.find( "MORVEL", 1 );
+        ASSERT_NE( nullptr, keeper );
+        EXPECT_TRUE( keeper->goalie );
+        EXPECT_NEAR( -50.0, keeper->x, 0.5 );
 
-          // a shot straight at the left goalie from 9 m, then play
-          trainer.send( "(move (ball) " + number( keeper->x + 9.0 ) + " " + number( keeper->y ) + " 0 -1.5 0)" );
-          trainer.send( "(change_mode play_on)" );
+        // a shot straight at the left goalie from 9 m, then play
+        trainer.send( "(move (ball) " + number( keeper->x + 9.0 ) + " " + number( keeper->y ) + " 0 -1.5 0)" );
+        trainer.send( "(change_mode play_on)" );
 
-          const ProcessResult l = left->finish( synchronous ? 60.0 : 30.0 );
-          const ProcessResult r = right->finish( 10.0 );
-          const GameSeen g = seen_by( trainer );
-          // the server before the trainer, which it would wait for
-          M_server->stop();
-          trainer.stop();
+        const ProcessResult l = left->finish( synchronous ? 60.0 : 30.0 );
+        const ProcessResult r = right->finish( 10.0 );
+        const GameSeen g = seen_by( trainer );
+        // the server before the trainer, which it would wait for
+        M_server->stop();
+        trainer.stop();
 
-          // the game ran to its end and both teams left with it
-          EXPECT_EQ( 0, l.status ) << l.err;
-          EXPECT_EQ( 0, r.status ) << r.err;
-          EXPECT_NE( std::string::npos, l.out.find( "MORVEL: time_over; leaving" ) ) << l.out;
-          EXPECT_NE( std::string::npos, r.out.find( "RIVALS: time_over; leaving" ) ) << r.out;
-          EXPECT_EQ( "", lines_with( l.err + r.err, "***" ) );
-          EXPECT_GE( g.refereeAt( "time_over" ), 0 );
+        // the game ran to its end and both teams left with it
+        EXPECT_EQ( 0, l.status ) << l.err;
+        EXPECT_EQ( 0, r.status ) << r.err;
+        EXPECT_NE( std::string::npos, l.out.find( "MORVEL: time_over; leaving" ) ) << l.out;
+        EXPECT_NE( std::string::npos, r.out.find( "RIVALS: time_over; leaving" ) ) << r.out;
+        EXPECT_EQ( "", lines_with( l.err + r.err, "***" ) );
+        EXPECT_GE( g.refereeAt( "time_over" ), 0 );
 
-          // the goalie caught the shot, held it and played it out: the
-          // free kick was taken, the ball left the goalie
-          const long caught = g.refereeAt( "goalie_catch_ball_l" );
-          ASSERT_GE( caught, 0 ) << "no catch";
-          EXPECT_LT( caught, 20 );
-          EXPECT_NE( std::string::npos, l.out.find( "MORVEL goalie 1 caught the ball at cycle" ) ) << l.out;
-          const long out = g.refereeAt( "play_on", caught );
-          ASSERT_GE( out, 0 ) << "the goalie's free kick was never taken";
-          EXPECT_LT( out - caught, 20 );
-          bool away = false;
-          for ( const SeenField & f : g.fields )
-          {
-              const SeenPlayer * k = f.find( "MORVEL", 1 );
-              if ( f.cycle > out && f.cycle < out + 15 && k && std::hypot( f.bx - k->x, f.by - k->y ) > 5.0 ) away = true;
-          }
-          EXPECT_TRUE( away ) << "the ball stayed with the goalie";
+        // the goalie caught the shot, held it and played it out: the
+        // free kick was taken, the ball left the goalie
+        const long caught = g.refereeAt( "goalie_catch_ball_l" );
+        ASSERT_GE( caught, 0 ) << "no catch";
+        EXPECT_LT( caught, 20 );
+        EXPECT_NE( std::string::npos, l.out.find( "MORVEL goalie 1 caught the ball at cycle" ) ) << l.out;
+        const long out = g.refereeAt( "play_on", caught );
+        ASSERT_GE( out, 0 ) << "the goalie's free kick was never taken";
+        EXPECT_LT( out - caught, 20 );
+        bool away = false;
+        for ( const SeenField & f : g.fields )
+        {
+            const SeenPlayer * k = f.find( "MORVEL", 1 );
+            if ( f.cycle > out && f.cycle < out + 15 && k && std::hypot( f.bx - k->x, f.by - k->y ) > 5.0 ) away = true;
+        }
+        EXPECT_TRUE( away ) << "the ball stayed with the goalie";
 
-          // field players of both teams reached the ball and kicked it
-          EXPECT_GE( reached_and_kicked( g, "MORVEL", out ), 1 );
-          if ( synchronous )
-          {
-              EXPECT_GE( reached_and_kicked( g, "RIVALS", out ), 1 );
-          }
-          EXPECT_GE( reached_and_kicked( g, "MORVEL", out ) + reached_and_kicked( g, "RIVALS", out ), 3 );
-      }
+        // field players of both teams reached the ball and kicked it
+        EXPECT_GE( reached_and_kicked( g, "MORVEL", out ), 1 );
+        if ( synchronous )
+        {
+            EXPECT_GE( reached_and_kicked( g, "RIVALS", out ), 1 );
+        }
+        EXPECT_GE( reached_and_kicked( g, "MORVEL", out ) + reached_and_kicked( g, "RIVALS", out ), 3 );
+    }
 };
 
 } // namespace
@@ -415,7 +436,8 @@ TEST_F( ZunoTeamServerTest, ARefusedPlayerEndsTheTeamWithStatus2 )
     ProcessResult r = second->finish( 10.0 );
     EXPECT_EQ( 2, r.status );
     EXPECT_NE( std::string::npos, r.err.find( "zuno_team: ***ERROR*** MORVEL player 1: the server refused the player:"
-                                              " (error no_more_player_or_goalie_or_illegal_client_version)" ) ) << r.err;
+                                              " (error no_more_player_or_goalie_or_illegal_client_version)" ) )
+        << r.err;
 
     // a third team
     std::unique_ptr< ChildProcess > rivals = startTeam( "RIVALS", 1 );
@@ -473,6 +495,7 @@ TEST_F( ZunoTeamServerTest, AServerThatFallsSilentEndsTheTeamWithStatus0 )
     M_server->kill();
     const ProcessResult r = team->finish( 10.0 );
     EXPECT_EQ( 0, r.status ) << r.err;
-    EXPECT_NE( std::string::npos, r.out.find( "MORVEL: the server has been silent for more than 3 s; leaving" ) ) << r.out;
+    EXPECT_NE( std::string::npos, r.out.find( "MORVEL: the server has been silent for more than 3 s; leaving" ) )
+        << r.out;
     EXPECT_EQ( "", lines_with( r.err, "***" ) );
 }

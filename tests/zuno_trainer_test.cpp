@@ -129,8 +129,8 @@ TEST_F( DrillTest, ResetWaitLaunchCycle )
     EXPECT_LT( std::fabs( ( vel.direction() - placed.direction() ).degree() ), 50.0 + 1e-3 );
     const double u_offset = reference() / 4294967296.0;
     const double u_speed = reference() / 4294967296.0;
-    EXPECT_NEAR( AngleDeg( placed.direction().degree() - 50.0 + 100.0 * u_offset ).degree(),
-                 vel.direction().degree(), 1e-3 );
+    EXPECT_NEAR( AngleDeg( placed.direction().degree() - 50.0 + 100.0 * u_offset ).degree(), vel.direction().degree(),
+                 1e-3 );
     EXPECT_NEAR( 2.0 + u_speed * ( speed_max - 2.0 ), vel.length(), 1e-4 );
 
     // back in play: quiet until the next kickable ball

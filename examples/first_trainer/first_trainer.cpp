@@ -34,8 +34,8 @@ protected:
 
         if ( currentTime().cycle() >= 100 )
         {
-            std::cout << "first_trainer: " << M_resets << " resets in "
-                      << currentTime().cycle() << " cycles" << std::endl;
+            std::cout << "first_trainer: " << M_resets << " resets in " << currentTime().cycle() << " cycles"
+                      << std::endl;
             doBye(); // the loop ends, finalize() runs, main returns 0
         }
     }

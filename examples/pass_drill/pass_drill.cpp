@@ -21,19 +21,15 @@ public:
     PassDrill()
         : M_options( "Drill options" )
     {
-        M_options.registrar()
-            ( "launches", "", &M_launches, "launches before the drill ends." )
-            ( "speed", "", &M_speed, "ball speed of a launch, in metres per cycle." )
-            ( "command_log", "", &M_command_log_path,
-              "write the sent commands to this file instead of the standard output; "
-              "\"off\" for none." );
+        M_options.registrar()( "launches", "", &M_launches, "launches before the drill ends." )(
+            "speed", "", &M_speed, "ball speed of a launch, in metres per cycle." )(
+            "command_log", "", &M_command_log_path,
+            "write the sent commands to this file instead of the standard output; "
+            "\"off\" for none." );
     }
 
 protected:
-    vesk::ParamMap * scenarioOptions() override
-    {
-        return &M_options;
-    }
+    vesk::ParamMap * scenarioOptions() override { return &M_options; }
 
     bool initImpl( vesk::CmdLineParser & cmd_parser ) override
     {
@@ -89,8 +85,7 @@ protected:
 
         if ( M_launched >= M_launches )
         {
-            std::cout << "pass_drill: " << M_launched << " launches, "
-                      << M_reached << " reached" << std::endl;
+            std::cout << "pass_drill: " << M_launched << " launches, " << M_reached << " reached" << std::endl;
             doBye();
             return;
         }
@@ -111,8 +106,8 @@ protected:
         ++M_launched;
         M_waiting = true;
         M_launch_cycle = now;
-        std::cout << "pass_drill: launch " << M_launched << " towards player "
-                  << target->unum() << " at cycle " << now << std::endl;
+        std::cout << "pass_drill: launch " << M_launched << " towards player " << target->unum() << " at cycle " << now
+                  << std::endl;
     }
 
 private:

@@ -61,20 +61,28 @@ main( int argc, char ** argv )
             std::cout << USAGE;
             return 0;
         }
-        else if ( ( arg == "--output" || arg == "-o" ) && has_value ) output = argv[++i];
-        else if ( arg == "--format" && has_value ) format_name = argv[++i];
-        else if ( arg == "--svg" && has_value ) svg_path = argv[++i];
-        else if ( arg == "--html" && has_value ) html_path = argv[++i];
-        else if ( arg == "--title" && has_value ) title = argv[++i];
-        else if ( arg == "--trajectories" && has_value ) trajectory_paths.push_back( argv[++i] );
-        else if ( arg == "--by" && has_value ) by.push_back( argv[++i] );
+        else if ( ( arg == "--output" || arg == "-o" ) && has_value )
+            output = argv[++i];
+        else if ( arg == "--format" && has_value )
+            format_name = argv[++i];
+        else if ( arg == "--svg" && has_value )
+            svg_path = argv[++i];
+        else if ( arg == "--html" && has_value )
+            html_path = argv[++i];
+        else if ( arg == "--title" && has_value )
+            title = argv[++i];
+        else if ( arg == "--trajectories" && has_value )
+            trajectory_paths.push_back( argv[++i] );
+        else if ( arg == "--by" && has_value )
+            by.push_back( argv[++i] );
         else if ( arg == "--bins" && has_value )
         {
             const std::string text = argv[++i];
             if ( text.empty() || text.size() > 6 || text.find_first_not_of( "0123456789" ) != std::string::npos
                  || std::stoi( text ) < 1 )
             {
-                std::cerr << "episode_merge: ***ERROR*** --bins must be a number from 1, not [" << text << "]" << std::endl;
+                std::cerr << "episode_merge: ***ERROR*** --bins must be a number from 1, not [" << text << "]"
+                          << std::endl;
                 return 1;
             }
             bins = std::stoi( text );
@@ -84,7 +92,8 @@ main( int argc, char ** argv )
             std::cerr << "episode_merge: ***ERROR*** unknown option or missing value [" << arg << "]\n" << USAGE;
             return 1;
         }
-        else inputs.push_back( arg );
+        else
+            inputs.push_back( arg );
     }
 
     if ( output.empty() || inputs.empty() )
@@ -103,7 +112,8 @@ main( int argc, char ** argv )
     vesk::ResultsFormat format = vesk::resultsFormatForPath( output );
     if ( ! format_name.empty() && ! vesk::parseResultsFormat( format_name, &format ) )
     {
-        std::cerr << "episode_merge: ***ERROR*** --format must be csv or jsonl, not [" << format_name << "]" << std::endl;
+        std::cerr << "episode_merge: ***ERROR*** --format must be csv or jsonl, not [" << format_name << "]"
+                  << std::endl;
         return 1;
     }
 

@@ -23,8 +23,7 @@ namespace team {
 
 namespace {
 
-const char * const FULLSTATE_HINT =
-    "start the server with server::fullstate_l=true server::fullstate_r=true";
+const char * const FULLSTATE_HINT = "start the server with server::fullstate_l=true server::fullstate_r=true";
 
 } // namespace
 
@@ -33,8 +32,7 @@ Team::Team( const Options & opt )
       M_rng( opt.seed ),
       M_fullstate_warned( false ),
       M_all_announced( false )
-{
-}
+{ }
 
 Team::~Team() = default;
 
@@ -105,8 +103,8 @@ Team::leave( const int status, const std::string & why )
     }
     long cycle = -1;
     for ( const auto & c : M_clients ) cycle = std::max( cycle, c->time() );
-    std::cout << "zuno_team: " << M_opt.team << ": " << why << "; leaving at cycle " << cycle
-              << " (kicks " << kicks << ", catches " << catches << ")" << std::endl;
+    std::cout << "zuno_team: " << M_opt.team << ": " << why << "; leaving at cycle " << cycle << " (kicks " << kicks
+              << ", catches " << catches << ")" << std::endl;
     return status;
 }
 
@@ -142,7 +140,8 @@ Team::run()
 
         // the registration, one player after the other
         vesk::PlayerClient & last = *M_clients.back();
-        switch ( last.status() ) {
+        switch ( last.status() )
+        {
         case vesk::PlayerClient::Status::PLAYING:
             if ( ! M_all_announced )
             {
@@ -153,7 +152,8 @@ Team::run()
                 {
                     if ( ! connectNext() )
                     {
-                        return leave( EXIT_NOT_TAKEN, "player " + std::to_string( M_clients.size() ) + " could not start" );
+                        return leave( EXIT_NOT_TAKEN,
+                                      "player " + std::to_string( M_clients.size() ) + " could not start" );
                     }
                 }
                 else
@@ -165,11 +165,10 @@ Team::run()
                 }
             }
             break;
-        case vesk::PlayerClient::Status::WAITING:
-            break;
+        case vesk::PlayerClient::Status::WAITING: break;
         default:
-            std::cerr << "zuno_team: ***ERROR*** " << M_opt.team << " player " << M_clients.size()
-                      << ": " << last.failure() << std::endl;
+            std::cerr << "zuno_team: ***ERROR*** " << M_opt.team << " player " << M_clients.size() << ": "
+                      << last.failure() << std::endl;
             return leave( EXIT_NOT_TAKEN, "player " + std::to_string( M_clients.size() ) + " was not taken" );
         }
 
@@ -208,7 +207,7 @@ Team::run()
         if ( registered_any && quiet > M_opt.server_wait_seconds * 1000L )
         {
             return leave( EXIT_GAME_DONE, "the server has been silent for more than "
-                          + std::to_string( M_opt.server_wait_seconds ) + " s" );
+                                              + std::to_string( M_opt.server_wait_seconds ) + " s" );
         }
     }
 }

@@ -43,8 +43,8 @@ private:
     std::mt19937 M_rng;
     std::vector< std::unique_ptr< vesk::PlayerClient > > M_clients;
     std::vector< std::unique_ptr< TeamPlayer > > M_players;
-    std::vector< long > M_acted_on;      //!< the full state count each player last acted on
-    std::vector< int > M_catches;        //!< catches already reported
+    std::vector< long > M_acted_on; //!< the full state count each player last acted on
+    std::vector< int > M_catches;   //!< catches already reported
     bool M_fullstate_warned;
     bool M_all_announced;
 

@@ -19,28 +19,24 @@
 namespace team {
 
 int
-parseOptions( const int argc, const char * const * argv, Options * opt,
-              std::ostream & out, std::ostream & err )
+parseOptions( const int argc, const char * const * argv, Options * opt, std::ostream & out, std::ostream & err )
 {
     bool help = false;
     std::string seed = std::to_string( opt->seed );
     vesk::ParamMap system_map( "System options" );
-    system_map.registrar()
-        ( "help", "", vesk::BoolSwitch( &help ), "print this help and exit (status 1)." );
+    system_map.registrar()( "help", "", vesk::BoolSwitch( &help ), "print this help and exit (status 1)." );
 
     vesk::ParamMap team_map( "Team options" );
-    team_map.registrar()
-        ( "team", "t", &opt->team, "team name: 1 to 15 characters of A-Z a-z 0-9 _ + -." )
-        ( "players", "n", &opt->players, "players to connect, 1 to 11; numbers go to them in order of registration." )
-        ( "goalie", "g", &opt->goalie, "whether the first player registers as the goalie." )
-        ( "host", "", &opt->host, "server host." )
-        ( "port", "p", &opt->port, "server player port." )
-        ( "version", "v", &opt->version, "protocol version sent at init, 5 to 19." )
-        ( "server_wait_seconds", "", &opt->server_wait_seconds,
-          "end when the server has not answered for more than N seconds (a player's init: with status 2)." )
-        ( "seed", "", &seed, "seed of the team's random choices (which goal corner, which pass), 0 to 4294967295." )
-        ( "fullstate_wait_cycles", "", &opt->fullstate_wait_cycles,
-          "cycles after init within which full state messages must come, else one line says how to turn them on." );
+    team_map.registrar()( "team", "t", &opt->team, "team name: 1 to 15 characters of A-Z a-z 0-9 _ + -." )(
+        "players", "n", &opt->players, "players to connect, 1 to 11; numbers go to them in order of registration." )(
+        "goalie", "g", &opt->goalie, "whether the first player registers as the goalie." )(
+        "host", "", &opt->host, "server host." )( "port", "p", &opt->port, "server player port." )(
+        "version", "v", &opt->version, "protocol version sent at init, 5 to 19." )(
+        "server_wait_seconds", "", &opt->server_wait_seconds,
+        "end when the server has not answered for more than N seconds (a player's init: with status 2)." )(
+        "seed", "", &seed, "seed of the team's random choices (which goal corner, which pass), 0 to 4294967295." )(
+        "fullstate_wait_cycles", "", &opt->fullstate_wait_cycles,
+        "cycles after init within which full state messages must come, else one line says how to turn them on." );
 
     vesk::CmdLineParser parser( argc, argv );
     parser.parse( system_map );
@@ -97,8 +93,8 @@ parseOptions( const int argc, const char * const * argv, Options * opt,
     }
     if ( opt->server_wait_seconds < 1 )
     {
-        err << "zuno_team: ***ERROR*** --server_wait_seconds " << opt->server_wait_seconds
-            << ": at least 1" << std::endl;
+        err << "zuno_team: ***ERROR*** --server_wait_seconds " << opt->server_wait_seconds << ": at least 1"
+            << std::endl;
         return EXIT_BAD_OPTIONS;
     }
     {
@@ -113,8 +109,8 @@ parseOptions( const int argc, const char * const * argv, Options * opt,
     }
     if ( opt->fullstate_wait_cycles < 1 )
     {
-        err << "zuno_team: ***ERROR*** --fullstate_wait_cycles " << opt->fullstate_wait_cycles
-            << ": at least 1" << std::endl;
+        err << "zuno_team: ***ERROR*** --fullstate_wait_cycles " << opt->fullstate_wait_cycles << ": at least 1"
+            << std::endl;
         return EXIT_BAD_OPTIONS;
     }
     return -1;

@@ -16,10 +16,10 @@ namespace team {
 
 //! exit statuses of the program
 enum ExitStatus {
-    EXIT_GAME_DONE = 0,   //!< the game ended (time_over) or the server fell silent after taking the team
+    EXIT_GAME_DONE = 0,      //!< the game ended (time_over) or the server fell silent after taking the team
     EXIT_HELP_OR_SIGNAL = 1, //!< --help, or a signal ended the team
-    EXIT_NOT_TAKEN = 2,   //!< the server refused a player or never answered
-    EXIT_BAD_OPTIONS = 3, //!< the command line was wrong
+    EXIT_NOT_TAKEN = 2,      //!< the server refused a player or never answered
+    EXIT_BAD_OPTIONS = 3,    //!< the command line was wrong
 };
 
 struct Options {
@@ -39,8 +39,7 @@ struct Options {
   \return -1 to go on, else the exit status: EXIT_HELP_OR_SIGNAL after
   --help (printed to out), EXIT_BAD_OPTIONS with one line on err
 */
-int parseOptions( int argc, const char * const * argv, Options * opt,
-                  std::ostream & out, std::ostream & err );
+int parseOptions( int argc, const char * const * argv, Options * opt, std::ostream & out, std::ostream & err );
 
 } // namespace team
 

@@ -55,8 +55,8 @@ polar( const double length, const double deg )
 int
 mode_side( const PlayMode m )
 {
-    if ( ( vesk::PM_KickOff_Left <= m && m <= vesk::PM_GoalKick_Right )
-         || m == vesk::PM_IndFreeKick_Left || m == vesk::PM_IndFreeKick_Right )
+    if ( ( vesk::PM_KickOff_Left <= m && m <= vesk::PM_GoalKick_Right ) || m == vesk::PM_IndFreeKick_Left
+         || m == vesk::PM_IndFreeKick_Right )
     {
         return ( m % 2 == 0 ) ? 0 : 1;
     }
@@ -96,25 +96,15 @@ TeamPlayer::TeamPlayer( vesk::PlayerClient & client, const int slot, std::mt1993
       M_set_play_kicker( false ),
       M_catches( 0 ),
       M_kicks( 0 )
-{
-}
+{ }
 
 Vector2D
 TeamPlayer::formationPlace( const int slot )
 {
     // the goalie, then the places a small team needs first
     static const Vector2D places[11] = {
-        { -50.0, 0.0 },
-        { -12.0, 0.0 },
-        { -22.0, -14.0 },
-        { -22.0, 14.0 },
-        { -36.0, -8.0 },
-        { -36.0, 8.0 },
-        { -10.0, -22.0 },
-        { -10.0, 22.0 },
-        { -28.0, 0.0 },
-        { -38.0, -22.0 },
-        { -38.0, 22.0 },
+        { -50.0, 0.0 },   { -12.0, 0.0 },  { -22.0, -14.0 }, { -22.0, 14.0 },  { -36.0, -8.0 }, { -36.0, 8.0 },
+        { -10.0, -22.0 }, { -10.0, 22.0 }, { -28.0, 0.0 },   { -38.0, -22.0 }, { -38.0, 22.0 },
     };
     return places[std::clamp( slot, 0, 10 )];
 }
@@ -161,8 +151,10 @@ TeamPlayer::readSituation()
         m.goalie = p.goalie;
         m.pos = M_client.ownFrame( p.pos );
         m.vel = M_client.ownFrame( p.vel );
-        if ( ours && s.mate_count < 11 ) s.mates[s.mate_count++] = m;
-        else if ( ! ours && s.opponent_count < 11 ) s.opponents[s.opponent_count++] = m;
+        if ( ours && s.mate_count < 11 )
+            s.mates[s.mate_count++] = m;
+        else if ( ! ours && s.opponent_count < 11 )
+            s.opponents[s.opponent_count++] = m;
     }
     if ( s.our_touch != s.their_touch )
     {
@@ -206,17 +198,14 @@ TeamPlayer::act()
         M_catch_time = M_s.time;
     }
 
-    switch ( M_s.mode ) {
+    switch ( M_s.mode )
+    {
     case vesk::PM_BeforeKickOff:
     case vesk::PM_AfterGoal_Left:
-    case vesk::PM_AfterGoal_Right:
-        moveToFormation();
-        return;
+    case vesk::PM_AfterGoal_Right: moveToFormation(); return;
     case vesk::PM_TimeOver:
-    case vesk::PM_Null:
-        return;
-    default:
-        break;
+    case vesk::PM_Null: return;
+    default: break;
     }
     if ( M_s.mode != vesk::PM_PlayOn && mode_side( M_s.mode ) < 0 )
     {
@@ -438,12 +427,12 @@ TeamPlayer::choosePass( Vector2D * target ) const
             const Vector2D & o = M_s.opponents[j].pos;
             // an opponent near the path, or near the receiver, would take it
             free = segment_distance( o, M_s.ball, m.pos ) > 2.0 + 0.1 * M_s.ball.distance( o )
-                && o.distance( m.pos ) > 3.0;
+                   && o.distance( m.pos ) > 3.0;
         }
         if ( ! free ) continue;
         // forward first, the middle rather than the wings, a little chance in ties
-        const double score = m.pos.x - 0.2 * std::fabs( m.pos.y )
-            + std::uniform_real_distribution< double >( 0.0, 0.5 )( M_rng );
+        const double score =
+            m.pos.x - 0.2 * std::fabs( m.pos.y ) + std::uniform_real_distribution< double >( 0.0, 0.5 )( M_rng );
         if ( score > best )
         {
             best = score;
@@ -483,7 +472,8 @@ TeamPlayer::kickWithBall()
     if ( set_play )
     {
         // no teammate free: a long ball forward for whoever gets there
-        kickTo( Vector2D( std::min( M_s.ball.x + 25.0, HALF_LENGTH - 5.0 ), M_s.ball.y * 0.6 ), passSpeed( 25.0, 0.6 ) );
+        kickTo( Vector2D( std::min( M_s.ball.x + 25.0, HALF_LENGTH - 5.0 ), M_s.ball.y * 0.6 ),
+                passSpeed( 25.0, 0.6 ) );
         return;
     }
     if ( opponentNear( 4.0 ) )
@@ -506,8 +496,7 @@ TeamPlayer::playField()
     {
         M_set_play_kicker = false;
     }
-    if ( ( M_set_play_kicker && M_s.mode == vesk::PM_PlayOn )
-         || ( M_s.goalie_catch && ourSetPlay() ) )
+    if ( ( M_set_play_kicker && M_s.mode == vesk::PM_PlayOn ) || ( M_s.goalie_catch && ourSetPlay() ) )
     {
         // the set play's taker, and the goalie with the ball in its hands,
         // leave the ball to the others
@@ -583,9 +572,7 @@ TeamPlayer::playGoalie()
 
     const bool in_area = ( M_s.ball.x <= PENALTY_X && std::fabs( M_s.ball.y ) <= PENALTY_HALF_WIDTH );
     const double dist = M_s.me.distance( M_s.ball );
-    if ( M_s.mode == vesk::PM_PlayOn && in_area
-         && M_s.time >= M_catch_ban_until
-         && ! M_last_touch_ours )
+    if ( M_s.mode == vesk::PM_PlayOn && in_area && M_s.time >= M_catch_ban_until && ! M_last_touch_ours )
     {
         // sure within the shorter reach, likely up to halfway to the longer
         const double reach = 0.5 * ( type.catchableAreaLengthMin( sp ) + type.catchableAreaLengthMax( sp ) );
@@ -624,12 +611,10 @@ TeamPlayer::playGoalie()
     // a ball coming at the goalie is awaited, not run into: it would pass
     // through the catchable reach in one step
     const Vector2D to_me = M_s.me - M_s.ball;
-    const bool coming = M_s.ball_vel.length() > 0.3
-        && M_s.ball_vel.x * to_me.x + M_s.ball_vel.y * to_me.y > 0.0;
+    const bool coming = M_s.ball_vel.length() > 0.3 && M_s.ball_vel.x * to_me.x + M_s.ball_vel.y * to_me.y > 0.0;
     Vector2D target;
     Vector2D point;
-    if ( in_area && ! coming && M_s.ball_vel.length() < 0.8
-         && interceptCycles( &point ) <= bestMateCycles() )
+    if ( in_area && ! coming && M_s.ball_vel.length() < 0.8 && interceptCycles( &point ) <= bestMateCycles() )
     {
         // a loose ball in the area: the goalie's
         target.assign( std::clamp( point.x, -HALF_LENGTH, PENALTY_X ),
@@ -685,8 +670,8 @@ TeamPlayer::goalieGoTo( const Vector2D & target, const double tolerance )
         return false;
     }
     // the body stays towards the ball; the dash goes where the target is
-    const double dir = std::clamp( normalizeAngle( direction_of( rel ) - M_s.body ),
-                                   sp.minDashAngle(), sp.maxDashAngle() );
+    const double dir =
+        std::clamp( normalizeAngle( direction_of( rel ) - M_s.body ), sp.minDashAngle(), sp.maxDashAngle() );
     double power = sp.maxDashPower();
     if ( dist < 1.0 ) power = std::max( 20.0, power * dist );
     M_client.dash( std::clamp( power, sp.minDashPower(), sp.maxDashPower() ), dir );

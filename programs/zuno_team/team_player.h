@@ -41,7 +41,7 @@ struct Situation {
     double stamina = 0.0;
     int mate_count = 0;
     int opponent_count = 0;
-    Mate mates[11];       //!< teammates, this player excluded
+    Mate mates[11]; //!< teammates, this player excluded
     Mate opponents[11];
     //! a player of this side kicked or tackled the ball in the last cycle
     bool our_touch = false;
@@ -94,9 +94,9 @@ private:
     std::mt19937 & M_rng;
     Situation M_s;
     long M_last_move_time;
-    long M_catch_time;       //!< the cycle of the last catch, -1 before
-    long M_catch_ban_until;  //!< no catch before this cycle
-    bool M_last_touch_ours;  //!< whether the ball was last touched by this side
+    long M_catch_time;      //!< the cycle of the last catch, -1 before
+    long M_catch_ban_until; //!< no catch before this cycle
+    bool M_last_touch_ours; //!< whether the ball was last touched by this side
     //! this player took a set play: it may not touch the ball again before another player has
     bool M_set_play_kicker;
     int M_catches;

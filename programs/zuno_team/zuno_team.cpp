@@ -48,8 +48,8 @@ main( int argc, char ** argv )
     {
         if ( sigaction( sig, &sa, nullptr ) != 0 )
         {
-            std::cerr << "zuno_team: ***ERROR*** cannot handle signal " << sig << ": "
-                      << std::strerror( errno ) << std::endl;
+            std::cerr << "zuno_team: ***ERROR*** cannot handle signal " << sig << ": " << std::strerror( errno )
+                      << std::endl;
             return team::EXIT_HELP_OR_SIGNAL;
         }
     }

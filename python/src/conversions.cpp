@@ -25,16 +25,13 @@ typeName( py::handle obj )
 namespace {
 
 [[noreturn]] void
-type_error( const char * what,
-            const std::string & expected,
-            py::handle obj )
+type_error( const char * what, const std::string & expected, py::handle obj )
 {
     throw py::type_error( std::string( what ) + " must be " + expected + ", not " + typeName( obj ) );
 }
 
 std::string
-range_text( const long lo,
-            const long hi )
+range_text( const long lo, const long hi )
 {
     if ( hi == INT_MAX ) return std::to_string( lo ) + " or more";
     return "from " + std::to_string( lo ) + " to " + std::to_string( hi );
@@ -53,8 +50,7 @@ lower( std::string s )
 } // namespace
 
 void
-raiseOsError( const int error_number,
-              const std::string & path )
+raiseOsError( const int error_number, const std::string & path )
 {
     errno = ( error_number != 0 ? error_number : EIO );
     PyErr_SetFromErrnoWithFilename( PyExc_OSError, path.c_str() );
@@ -62,8 +58,7 @@ raiseOsError( const int error_number,
 }
 
 void
-warnLines( const std::string & lines,
-           const int stack_level )
+warnLines( const std::string & lines, const int stack_level )
 {
     std::string text = lines;
     while ( ! text.empty() && text.back() == '\n' ) text.pop_back();
@@ -74,8 +69,7 @@ warnLines( const std::string & lines,
 }
 
 std::vector< vesk::EpisodeRecord >
-recordsOf( py::handle records,
-           const char * what )
+recordsOf( py::handle records, const char * what )
 {
     std::vector< vesk::EpisodeRecord > out;
     std::size_t i = 0;
@@ -83,8 +77,8 @@ recordsOf( py::handle records,
     {
         if ( ! py::isinstance< vesk::EpisodeRecord >( item ) )
         {
-            throw py::type_error( std::string( what ) + "[" + std::to_string( i ) + "] must be a vesk.EpisodeRecord, not "
-                                  + typeName( item ) );
+            throw py::type_error( std::string( what ) + "[" + std::to_string( i )
+                                  + "] must be a vesk.EpisodeRecord, not " + typeName( item ) );
         }
         out.push_back( item.cast< const vesk::EpisodeRecord & >() );
         ++i;
@@ -97,10 +91,7 @@ recordsOf( py::handle records,
 //
 
 long
-toInt( py::handle obj,
-        const char * what,
-        const long lo,
-        const long hi )
+toInt( py::handle obj, const char * what, const long lo, const long hi )
 {
     if ( PyBool_Check( obj.ptr() ) || ! PyIndex_Check( obj.ptr() ) )
     {
@@ -113,18 +104,16 @@ toInt( py::handle obj,
     if ( v == -1 && PyErr_Occurred() ) throw py::error_already_set();
     if ( overflow != 0 || v < lo || v > hi )
     {
-        throw py::value_error( std::string( what ) + " must be " + range_text( lo, hi )
-                               + ", not " + std::string( py::str( obj ) ) );
+        throw py::value_error( std::string( what ) + " must be " + range_text( lo, hi ) + ", not "
+                               + std::string( py::str( obj ) ) );
     }
     return v;
 }
 
 double
-toDouble( py::handle obj,
-           const char * what )
+toDouble( py::handle obj, const char * what )
 {
-    if ( PyBool_Check( obj.ptr() )
-         || PyUnicode_Check( obj.ptr() )
+    if ( PyBool_Check( obj.ptr() ) || PyUnicode_Check( obj.ptr() )
          || ! ( PyFloat_Check( obj.ptr() ) || PyLong_Check( obj.ptr() ) || PyNumber_Check( obj.ptr() ) ) )
     {
         type_error( what, "a number", obj );
@@ -144,8 +133,7 @@ toDouble( py::handle obj,
 }
 
 bool
-toBool( py::handle obj,
-         const char * what )
+toBool( py::handle obj, const char * what )
 {
     if ( ! PyBool_Check( obj.ptr() ) )
     {
@@ -155,9 +143,7 @@ toBool( py::handle obj,
 }
 
 std::string
-toString( py::handle obj,
-           const char * what,
-           const bool allow_empty )
+toString( py::handle obj, const char * what, const bool allow_empty )
 {
     if ( ! PyUnicode_Check( obj.ptr() ) )
     {
@@ -176,8 +162,7 @@ toString( py::handle obj,
 }
 
 std::string
-toPath( py::handle obj,
-         const char * what )
+toPath( py::handle obj, const char * what )
 {
     if ( ! PyUnicode_Check( obj.ptr() ) && ! PyObject_HasAttrString( obj.ptr(), "__fspath__" ) )
     {
@@ -194,8 +179,7 @@ toPath( py::handle obj,
 }
 
 vesk::Vector2D
-toVector( py::handle obj,
-           const char * what )
+toVector( py::handle obj, const char * what )
 {
     if ( py::isinstance< vesk::Vector2D >( obj ) )
     {
@@ -209,8 +193,7 @@ toVector( py::handle obj,
     if ( n < 0 ) throw py::error_already_set();
     if ( n != 2 )
     {
-        throw py::value_error( std::string( what ) + " must have two numbers (x, y), not "
-                               + std::to_string( n ) );
+        throw py::value_error( std::string( what ) + " must have two numbers (x, y), not " + std::to_string( n ) );
     }
     py::sequence seq = py::reinterpret_borrow< py::sequence >( obj );
     const std::string w( what );
@@ -220,8 +203,7 @@ toVector( py::handle obj,
 }
 
 vesk::SideID
-toSide( py::handle obj,
-         const char * what )
+toSide( py::handle obj, const char * what )
 {
     vesk::SideID side = vesk::NEUTRAL;
     if ( py::isinstance< vesk::SideID >( obj ) )
@@ -231,10 +213,13 @@ toSide( py::handle obj,
     else if ( PyUnicode_Check( obj.ptr() ) )
     {
         const std::string s = lower( obj.cast< std::string >() );
-        if ( s == "l" || s == "left" ) side = vesk::LEFT;
-        else if ( s == "r" || s == "right" ) side = vesk::RIGHT;
-        else throw py::value_error( std::string( what ) + " must be 'l', 'r', 'left' or 'right', not "
-                                    + std::string( py::repr( obj ) ) );
+        if ( s == "l" || s == "left" )
+            side = vesk::LEFT;
+        else if ( s == "r" || s == "right" )
+            side = vesk::RIGHT;
+        else
+            throw py::value_error( std::string( what ) + " must be 'l', 'r', 'left' or 'right', not "
+                                   + std::string( py::repr( obj ) ) );
     }
     else
     {
@@ -248,8 +233,7 @@ toSide( py::handle obj,
 }
 
 vesk::TeamSelector
-toTeam( py::handle obj,
-         const char * what )
+toTeam( py::handle obj, const char * what )
 {
     if ( py::isinstance< vesk::TeamSelector >( obj ) )
     {
@@ -270,8 +254,7 @@ toTeam( py::handle obj,
 }
 
 vesk::PlayMode
-toPlayMode( py::handle obj,
-              const char * what )
+toPlayMode( py::handle obj, const char * what )
 {
     const std::string s = toString( obj, what );
     for ( int m = vesk::PM_BeforeKickOff; m < vesk::PM_MAX; ++m )
@@ -283,8 +266,7 @@ toPlayMode( py::handle obj,
 }
 
 vesk::EpisodePlayer
-toEpisodePlayer( py::handle obj,
-                   const char * what )
+toEpisodePlayer( py::handle obj, const char * what )
 {
     vesk::EpisodePlayer who;
     if ( obj.is_none() )

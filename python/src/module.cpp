@@ -11,9 +11,8 @@
 
 PYBIND11_MODULE( _core, m )
 {
-    m.doc() =
-        "The compiled part of vesk: the C++ trainer, its episode layer, the stand-in server and the\n"
-        "learning environment's core.  Use it through the package: import vesk.";
+    m.doc() = "The compiled part of vesk: the C++ trainer, its episode layer, the stand-in server and the\n"
+              "learning environment's core.  Use it through the package: import vesk.";
     m.attr( "__version__" ) = VESK_VERSION;
 
     vesk_python::bindValues( m );

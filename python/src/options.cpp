@@ -12,17 +12,14 @@ namespace vesk_python {
 namespace {
 
 [[noreturn]] void
-not_an_int( py::handle obj,
-            const char * name )
+not_an_int( py::handle obj, const char * name )
 {
     throw py::type_error( std::string( name ) + " must be an int, not " + typeName( obj ) );
 }
 
 //! the Python int as a long long; false when it does not fit
 bool
-as_long_long( py::handle obj,
-              const char * name,
-              long long * value )
+as_long_long( py::handle obj, const char * name, long long * value )
 {
     if ( PyBool_Check( obj.ptr() ) || ! PyIndex_Check( obj.ptr() ) )
     {
@@ -38,9 +35,7 @@ as_long_long( py::handle obj,
 }
 
 int
-count_of( py::handle obj,
-          const char * name,
-          const std::string & out_of_range )
+count_of( py::handle obj, const char * name, const std::string & out_of_range )
 {
     return toIntOption( obj, name, out_of_range );
 }
@@ -48,9 +43,7 @@ count_of( py::handle obj,
 } // namespace
 
 int
-toIntOption( py::handle obj,
-             const char * name,
-             const std::string & out_of_range )
+toIntOption( py::handle obj, const char * name, const std::string & out_of_range )
 {
     long long v = 0;
     if ( ! as_long_long( obj, name, &v ) || v < INT_MIN || v > INT_MAX )
@@ -61,10 +54,7 @@ toIntOption( py::handle obj,
 }
 
 long long
-toIntegerOption( py::handle obj,
-                 const char * name,
-                 const long long none_value,
-                 const std::string & out_of_range )
+toIntegerOption( py::handle obj, const char * name, const long long none_value, const std::string & out_of_range )
 {
     if ( obj.is_none() )
     {
@@ -79,9 +69,7 @@ toIntegerOption( py::handle obj,
 }
 
 vesk::CountPair
-toCountPair( py::handle obj,
-             const char * name,
-             const std::string & out_of_range )
+toCountPair( py::handle obj, const char * name, const std::string & out_of_range )
 {
     vesk::CountPair pair;
     if ( PyTuple_Check( obj.ptr() ) || PyList_Check( obj.ptr() ) )
@@ -101,9 +89,7 @@ toCountPair( py::handle obj,
 }
 
 void
-raiseUnknownOption( const std::string & what,
-                    const std::string & name,
-                    const std::vector< std::string > & known )
+raiseUnknownOption( const std::string & what, const std::string & name, const std::vector< std::string > & known )
 {
     py::list names;
     for ( const std::string & n : known ) names.append( n );

@@ -27,8 +27,7 @@ namespace vesk_python {
 int toIntOption( py::handle obj, const char * name, const std::string & out_of_range );
 
 //! a wide integer (a seed); None gives none_value; beyond long long, the option's own message
-long long toIntegerOption( py::handle obj, const char * name, long long none_value,
-                           const std::string & out_of_range );
+long long toIntegerOption( py::handle obj, const char * name, long long none_value, const std::string & out_of_range );
 
 //! N for both counts, or a pair (first, second) of ints
 vesk::CountPair toCountPair( py::handle obj, const char * name, const std::string & out_of_range );
@@ -39,10 +38,7 @@ vesk::CountPair toCountPair( py::handle obj, const char * name, const std::strin
 */
 template < class Options >
 bool
-setOption( const vesk::OptionTable< Options > & table,
-           Options & options,
-           const std::string & name,
-           py::handle value )
+setOption( const vesk::OptionTable< Options > & table, Options & options, const std::string & name, py::handle value )
 {
     const typename vesk::OptionTable< Options >::Option * o = table.find( name );
     if ( ! o )
@@ -50,48 +46,48 @@ setOption( const vesk::OptionTable< Options > & table,
         return false;
     }
     const Options defaults;
-    std::visit( [&]( auto member ) {
-                    auto & field = options.*member;
-                    typedef std::decay_t< decltype( field ) > T;
-                    const std::string shown = std::string( py::str( value ) );
-                    if constexpr ( std::is_same_v< T, int > )
-                    {
-                        field = toIntOption( value, o->name, table.mustBe( o->name, shown ).message );
-                    }
-                    else if constexpr ( std::is_same_v< T, long long > )
-                    {
-                        field = toIntegerOption( value, o->name, defaults.*member,
-                                                 table.mustBe( o->name, "[" + shown + "]" ).message );
-                    }
-                    else if constexpr ( std::is_same_v< T, double > )
-                    {
-                        field = toDouble( value, o->name );
-                    }
-                    else if constexpr ( std::is_same_v< T, bool > )
-                    {
-                        field = toBool( value, o->name );
-                    }
-                    else if constexpr ( std::is_same_v< T, std::string > )
-                    {
-                        // None: none (the default)
-                        field = ( value.is_none() ? defaults.*member
-                                  : o->path ? toPath( value, o->name )
-                                  : toString( value, o->name, true ) );
-                    }
-                    else
-                    {
-                        field = toCountPair( value, o->name, table.mustBe( o->name, "[" + shown + "]" ).message );
-                    }
-                },
-                o->member );
+    std::visit(
+        [&]( auto member ) {
+            auto & field = options.*member;
+            typedef std::decay_t< decltype( field ) > T;
+            const std::string shown = std::string( py::str( value ) );
+            if constexpr ( std::is_same_v< T, int > )
+            {
+                field = toIntOption( value, o->name, table.mustBe( o->name, shown ).message );
+            }
+            else if constexpr ( std::is_same_v< T, long long > )
+            {
+                field = toIntegerOption( value, o->name, defaults.*member,
+                                         table.mustBe( o->name, "[" + shown + "]" ).message );
+            }
+            else if constexpr ( std::is_same_v< T, double > )
+            {
+                field = toDouble( value, o->name );
+            }
+            else if constexpr ( std::is_same_v< T, bool > )
+            {
+                field = toBool( value, o->name );
+            }
+            else if constexpr ( std::is_same_v< T, std::string > )
+            {
+                // None: none (the default)
+                field = ( value.is_none() ? defaults.*member
+                          : o->path       ? toPath( value, o->name )
+                                          : toString( value, o->name, true ) );
+            }
+            else
+            {
+                field = toCountPair( value, o->name, table.mustBe( o->name, "[" + shown + "]" ).message );
+            }
+        },
+        o->member );
     return true;
 }
 
 //! the names of the table's options, appended to names
 template < class Options >
 void
-appendOptionNames( const vesk::OptionTable< Options > & table,
-                   std::vector< std::string > & names )
+appendOptionNames( const vesk::OptionTable< Options > & table, std::vector< std::string > & names )
 {
     for ( const auto & o : table.options() )
     {
@@ -103,8 +99,8 @@ appendOptionNames( const vesk::OptionTable< Options > & table,
   \brief raises TypeError "unknown WHAT 'NAME'", with the closest of the
   known names as a hint
 */
-[[noreturn]] void raiseUnknownOption( const std::string & what, const std::string & name,
-                                      const std::vector< std::string > & known );
+[[noreturn]] void
+raiseUnknownOption( const std::string & what, const std::string & name, const std::vector< std::string > & known );
 
 //! raises ValueError with the error's message when there is one
 void raiseOptionError( const vesk::OptionError & error );

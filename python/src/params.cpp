@@ -37,8 +37,8 @@ const std::vector< std::pair< const char *, ServerParamGetter > > &
 server_param_table()
 {
     static const std::vector< std::pair< const char *, ServerParamGetter > > s_table = {
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
-        { #name, []( const vesk::ServerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg )                                              \
+    { #name, []( const vesk::ServerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
 #include <vesk/simparam/server_param.def>
     };
     return s_table;
@@ -48,8 +48,8 @@ const std::vector< std::pair< const char *, PlayerParamGetter > > &
 player_param_table()
 {
     static const std::vector< std::pair< const char *, PlayerParamGetter > > s_table = {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-        { #name, []( const vesk::PlayerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg )                                                    \
+    { #name, []( const vesk::PlayerParam & p ) -> py::object { return py::cast( p.accessor() ); } },
 #include <vesk/simparam/player_param.def>
     };
     return s_table;
@@ -57,10 +57,7 @@ player_param_table()
 
 template < typename Table, typename Params >
 py::object
-param_lookup( const Table & table,
-              const Params & params,
-              py::object name,
-              const char * kind )
+param_lookup( const Table & table, const Params & params, py::object name, const char * kind )
 {
     if ( name.is_none() )
     {
@@ -84,24 +81,33 @@ param_lookup( const Table & table,
 void
 bindParams( py::module_ & m )
 {
-    m.def( "server_param", []( py::object name ) {
-               checkSharedStateReadable( "server_param()" );
-               return param_lookup( server_param_table(), vesk::ServerParam::instance(), name, "server" );
-           }, "name"_a = py::none(),
-           "The server's parameters, as the last server announced them (the defaults before): "
-           "all of them as a dict, or the one named." );
-    m.def( "player_param", []( py::object name ) {
-               checkSharedStateReadable( "player_param()" );
-               return param_lookup( player_param_table(), vesk::PlayerParam::instance(), name, "player" );
-           }, "name"_a = py::none(),
-           "The players' parameters, as the last server announced them: all of them as a dict, "
-           "or the one named." );
-    m.def( "player_types", []() {
-               checkSharedStateReadable( "player_types()" );
-               py::list l;
-               for ( const auto & t : vesk::PlayerTypeSet::instance().playerTypeMap() ) l.append( py::cast( t.second ) );
-               return l;
-           }, "The player types the last server announced, by id." );
+    m.def(
+        "server_param",
+        []( py::object name ) {
+            checkSharedStateReadable( "server_param()" );
+            return param_lookup( server_param_table(), vesk::ServerParam::instance(), name, "server" );
+        },
+        "name"_a = py::none(),
+        "The server's parameters, as the last server announced them (the defaults before): "
+        "all of them as a dict, or the one named." );
+    m.def(
+        "player_param",
+        []( py::object name ) {
+            checkSharedStateReadable( "player_param()" );
+            return param_lookup( player_param_table(), vesk::PlayerParam::instance(), name, "player" );
+        },
+        "name"_a = py::none(),
+        "The players' parameters, as the last server announced them: all of them as a dict, "
+        "or the one named." );
+    m.def(
+        "player_types",
+        []() {
+            checkSharedStateReadable( "player_types()" );
+            py::list l;
+            for ( const auto & t : vesk::PlayerTypeSet::instance().playerTypeMap() ) l.append( py::cast( t.second ) );
+            return l;
+        },
+        "The player types the last server announced, by id." );
 }
 
 } // namespace vesk_python

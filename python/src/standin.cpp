@@ -43,10 +43,8 @@ bool
 is_executable( const std::string & path )
 {
     struct stat st;
-    return ! path.empty()
-        && ::stat( path.c_str(), &st ) == 0
-        && S_ISREG( st.st_mode )
-        && ::access( path.c_str(), X_OK ) == 0;
+    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
+           && ::access( path.c_str(), X_OK ) == 0;
 }
 
 std::string
@@ -80,8 +78,7 @@ read_file( const std::string & path )
 }
 
 [[noreturn]] void
-raise_error( PyObject * type,
-             const std::string & text )
+raise_error( PyObject * type, const std::string & text )
 {
     PyErr_SetString( type, text.c_str() );
     throw py::error_already_set();
@@ -96,8 +93,7 @@ tail( const std::string & text )
 }
 
 bool
-has_option( const std::vector< std::string > & args,
-            const std::string & name )
+has_option( const std::vector< std::string > & args, const std::string & name )
 {
     for ( const std::string & a : args )
     {
@@ -108,9 +104,7 @@ has_option( const std::vector< std::string > & args,
 
 //! keyword options of StandIn(): left_size=1 -> --left-size 1; True: the flag alone
 void
-append_option( std::vector< std::string > & args,
-               const std::string & key,
-               py::handle value )
+append_option( std::vector< std::string > & args, const std::string & key, py::handle value )
 {
     std::string name = "--" + key;
     for ( char & c : name )
@@ -189,10 +183,7 @@ findStandin()
     return std::string();
 }
 
-StandIn::StandIn( std::string path,
-                  std::vector< std::string > args,
-                  std::string log_path,
-                  const double timeout )
+StandIn::StandIn( std::string path, std::vector< std::string > args, std::string log_path, const double timeout )
     : M_path( std::move( path ) ),
       M_args( std::move( args ) ),
       M_host( "127.0.0.1" ),
@@ -255,7 +246,8 @@ StandIn::StandIn( std::string path,
         ::dup2( log_fd, STDERR_FILENO );
         ::execv( argv[0], argv.data() );
         const int err = errno;
-        if ( ::write( err_pipe[1], &err, sizeof( err ) ) < 0 ) { }
+        if ( ::write( err_pipe[1], &err, sizeof( err ) ) < 0 )
+        { }
         ::_exit( 127 );
     }
 
@@ -271,8 +263,7 @@ StandIn::StandIn( std::string path,
 
     int exec_errno = 0;
     ssize_t n;
-    do
-    {
+    do {
         n = ::read( err_pipe[0], &exec_errno, sizeof( exec_errno ) );
     } while ( n < 0 && errno == EINTR );
     ::close( err_pipe[0] );
@@ -317,9 +308,9 @@ StandIn::StandIn( std::string path,
         {
             M_output = read_file( M_log_path );
             if ( ! M_keep_log ) ::unlink( M_log_path.c_str() );
-            raise_error( PyExc_RuntimeError,
-                         "the stand-in server " + M_path + " exited with status " + std::to_string( M_status )
-                         + " before it named its port:\n" + tail( M_output ) );
+            raise_error( PyExc_RuntimeError, "the stand-in server " + M_path + " exited with status "
+                                                 + std::to_string( M_status ) + " before it named its port:\n"
+                                                 + tail( M_output ) );
         }
         if ( PyErr_CheckSignals() != 0 )
         {
@@ -330,9 +321,9 @@ StandIn::StandIn( std::string path,
         if ( std::chrono::steady_clock::now() > deadline )
         {
             stop( 1.0 );
-            raise_error( PyExc_TimeoutError,
-                         "the stand-in server " + M_path + " did not name its port within "
-                         + std::string( py::str( py::float_( timeout ) ) ) + " s:\n" + tail( M_output ) );
+            raise_error( PyExc_TimeoutError, "the stand-in server " + M_path + " did not name its port within "
+                                                 + std::string( py::str( py::float_( timeout ) ) ) + " s:\n"
+                                                 + tail( M_output ) );
         }
         std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
     }
@@ -352,15 +343,13 @@ StandIn::reap( const bool wait )
     }
     int status = 0;
     pid_t r;
-    do
-    {
+    do {
         r = ::waitpid( M_pid, &status, wait ? 0 : WNOHANG );
     } while ( r < 0 && errno == EINTR );
     if ( r == M_pid )
     {
         M_reaped = true;
-        M_status = ( WIFEXITED( status ) ? WEXITSTATUS( status )
-                     : WIFSIGNALED( status ) ? -WTERMSIG( status ) : -1 );
+        M_status = ( WIFEXITED( status ) ? WEXITSTATUS( status ) : WIFSIGNALED( status ) ? -WTERMSIG( status ) : -1 );
     }
     else if ( r < 0 )
     {
@@ -414,8 +403,7 @@ StandIn::output() const
 }
 
 std::shared_ptr< StandIn >
-makeStandIn( py::args args,
-              py::kwargs kwargs )
+makeStandIn( py::args args, py::kwargs kwargs )
 {
     std::string path;
     std::string log;
@@ -479,7 +467,8 @@ makeStandIn( py::args args,
 void
 bindStandin( py::module_ & m )
 {
-    py::class_< StandIn, std::shared_ptr< StandIn > >( m, "StandIn",
+    py::class_< StandIn, std::shared_ptr< StandIn > >(
+        m, "StandIn",
         "The stand-in server, started on a free port and stopped when this object goes\n"
         "(or by stop(), or at the end of a with block).\n\n"
         "    StandIn('--sync', '--left-size', '1', path=None, log=None, timeout=10, **options)\n\n"
@@ -490,7 +479,8 @@ bindStandin( py::module_ & m )
         .def( py::init( &makeStandIn ) )
         .def_property_readonly( "host", &StandIn::host )
         .def_property_readonly( "port", &StandIn::port )
-        .def_property_readonly( "player_port", &StandIn::playerPort, "the player port, with --player-port (player_port=0); 0 without" )
+        .def_property_readonly( "player_port", &StandIn::playerPort,
+                                "the player port, with --player-port (player_port=0); 0 without" )
         .def_property_readonly( "pid", &StandIn::pid )
         .def_property_readonly( "path", &StandIn::path )
         .def_property_readonly( "args", &StandIn::args )
@@ -500,17 +490,24 @@ bindStandin( py::module_ & m )
               "negated signal number." )
         .def( "output", &StandIn::output, "What the server wrote so far (all of it once stopped)." )
         .def( "__enter__", []( std::shared_ptr< StandIn > s ) { return s; } )
-        .def( "__exit__", []( StandIn & s, py::args ) { s.stop(); return false; } )
+        .def( "__exit__",
+              []( StandIn & s, py::args ) {
+                  s.stop();
+                  return false;
+              } )
         .def( "__repr__", []( StandIn & s ) {
-                  return "<vesk.StandIn " + s.host() + ":" + std::to_string( s.port() )
-                      + ( s.running() ? " running" : " stopped" ) + ">";
-              } );
+            return "<vesk.StandIn " + s.host() + ":" + std::to_string( s.port() )
+                   + ( s.running() ? " running" : " stopped" ) + ">";
+        } );
 
-    m.def( "standin_path", []() -> py::object {
-               const std::string p = findStandin();
-               return p.empty() ? py::object( py::none() ) : py::object( py::str( p ) );
-           }, "Where the module finds the stand-in server: $VESK_STANDIN, beside the module, or on "
-              "the PATH; None when there is none." );
+    m.def(
+        "standin_path",
+        []() -> py::object {
+            const std::string p = findStandin();
+            return p.empty() ? py::object( py::none() ) : py::object( py::str( p ) );
+        },
+        "Where the module finds the stand-in server: $VESK_STANDIN, beside the module, or on "
+        "the PATH; None when there is none." );
 }
 
 } // namespace vesk_python

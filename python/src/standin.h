@@ -33,12 +33,12 @@ private:
     std::string M_log_path;
     bool M_keep_log;
     pid_t M_pid = -1;
-    pid_t M_owner;            //!< the process that started it (a forked copy leaves it alone)
+    pid_t M_owner; //!< the process that started it (a forked copy leaves it alone)
     int M_port = 0;
-    int M_player_port = 0;    //!< with --player-port
+    int M_player_port = 0; //!< with --player-port
     bool M_reaped = false;
-    int M_status = 0;         //!< exit status; the negated signal that ended it
-    std::string M_output;     //!< the log, kept once the process is stopped
+    int M_status = 0;     //!< exit status; the negated signal that ended it
+    std::string M_output; //!< the log, kept once the process is stopped
 
 public:
     /*!
@@ -48,10 +48,7 @@ public:
       exits before it names its port, TimeoutError when it does not name
       it within timeout seconds
     */
-    StandIn( std::string path,
-             std::vector< std::string > args,
-             std::string log_path,
-             double timeout );
+    StandIn( std::string path, std::vector< std::string > args, std::string log_path, double timeout );
     ~StandIn();
 
     StandIn( const StandIn & ) = delete;

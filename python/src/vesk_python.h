@@ -26,7 +26,10 @@
 #include <string>
 #include <vector>
 
-namespace vesk { class Drill; class EpisodeTrainer; }
+namespace vesk {
+class Drill;
+class EpisodeTrainer;
+} // namespace vesk
 
 namespace vesk_python {
 
@@ -112,12 +115,12 @@ struct PlayerValue {
 
 //! a play mode as the referee announced it
 struct GameModeValue {
-    std::string type;       //!< the kind: "play_on", "goal", "goalie_catch" ...
+    std::string type; //!< the kind: "play_on", "goal", "goalie_catch" ...
     vesk::SideID side = vesk::NEUTRAL;
     int score_left = 0;
     int score_right = 0;
     vesk::GameTime time;
-    std::string play_mode;  //!< the server's text of the mode: "play_on", "goal_l" ...
+    std::string play_mode; //!< the server's text of the mode: "play_on", "goal_l" ...
     bool clock_stopped = false;
 
     GameModeValue() = default;
@@ -128,8 +131,7 @@ struct GameModeValue {
 py::list playersOf( const vesk::GlobalWorldModel & world, vesk::SideID side = vesk::NEUTRAL );
 
 //! a list of players by pointer (kickable players, nearest first)
-py::list playersOf( const vesk::GlobalWorldModel & world,
-                     const vesk::GlobalWorldModel::PlayerPtrCont & players );
+py::list playersOf( const vesk::GlobalWorldModel & world, const vesk::GlobalWorldModel::PlayerPtrCont & players );
 
 //
 // the parts of the module

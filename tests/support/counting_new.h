@@ -36,8 +36,16 @@ operator new( std::size_t size )
     throw std::bad_alloc();
 }
 
-void operator delete( void * p ) noexcept { std::free( p ); }
-void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
+void
+operator delete( void * p ) noexcept
+{
+    std::free( p );
+}
+void
+operator delete( void * p, std::size_t ) noexcept
+{
+    std::free( p );
+}
 
 std::size_t
 vesk_test::allocation_count()

@@ -13,8 +13,7 @@
 namespace vesk_test {
 
 //! a path of its own for a scratch file of this test process, ending in name (each call another)
-inline
-std::string
+inline std::string
 temp_path( const std::string & name )
 {
     static int s_count = 0;
@@ -22,8 +21,7 @@ temp_path( const std::string & name )
 }
 
 //! the whole file as it is (empty when it cannot be read)
-inline
-std::string
+inline std::string
 read_file( const std::string & path )
 {
     std::ifstream in( path );
@@ -33,8 +31,7 @@ read_file( const std::string & path )
 }
 
 //! the whole file without the line ends after its last line, as a message the server sends (empty when it cannot be read)
-inline
-std::string
+inline std::string
 read_message( const std::string & path )
 {
     std::string text = read_file( path );
@@ -43,8 +40,7 @@ read_message( const std::string & path )
 }
 
 //! the first line of the file that starts with prefix, without its end (empty when none)
-inline
-std::string
+inline std::string
 read_line_starting( const std::string & path, const std::string & prefix )
 {
     std::ifstream in( path );
@@ -57,8 +53,7 @@ read_line_starting( const std::string & path, const std::string & prefix )
 }
 
 //! the lines of the file that are not empty, without their ends (none when it cannot be read)
-inline
-std::vector< std::string >
+inline std::vector< std::string >
 read_lines( const std::string & path )
 {
     std::istringstream in( read_file( path ) );

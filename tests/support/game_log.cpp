@@ -59,17 +59,17 @@ struct Sexp {
 
     //! "(name value)" inside this list: the value's atom, or nullptr
     const std::string * value( const char * name ) const
-      {
-          for ( const Sexp & e : list )
-          {
-              if ( e.is_list && e.list.size() == 2 && ! e.list[0].is_list && e.list[0].atom == name
-                   && ! e.list[1].is_list )
-              {
-                  return &e.list[1].atom;
-              }
-          }
-          return nullptr;
-      }
+    {
+        for ( const Sexp & e : list )
+        {
+            if ( e.is_list && e.list.size() == 2 && ! e.list[0].is_list && e.list[0].atom == name
+                 && ! e.list[1].is_list )
+            {
+                return &e.list[1].atom;
+            }
+        }
+        return nullptr;
+    }
 };
 
 constexpr int MAX_DEPTH = 16;
@@ -80,60 +80,62 @@ private:
     std::size_t M_pos = 0;
 
 public:
-    explicit SexpReader( const std::string & text ) : M_text( text ) { }
+    explicit SexpReader( const std::string & text )
+        : M_text( text )
+    { }
 
     //! reads one list from the start of the text; false for anything malformed
     bool read( Sexp & out )
-      {
-          skipSpace();
-          if ( ! readList( out, 0 ) ) return false;
-          skipSpace();
-          return M_pos == M_text.size();
-      }
+    {
+        skipSpace();
+        if ( ! readList( out, 0 ) ) return false;
+        skipSpace();
+        return M_pos == M_text.size();
+    }
 
 private:
     void skipSpace()
-      {
-          while ( M_pos < M_text.size() && std::strchr( " \t\r\n", M_text[M_pos] ) ) ++M_pos;
-      }
+    {
+        while ( M_pos < M_text.size() && std::strchr( " \t\r\n", M_text[M_pos] ) ) ++M_pos;
+    }
 
     bool readList( Sexp & out, const int depth )
-      {
-          if ( depth > MAX_DEPTH || M_pos >= M_text.size() || M_text[M_pos] != '(' ) return false;
-          ++M_pos;
-          out.is_list = true;
-          for ( ;; )
-          {
-              skipSpace();
-              if ( M_pos >= M_text.size() ) return false;
-              const char c = M_text[M_pos];
-              if ( c == ')' )
-              {
-                  ++M_pos;
-                  return true;
-              }
-              out.list.emplace_back();
-              Sexp & e = out.list.back();
-              if ( c == '(' )
-              {
-                  if ( ! readList( e, depth + 1 ) ) return false;
-              }
-              else if ( c == '"' )
-              {
-                  const std::size_t close = M_text.find( '"', M_pos + 1 );
-                  if ( close == std::string::npos ) return false;
-                  e.atom = M_text.substr( M_pos + 1, close - M_pos - 1 );
-                  M_pos = close + 1;
-              }
-              else
-              {
-                  const std::size_t end = M_text.find_first_of( " \t\r\n()\"", M_pos );
-                  const std::size_t stop = ( end == std::string::npos ? M_text.size() : end );
-                  e.atom = M_text.substr( M_pos, stop - M_pos );
-                  M_pos = stop;
-              }
-          }
-      }
+    {
+        if ( depth > MAX_DEPTH || M_pos >= M_text.size() || M_text[M_pos] != '(' ) return false;
+        ++M_pos;
+        out.is_list = true;
+        for ( ;; )
+        {
+            skipSpace();
+            if ( M_pos >= M_text.size() ) return false;
+            const char c = M_text[M_pos];
+            if ( c == ')' )
+            {
+                ++M_pos;
+                return true;
+            }
+            out.list.emplace_back();
+            Sexp & e = out.list.back();
+            if ( c == '(' )
+            {
+                if ( ! readList( e, depth + 1 ) ) return false;
+            }
+            else if ( c == '"' )
+            {
+                const std::size_t close = M_text.find( '"', M_pos + 1 );
+                if ( close == std::string::npos ) return false;
+                e.atom = M_text.substr( M_pos + 1, close - M_pos - 1 );
+                M_pos = close + 1;
+            }
+            else
+            {
+                const std::size_t end = M_text.find_first_of( " \t\r\n()\"", M_pos );
+                const std::size_t stop = ( end == std::string::npos ? M_text.size() : end );
+                e.atom = M_text.substr( M_pos, stop - M_pos );
+                M_pos = stop;
+            }
+        }
+    }
 };
 
 //! the atom of an element that must be one
@@ -173,8 +175,7 @@ read_standin_state( const std::vector< std::string > & t, LogState & s, std::str
     long sr = 0;
     long n = 0;
     if ( ! to_long( t[1], &cycle, 0, MAX_CYCLE ) || ! to_long( t[2], &stopped, 0, MAX_CYCLE )
-         || ! to_long( t[4], &sl, 0, 100000 ) || ! to_long( t[5], &sr, 0, 100000 )
-         || ! to_long( t[12], &n, 0, 22 ) )
+         || ! to_long( t[4], &sl, 0, 100000 ) || ! to_long( t[5], &sr, 0, 100000 ) || ! to_long( t[12], &n, 0, 22 ) )
     {
         why = "bad cycle, stopped count, score or player count";
         return false;
@@ -211,7 +212,8 @@ read_standin_state( const std::vector< std::string > & t, LogState & s, std::str
         long type = 0;
         double v[4];
         const std::string side = p[0].size() == 2 && p[0][0] == '(' ? p[0].substr( 1 ) : std::string();
-        const std::string last = p[7].size() >= 2 && p[7].back() == ')' ? p[7].substr( 0, p[7].size() - 1 ) : std::string();
+        const std::string last =
+            p[7].size() >= 2 && p[7].back() == ')' ? p[7].substr( 0, p[7].size() - 1 ) : std::string();
         if ( ! is_side( side ) || ! to_long( p[1], &unum, 1, 11 ) || ( p[2] != "g" && p[2] != "-" )
              || ! to_long( p[3], &type, 0, 1000 ) || ! to_double( p[4], &v[0] ) || ! to_double( p[5], &v[1] )
              || ! to_double( p[6], &v[2] ) || ! to_double( last, &v[3] ) )
@@ -260,8 +262,10 @@ GameLog::firstAtOrAfter( const long cycle ) const
     while ( lo < hi )
     {
         const std::size_t mid = lo + ( hi - lo ) / 2;
-        if ( M_states[mid].cycle < cycle ) lo = mid + 1;
-        else hi = mid;
+        if ( M_states[mid].cycle < cycle )
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -302,8 +306,7 @@ GameLog::read( std::istream & is, const std::string & name, std::string & error 
         M_tolerance = 2.0e-4;
         return readRcg( is, error );
     }
-    error = name + ":1: neither a stand-in game log nor a text rcg (ULG4 to ULG6): ["
-        + head.substr( 0, 40 ) + "]";
+    error = name + ":1: neither a stand-in game log nor a text rcg (ULG4 to ULG6): [" + head.substr( 0, 40 ) + "]";
     return false;
 }
 
@@ -346,7 +349,7 @@ GameLog::readStandin( std::istream & is, std::string & error )
                            && s.stopped <= M_states.back().stopped ) ) )
             {
                 error = where + "the clock went back (cycle " + std::to_string( s.cycle ) + ", stopped "
-                    + std::to_string( s.stopped ) + ")";
+                        + std::to_string( s.stopped ) + ")";
                 return false;
             }
             if ( kind == "step" )
@@ -439,8 +442,8 @@ GameLog::readRcg( std::istream & is, std::string & error )
         }
 
         const bool known = line.compare( 0, 6, "(show " ) == 0 || line.compare( 0, 10, "(playmode " ) == 0
-            || line.compare( 0, 6, "(team " ) == 0 || line.compare( 0, 14, "(server_param " ) == 0
-            || line.compare( 0, 13, "(player_type " ) == 0;
+                           || line.compare( 0, 6, "(team " ) == 0 || line.compare( 0, 14, "(server_param " ) == 0
+                           || line.compare( 0, 13, "(player_type " ) == 0;
         if ( ! known ) continue; // player_param, team graphics, ...
 
         Sexp e;
@@ -472,8 +475,8 @@ GameLog::readRcg( std::istream & is, std::string & error )
             const std::string * margin = e.value( "kickable_margin" );
             long type = 0;
             TypeSizes t;
-            if ( ! id || ! size || ! margin || ! to_long( *id, &type, 0, 1000 )
-                 || ! to_double( *size, &t.player_size ) || ! to_double( *margin, &t.kickable_margin ) )
+            if ( ! id || ! size || ! margin || ! to_long( *id, &type, 0, 1000 ) || ! to_double( *size, &t.player_size )
+                 || ! to_double( *margin, &t.kickable_margin ) )
             {
                 error = where + "a player_type without a readable id, player_size or kickable_margin";
                 return false;
@@ -502,9 +505,9 @@ GameLog::readRcg( std::istream & is, std::string & error )
             long l = 0;
             long r = 0;
             if ( e.list.size() < 6 || ! atom_of( e.list[2], &M_team_left ) || ! atom_of( e.list[3], &M_team_right )
-                 || e.list[1].is_list || ! to_long( e.list[1].atom, &time, 0, MAX_CYCLE )
-                 || e.list[4].is_list || ! to_long( e.list[4].atom, &l, 0, 100000 )
-                 || e.list[5].is_list || ! to_long( e.list[5].atom, &r, 0, 100000 ) )
+                 || e.list[1].is_list || ! to_long( e.list[1].atom, &time, 0, MAX_CYCLE ) || e.list[4].is_list
+                 || ! to_long( e.list[4].atom, &l, 0, 100000 ) || e.list[5].is_list
+                 || ! to_long( e.list[5].atom, &r, 0, 100000 ) )
             {
                 error = where + "expected (team TIME LEFT RIGHT SCORE_L SCORE_R ...)";
                 return false;
@@ -533,7 +536,7 @@ GameLog::readRcg( std::istream & is, std::string & error )
             else if ( ! M_states.empty() && M_states.back().cycle > time )
             {
                 error = where + "the clock went back (show " + std::to_string( time ) + " after "
-                    + std::to_string( M_states.back().cycle ) + ")";
+                        + std::to_string( M_states.back().cycle ) + ")";
                 return false;
             }
             s.mode = mode;
@@ -570,11 +573,11 @@ GameLog::readRcg( std::istream & is, std::string & error )
                 long state = 0;
                 double x = 0.0;
                 double y = 0.0;
-                if ( id.list.size() != 2 || ! atom_of( id.list[0], &side ) || ! is_side( side )
-                     || id.list[1].is_list || ! to_long( id.list[1].atom, &unum, 1, 11 )
-                     || o.list.size() < 5 || o.list[1].is_list || ! to_long( o.list[1].atom, &type, -1, 1000 )
-                     || o.list[2].is_list || ! to_long( o.list[2].atom, &state, 0, 0x7fffffffL, 0 )
-                     || ! number_of( o.list[3], &x ) || ! number_of( o.list[4], &y ) )
+                if ( id.list.size() != 2 || ! atom_of( id.list[0], &side ) || ! is_side( side ) || id.list[1].is_list
+                     || ! to_long( id.list[1].atom, &unum, 1, 11 ) || o.list.size() < 5 || o.list[1].is_list
+                     || ! to_long( o.list[1].atom, &type, -1, 1000 ) || o.list[2].is_list
+                     || ! to_long( o.list[2].atom, &state, 0, 0x7fffffffL, 0 ) || ! number_of( o.list[3], &x )
+                     || ! number_of( o.list[4], &y ) )
                 {
                     error = where + "expected ((SIDE UNUM) TYPE STATE X Y ...) for player " + std::to_string( i - 1 );
                     return false;

@@ -15,13 +15,13 @@ namespace vesk_test {
 
 //! one player as the log shows it after a step
 struct LogPlayer {
-    char side = 'l';              //!< 'l' or 'r'
+    char side = 'l'; //!< 'l' or 'r'
     int unum = 0;
     bool goalie = false;
-    int type = -1;                //!< player type id; -1 when the log does not say
+    int type = -1; //!< player type id; -1 when the log does not say
     vesk::Vector2D pos;
-    double kickable_area = 0.0;   //!< player_size + kickable_margin of its type + ball_size
-    double catchable_area = 0.0;  //!< a goalie's catch reach; 0 for the others
+    double kickable_area = 0.0;  //!< player_size + kickable_margin of its type + ball_size
+    double catchable_area = 0.0; //!< a goalie's catch reach; 0 for the others
 };
 
 /*!
@@ -33,7 +33,7 @@ struct LogPlayer {
 struct LogState {
     long cycle = 0;
     long stopped = 0;
-    std::string mode;             //!< the play mode in force after the step
+    std::string mode; //!< the play mode in force after the step
     int score_l = 0;
     int score_r = 0;
     vesk::Vector2D ball_pos;
@@ -69,8 +69,8 @@ class GameLog {
 public:
     enum class Source {
         NONE,
-        STANDIN,  //!< the stand-in's --game-log
-        RCG,      //!< rcssserver's text game log, versions 4 to 6
+        STANDIN, //!< the stand-in's --game-log
+        RCG,     //!< rcssserver's text game log, versions 4 to 6
     };
 
 private:

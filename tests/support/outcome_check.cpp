@@ -62,54 +62,54 @@ side_matches( const char wanted, const char side )
 struct Episode {
     const GameLog & log;
     const vesk::EpisodeRecord & record;
-    std::size_t first = 0;       //!< index of the episode's first step
-    std::size_t end_begin = 0;   //!< steps at end_cycle: [end_begin, end_end)
+    std::size_t first = 0;     //!< index of the episode's first step
+    std::size_t end_begin = 0; //!< steps at end_cycle: [end_begin, end_end)
     std::size_t end_end = 0;
 
     Episode( const GameLog & l, const vesk::EpisodeRecord & r )
-        : log( l ), record( r )
-      {
-          const std::vector< LogState > & s = log.states();
-          const std::size_t a = log.firstAtOrAfter( record.start_cycle );
-          first = ( a < s.size() && s[a].cycle == record.start_cycle ) ? a + 1 : a;
-          end_begin = log.firstAtOrAfter( record.end_cycle );
-          end_end = log.firstAtOrAfter( record.end_cycle + 1 );
-      }
+        : log( l ),
+          record( r )
+    {
+        const std::vector< LogState > & s = log.states();
+        const std::size_t a = log.firstAtOrAfter( record.start_cycle );
+        first = ( a < s.size() && s[a].cycle == record.start_cycle ) ? a + 1 : a;
+        end_begin = log.firstAtOrAfter( record.end_cycle );
+        end_end = log.firstAtOrAfter( record.end_cycle + 1 );
+    }
 
     //! the announcements of the episode said before step e
     template < typename Pred >
     const LogAnnouncement * announced( const std::size_t e, Pred pred ) const
-      {
-          for ( const LogAnnouncement & a : log.announcements() )
-          {
-              if ( a.next > e ) break;
-              if ( a.next < first || a.cycle < record.start_cycle ) continue;
-              if ( pred( a.text ) ) return &a;
-          }
-          return nullptr;
-      }
+    {
+        for ( const LogAnnouncement & a : log.announcements() )
+        {
+            if ( a.next > e ) break;
+            if ( a.next < first || a.cycle < record.start_cycle ) continue;
+            if ( pred( a.text ) ) return &a;
+        }
+        return nullptr;
+    }
 
     //! the ball before step e: the previous step, or a trainer command after it
     bool previousBall( const std::size_t e, vesk::Vector2D * pos, vesk::Vector2D * vel ) const
-      {
-          if ( e == 0 ) return false;
-          const LogState * prev = &log.states()[e - 1];
-          for ( const LogCommand & c : log.commands() )
-          {
-              if ( c.next == e ) prev = &c.state;
-              if ( c.next > e ) break;
-          }
-          *pos = prev->ball_pos;
-          *vel = prev->ball_vel;
-          return true;
-      }
+    {
+        if ( e == 0 ) return false;
+        const LogState * prev = &log.states()[e - 1];
+        for ( const LogCommand & c : log.commands() )
+        {
+            if ( c.next == e ) prev = &c.state;
+            if ( c.next > e ) break;
+        }
+        *pos = prev->ball_pos;
+        *vel = prev->ball_vel;
+        return true;
+    }
 };
 
 bool
 beyond_lines( const GameLog & log, const vesk::Vector2D & p )
 {
-    return std::fabs( p.x ) > HALF_LENGTH + log.ballSize()
-        || std::fabs( p.y ) > HALF_WIDTH + log.ballSize();
+    return std::fabs( p.x ) > HALF_LENGTH + log.ballSize() || std::fabs( p.y ) > HALF_WIDTH + log.ballSize();
 }
 
 double
@@ -141,7 +141,7 @@ in_a_goal( const GameLog & log, const vesk::Vector2D & p )
 {
     const double x = std::fabs( p.x );
     return x >= HALF_LENGTH + log.ballSize() && x <= HALF_LENGTH + log.ballSize() + GOAL_DEPTH
-        && std::fabs( p.y ) <= half_mouth( log );
+           && std::fabs( p.y ) <= half_mouth( log );
 }
 
 bool
@@ -161,10 +161,12 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
     vesk::Vector2D prev_vel;
     const bool has_prev = ep.previousBall( e, &prev_pos, &prev_vel );
     const std::string at = "at cycle " + std::to_string( s.cycle )
-        + ( s.stopped > 0 ? " (stopped " + std::to_string( s.stopped ) + ")" : std::string() );
+                           + ( s.stopped > 0 ? " (stopped " + std::to_string( s.stopped ) + ")" : std::string() );
 
-    switch ( rule.kind ) {
-    case OutcomeKind::GOAL: {
+    switch ( rule.kind )
+    {
+    case OutcomeKind::GOAL:
+    {
         const char goal = has_prev ? crossed_goal( log, prev_pos, s.ball_pos ) : 0;
         if ( goal != 0 && side_matches( rule.side, other( goal ) ) ) return true;
         const bool goal_mode = ( rule.side == 0 ? ( s.mode == "goal_l" || s.mode == "goal_r" )
@@ -175,19 +177,24 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
                 const std::string g = std::string( "goal_" ) + side;
                 if ( side_matches( rule.side, side ) && ( t == g || startsWith( t, g + "_" ) ) ) return true;
             }
-            return false; } );
+            return false;
+        } );
         if ( goal_mode && a ) return true;
         why = at + " no goal for " + side_name( rule.side ) + ": the ball went from "
-            + ( has_prev ? point( prev_pos ) : std::string( "nowhere" ) ) + " to " + point( s.ball_pos )
-            + ( goal ? " into the " + side_name( goal ) + " goal" : std::string( " without crossing a goal line between the posts" ) )
-            + ", play mode " + s.mode + ( a ? ", goal announced" : ", no goal announced in the episode" );
+              + ( has_prev ? point( prev_pos ) : std::string( "nowhere" ) ) + " to " + point( s.ball_pos )
+              + ( goal ? " into the " + side_name( goal ) + " goal"
+                       : std::string( " without crossing a goal line between the posts" ) )
+              + ", play mode " + s.mode + ( a ? ", goal announced" : ", no goal announced in the episode" );
         return false;
     }
 
-    case OutcomeKind::CATCH: {
+    case OutcomeKind::CATCH:
+    {
         const LogAnnouncement * a = ep.announced( e, [&]( const std::string & t ) {
-            return t == "goalie_catch_ball_l" ? side_matches( rule.side, 'l' )
-                : t == "goalie_catch_ball_r" ? side_matches( rule.side, 'r' ) : false; } );
+            return t == "goalie_catch_ball_l"   ? side_matches( rule.side, 'l' )
+                   : t == "goalie_catch_ball_r" ? side_matches( rule.side, 'r' )
+                                                : false;
+        } );
         if ( a ) return true;
         const LogPlayer * goalie = nullptr;
         double dist = 0.0;
@@ -202,19 +209,21 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
             }
         }
         if ( goalie && at_rest( log, s.ball_vel ) && dist <= goalie->catchable_area + tol ) return true;
-        why = at + " no catch by the " + side_name( rule.side ) + " goalie: no goalie_catch_ball announced in the episode, "
-            + ( goalie ? "the goalie " + std::string( 1, goalie->side ) + ' ' + std::to_string( goalie->unum )
-                         + " is " + num( dist ) + " m from the ball (catchable area "
-                         + num( goalie->catchable_area ) + "), ball velocity " + point( s.ball_vel )
-                       : std::string( "no such goalie on the field" ) );
+        why = at + " no catch by the " + side_name( rule.side )
+              + " goalie: no goalie_catch_ball announced in the episode, "
+              + ( goalie ? "the goalie " + std::string( 1, goalie->side ) + ' ' + std::to_string( goalie->unum )
+                               + " is " + num( dist ) + " m from the ball (catchable area "
+                               + num( goalie->catchable_area ) + "), ball velocity " + point( s.ball_vel )
+                         : std::string( "no such goalie on the field" ) );
         return false;
     }
 
-    case OutcomeKind::OUT: {
+    case OutcomeKind::OUT:
+    {
         const char goal = has_prev ? crossed_goal( log, prev_pos, s.ball_pos ) : 0;
         if ( goal == 0 && beyond_lines( log, s.ball_pos ) && ! in_a_goal( log, s.ball_pos ) ) return true;
         const bool set_play = startsWith( s.mode, "kick_in_" ) || startsWith( s.mode, "corner_kick_" )
-            || startsWith( s.mode, "goal_kick_" );
+                              || startsWith( s.mode, "goal_kick_" );
         if ( set_play && ep.announced( e, [&]( const std::string & t ) { return t == s.mode; } ) ) return true;
         if ( has_prev && goal == 0 )
         {
@@ -226,12 +235,13 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
             }
         }
         why = at + " the ball is not out: at " + point( s.ball_pos ) + " moving " + point( s.ball_vel )
-            + ( has_prev ? ", before at " + point( prev_pos ) + " moving " + point( prev_vel ) : std::string() )
-            + ", play mode " + s.mode + ( set_play ? " not announced in the episode" : std::string() );
+              + ( has_prev ? ", before at " + point( prev_pos ) + " moving " + point( prev_vel ) : std::string() )
+              + ", play mode " + s.mode + ( set_play ? " not announced in the episode" : std::string() );
         return false;
     }
 
-    case OutcomeKind::KICKABLE: {
+    case OutcomeKind::KICKABLE:
+    {
         for ( const LogPlayer & p : s.players )
         {
             if ( ! side_matches( rule.side, p.side ) || ( rule.skip_goalies && p.goalie ) ) continue;
@@ -245,53 +255,54 @@ holds_at( const Episode & ep, const OutcomeRule & rule, const std::size_t e, std
             if ( ! nearest || p.pos.distance( s.ball_pos ) < nearest->pos.distance( s.ball_pos ) ) nearest = &p;
         }
         why = at + " no " + side_name( rule.side ) + " player can kick the ball at " + point( s.ball_pos )
-            + ( nearest ? ": the nearest, " + std::string( 1, nearest->side ) + ' ' + std::to_string( nearest->unum )
-                          + ", is " + num( nearest->pos.distance( s.ball_pos ) ) + " m from it (kickable area "
-                          + num( nearest->kickable_area ) + ")"
-                        : std::string( ": no such player on the field" ) );
+              + ( nearest ? ": the nearest, " + std::string( 1, nearest->side ) + ' ' + std::to_string( nearest->unum )
+                                + ", is " + num( nearest->pos.distance( s.ball_pos ) ) + " m from it (kickable area "
+                                + num( nearest->kickable_area ) + ")"
+                          : std::string( ": no such player on the field" ) );
         return false;
     }
 
-    case OutcomeKind::TIME_OUT: {
+    case OutcomeKind::TIME_OUT:
+    {
         const long cycles = s.cycle - ep.record.start_cycle;
         if ( cycles >= rule.limit ) return true;
         const long steps = static_cast< long >( e + 1 ) - static_cast< long >( ep.first );
         if ( steps >= rule.limit ) return true;
         why = at + " the episode lasted " + std::to_string( cycles ) + " cycles and " + std::to_string( steps )
-            + " steps, its limit is " + std::to_string( rule.limit );
+              + " steps, its limit is " + std::to_string( rule.limit );
         return false;
     }
 
-    case OutcomeKind::BALL_BACK: {
+    case OutcomeKind::BALL_BACK:
+    {
         const double dir = ( rule.side == 'r' ? -1.0 : 1.0 );
         const double back = dir * ( ep.record.ball_start.x - s.ball_pos.x );
         if ( back > rule.metres - tol ) return true;
         why = at + " the ball at " + point( s.ball_pos ) + " is " + num( back ) + " m back from "
-            + point( ep.record.ball_start ) + ", not more than " + num( rule.metres );
+              + point( ep.record.ball_start ) + ", not more than " + num( rule.metres );
         return false;
     }
 
     case OutcomeKind::OTHER:
-    default:
-        return true;
+    default: return true;
     }
 }
 
 //! where the ball first left the field in an episode, as the log shows it
 struct LogExit {
-    bool left = false;      //!< it left in one of the episode's steps
-    bool known = false;     //!< and where is known
-    bool certain = true;    //!< false: the log cannot tell (a step it lacks the state before)
+    bool left = false;   //!< it left in one of the episode's steps
+    bool known = false;  //!< and where is known
+    bool certain = true; //!< false: the log cannot tell (a step it lacks the state before)
     vesk::Vector2D at;
-    vesk::Vector2D dir;     //!< the path it left along, for the tolerance
+    vesk::Vector2D dir; //!< the path it left along, for the tolerance
     long cycle = -1;
 };
 
 bool
 is_placement( const std::string & text )
 {
-    return startsWith( text, "kick_in_" ) || startsWith( text, "corner_kick_" )
-        || startsWith( text, "goal_kick_" ) || startsWith( text, "goal_" );
+    return startsWith( text, "kick_in_" ) || startsWith( text, "corner_kick_" ) || startsWith( text, "goal_kick_" )
+           || startsWith( text, "goal_" );
 }
 
 /*!
@@ -299,8 +310,8 @@ is_placement( const std::string & text )
   size beyond the painted one), or false
 */
 bool
-line_crossing( const GameLog & log, const vesk::Vector2D & p, const vesk::Vector2D & d,
-               double * t, vesk::Vector2D * at )
+line_crossing(
+    const GameLog & log, const vesk::Vector2D & p, const vesk::Vector2D & d, double * t, vesk::Vector2D * at )
 {
     const double lx = HALF_LENGTH + log.ballSize();
     const double ly = HALF_WIDTH + log.ballSize();
@@ -351,7 +362,7 @@ first_exit( const Episode & ep )
         const vesk::Vector2D predicted = prev_pos + prev_vel;
         const bool seen = beyond_lines( log, s.ball_pos );
         const bool put_back = beyond_lines( log, predicted ) && crossed_goal( log, prev_pos, predicted ) == 0
-            && s.ball_vel.x == 0.0 && s.ball_vel.y == 0.0 && predicted != s.ball_pos;
+                              && s.ball_vel.x == 0.0 && s.ball_vel.y == 0.0 && predicted != s.ball_pos;
         bool placed = false;
         for ( const LogAnnouncement & a : log.announcements() )
         {
@@ -392,8 +403,8 @@ first_exit( const Episode & ep )
 std::string
 episode_name( const vesk::EpisodeRecord & r )
 {
-    return "episode " + std::to_string( r.index ) + " (" + r.outcome + ", cycles "
-        + std::to_string( r.start_cycle ) + ".." + std::to_string( r.end_cycle ) + ")";
+    return "episode " + std::to_string( r.index ) + " (" + r.outcome + ", cycles " + std::to_string( r.start_cycle )
+           + ".." + std::to_string( r.end_cycle ) + ")";
 }
 
 } // namespace
@@ -460,9 +471,7 @@ OutcomeRule::other()
 }
 
 OutcomeVerdict
-checkOutcome( const GameLog & log,
-              const vesk::EpisodeRecord & record,
-              const OutcomeTable & table )
+checkOutcome( const GameLog & log, const vesk::EpisodeRecord & record, const OutcomeTable & table )
 {
     OutcomeVerdict v;
     const OutcomeTable::const_iterator rule = table.find( record.outcome );
@@ -504,17 +513,16 @@ checkOutcome( const GameLog & log,
                 // the player the record names can kick the ball
                 const char side = record.side == vesk::LEFT ? 'l' : record.side == vesk::RIGHT ? 'r' : 0;
                 const LogPlayer * p = s.player( side, record.unum );
-                if ( ! p || ! side_matches( rule->second.side, side )
-                     || ( rule->second.skip_goalies && p->goalie )
+                if ( ! p || ! side_matches( rule->second.side, side ) || ( rule->second.skip_goalies && p->goalie )
                      || p->pos.distance( s.ball_pos ) > p->kickable_area + log.tolerance() )
                 {
                     if ( why.empty() )
                     {
                         why = "the recorded player " + std::string( 1, side ? side : '?' ) + ' '
-                            + std::to_string( record.unum ) + ( p ? " is " + num( p->pos.distance( s.ball_pos ) )
-                                                                    + " m from the ball (kickable area "
-                                                                    + num( p->kickable_area ) + ")"
-                                                                  : std::string( " is not on the field" ) );
+                              + std::to_string( record.unum )
+                              + ( p ? " is " + num( p->pos.distance( s.ball_pos ) ) + " m from the ball (kickable area "
+                                          + num( p->kickable_area ) + ")"
+                                    : std::string( " is not on the field" ) );
                     }
                     continue;
                 }
@@ -532,7 +540,7 @@ checkOutcome( const GameLog & log,
             where += ( where.empty() ? "" : ", " ) + point( log.states()[e].ball_pos );
         }
         v.explanation = "ball_end " + point( record.ball_end ) + " is not where the log has the ball at cycle "
-            + std::to_string( record.end_cycle ) + ": " + where;
+                        + std::to_string( record.end_cycle ) + ": " + where;
         return v;
     }
     v.explanation = why;
@@ -540,8 +548,7 @@ checkOutcome( const GameLog & log,
 }
 
 OutcomeVerdict
-checkBallOut( const GameLog & log,
-              const vesk::EpisodeRecord & record )
+checkBallOut( const GameLog & log, const vesk::EpisodeRecord & record )
 {
     OutcomeVerdict v;
     const Episode ep( log, record );
@@ -559,8 +566,9 @@ checkBallOut( const GameLog & log,
     }
     if ( ! x.known || ! recorded )
     {
-        v.explanation = "the ball left the field at cycle " + std::to_string( x.cycle ) + ( x.known ? " at " + point( x.at ) : std::string( ", where is not known," ) )
-            + " but ball_out is " + point( record.ball_out );
+        v.explanation = "the ball left the field at cycle " + std::to_string( x.cycle )
+                        + ( x.known ? " at " + point( x.at ) : std::string( ", where is not known," ) )
+                        + " but ball_out is " + point( record.ball_out );
         return v;
     }
     // the log rounds its numbers: a path nearly along the line moves the crossing far
@@ -571,7 +579,7 @@ checkBallOut( const GameLog & log,
     if ( x.at.distance( record.ball_out ) > tol )
     {
         v.explanation = "the ball left the field at cycle " + std::to_string( x.cycle ) + " at " + point( x.at )
-            + ", not at ball_out " + point( record.ball_out );
+                        + ", not at ball_out " + point( record.ball_out );
         return v;
     }
     v.holds = true;
@@ -579,9 +587,7 @@ checkBallOut( const GameLog & log,
 }
 
 std::vector< std::string >
-checkRecords( const GameLog & log,
-              const std::vector< vesk::EpisodeRecord > & records,
-              const OutcomeTable & table )
+checkRecords( const GameLog & log, const std::vector< vesk::EpisodeRecord > & records, const OutcomeTable & table )
 {
     std::vector< std::string > out;
     for ( const vesk::EpisodeRecord & r : records )
@@ -595,9 +601,7 @@ checkRecords( const GameLog & log,
 }
 
 std::vector< std::string >
-checkResultsFile( const GameLog & log,
-                  const std::string & results_path,
-                  const OutcomeTable & table )
+checkResultsFile( const GameLog & log, const std::string & results_path, const OutcomeTable & table )
 {
     std::vector< std::string > out;
     std::ifstream in( results_path );
@@ -621,9 +625,7 @@ checkResultsFile( const GameLog & log,
 }
 
 std::vector< std::string >
-checkTrajectory( const GameLog & log,
-                 const vesk::EpisodeRecord & record,
-                 const vesk::TrajectoryData & t )
+checkTrajectory( const GameLog & log, const vesk::EpisodeRecord & record, const vesk::TrajectoryData & t )
 {
     std::vector< std::string > out;
     const std::string name = episode_name( record ) + ": trajectory: ";
@@ -647,7 +649,8 @@ checkTrajectory( const GameLog & log,
     }
     if ( ! near( t.ball_out, record.ball_out ) )
     {
-        out.push_back( name + "the ball left at " + point( t.ball_out ) + ", the record says " + point( record.ball_out ) );
+        out.push_back( name + "the ball left at " + point( t.ball_out ) + ", the record says "
+                       + point( record.ball_out ) );
     }
     const Episode ep( log, record );
     for ( std::size_t i = 0; i < t.size(); ++i )
@@ -659,8 +662,8 @@ checkTrajectory( const GameLog & log,
         }
         // one step of that cycle shows the ball and every followed player as kept
         bool found = false;
-        for ( std::size_t e = log.firstAtOrAfter( t.cycles[i] ); ! found && e < log.states().size()
-                  && log.states()[e].cycle == t.cycles[i]; ++e )
+        for ( std::size_t e = log.firstAtOrAfter( t.cycles[i] );
+              ! found && e < log.states().size() && log.states()[e].cycle == t.cycles[i]; ++e )
         {
             const LogState & s = log.states()[e];
             bool all = near( s.ball_pos, t.ball[i] );
@@ -668,8 +671,8 @@ checkTrajectory( const GameLog & log,
             {
                 const char side = ( t.players[k].side == vesk::LEFT ? 'l' : 'r' );
                 const LogPlayer * p = s.player( side, t.players[k].unum );
-                all = ( p ? near( p->pos, t.positions[k][i] )
-                          : std::isnan( t.positions[k][i].x ) ) && ( ! p || p->goalie == t.players[k].goalie );
+                all = ( p ? near( p->pos, t.positions[k][i] ) : std::isnan( t.positions[k][i].x ) )
+                      && ( ! p || p->goalie == t.players[k].goalie );
             }
             found = all;
         }
@@ -681,7 +684,8 @@ checkTrajectory( const GameLog & log,
     }
     // every step after the start cycle up to one of the end cycle's (steps
     // of the start cycle after the setup's, when its clock stood, too)
-    const long least = static_cast< long >( ep.end_begin ) - static_cast< long >( log.firstAtOrAfter( record.start_cycle + 1 ) ) + 1;
+    const long least =
+        static_cast< long >( ep.end_begin ) - static_cast< long >( log.firstAtOrAfter( record.start_cycle + 1 ) ) + 1;
     const long most = static_cast< long >( ep.end_end ) - static_cast< long >( ep.first );
     const long n = static_cast< long >( t.size() );
     if ( t.every == 1 && record.unobserved == 0 && t.unobserved.empty() && ( n < least || n > most ) )
@@ -719,9 +723,7 @@ checkTrajectoriesFile( const GameLog & log,
 }
 
 long
-heldEarlier( const GameLog & log,
-             const vesk::EpisodeRecord & record,
-             const OutcomeTable & table )
+heldEarlier( const GameLog & log, const vesk::EpisodeRecord & record, const OutcomeTable & table )
 {
     const OutcomeTable::const_iterator rule = table.find( record.outcome );
     if ( rule == table.end() || rule->second.kind == OutcomeKind::OTHER )
@@ -738,9 +740,7 @@ heldEarlier( const GameLog & log,
 }
 
 std::vector< std::string >
-checkExactness( const GameLog & log,
-                const std::vector< vesk::EpisodeRecord > & records,
-                const OutcomeTable & table )
+checkExactness( const GameLog & log, const std::vector< vesk::EpisodeRecord > & records, const OutcomeTable & table )
 {
     std::vector< std::string > out;
     for ( const vesk::EpisodeRecord & r : records )

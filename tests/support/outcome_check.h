@@ -17,13 +17,13 @@
 namespace vesk_test {
 
 enum class OutcomeKind {
-    GOAL,       //!< the side scored
-    CATCH,      //!< the side's goalie caught the ball
-    OUT,        //!< the ball left the field (not into a goal)
-    KICKABLE,   //!< a player of the side can kick the ball
-    TIME_OUT,   //!< the episode lasted its limit
-    BALL_BACK,  //!< the ball went back more than some metres from where the episode began
-    OTHER,      //!< not checked beyond the record's cycles and ball
+    GOAL,      //!< the side scored
+    CATCH,     //!< the side's goalie caught the ball
+    OUT,       //!< the ball left the field (not into a goal)
+    KICKABLE,  //!< a player of the side can kick the ball
+    TIME_OUT,  //!< the episode lasted its limit
+    BALL_BACK, //!< the ball went back more than some metres from where the episode began
+    OTHER,     //!< not checked beyond the record's cycles and ball
 };
 
 /*!
@@ -35,9 +35,9 @@ enum class OutcomeKind {
 struct OutcomeRule {
     OutcomeKind kind = OutcomeKind::OTHER;
     char side = 0;
-    bool skip_goalies = false;  //!< KICKABLE: goalies do not count
-    long limit = 0;             //!< TIME_OUT: the episode's cycle limit
-    double metres = 0.0;        //!< BALL_BACK
+    bool skip_goalies = false; //!< KICKABLE: goalies do not count
+    long limit = 0;            //!< TIME_OUT: the episode's cycle limit
+    double metres = 0.0;       //!< BALL_BACK
 
     static OutcomeRule goal( char side );
     static OutcomeRule caught( char side );
@@ -53,7 +53,7 @@ typedef std::map< std::string, OutcomeRule > OutcomeTable;
 
 struct OutcomeVerdict {
     bool holds = false;
-    std::string explanation;  //!< what contradicts the record (empty when it holds)
+    std::string explanation; //!< what contradicts the record (empty when it holds)
 };
 
 /*!
@@ -88,9 +88,7 @@ struct OutcomeVerdict {
   - BALL_BACK: the ball is more than metres behind ball_start, seen from
     the side's attack.
 */
-OutcomeVerdict checkOutcome( const GameLog & log,
-                             const vesk::EpisodeRecord & record,
-                             const OutcomeTable & table );
+OutcomeVerdict checkOutcome( const GameLog & log, const vesk::EpisodeRecord & record, const OutcomeTable & table );
 
 /*!
   \brief whether a record's ball_out is where the ball first left the
@@ -115,18 +113,16 @@ OutcomeVerdict checkBallOut( const GameLog & log, const vesk::EpisodeRecord & re
   episode ("episode 7 (reached, cycles 120..131): ..."); empty when all
   hold
 */
-std::vector< std::string > checkRecords( const GameLog & log,
-                                         const std::vector< vesk::EpisodeRecord > & records,
-                                         const OutcomeTable & table );
+std::vector< std::string >
+checkRecords( const GameLog & log, const std::vector< vesk::EpisodeRecord > & records, const OutcomeTable & table );
 
 /*!
   \brief the records of a results file (CSV or JSON Lines) checked against
   the log; a file that cannot be read, or has bad lines, is a
   contradiction too
 */
-std::vector< std::string > checkResultsFile( const GameLog & log,
-                                             const std::string & results_path,
-                                             const OutcomeTable & table );
+std::vector< std::string >
+checkResultsFile( const GameLog & log, const std::string & results_path, const OutcomeTable & table );
 
 /*!
   \brief whether a trajectory shows what the log shows: it is the
@@ -137,9 +133,8 @@ std::vector< std::string > checkResultsFile( const GameLog & log,
   unthinned and without unobserved cycles, it has one observation per
   step of the episode.  One line per contradiction.
 */
-std::vector< std::string > checkTrajectory( const GameLog & log,
-                                            const vesk::EpisodeRecord & record,
-                                            const vesk::TrajectoryData & trajectory );
+std::vector< std::string >
+checkTrajectory( const GameLog & log, const vesk::EpisodeRecord & record, const vesk::TrajectoryData & trajectory );
 
 /*!
   \brief a trajectories file against the records and the log: one
@@ -156,14 +151,11 @@ std::vector< std::string > checkTrajectoriesFile( const GameLog & log,
   reached), or -1 when none (also for OTHER).  A trainer that saw every
   step ends an episode at the first cycle its outcome holds.
 */
-long heldEarlier( const GameLog & log,
-                  const vesk::EpisodeRecord & record,
-                  const OutcomeTable & table );
+long heldEarlier( const GameLog & log, const vesk::EpisodeRecord & record, const OutcomeTable & table );
 
 //! heldEarlier() for every record: one line per episode that ended late
-std::vector< std::string > checkExactness( const GameLog & log,
-                                           const std::vector< vesk::EpisodeRecord > & records,
-                                           const OutcomeTable & table );
+std::vector< std::string >
+checkExactness( const GameLog & log, const std::vector< vesk::EpisodeRecord > & records, const OutcomeTable & table );
 
 } // namespace vesk_test
 

@@ -105,8 +105,7 @@ ChildProcess::waitFor( const std::string & text, const double timeout_sec )
     const double end = now_sec() + timeout_sec;
     while ( now_sec() < end )
     {
-        if ( M_out.find( text ) != std::string::npos
-             || M_err.find( text ) != std::string::npos )
+        if ( M_out.find( text ) != std::string::npos || M_err.find( text ) != std::string::npos )
         {
             return true;
         }
@@ -115,8 +114,7 @@ ChildProcess::waitFor( const std::string & text, const double timeout_sec )
             break;
         }
     }
-    return M_out.find( text ) != std::string::npos
-        || M_err.find( text ) != std::string::npos;
+    return M_out.find( text ) != std::string::npos || M_err.find( text ) != std::string::npos;
 }
 
 void
@@ -175,7 +173,8 @@ ChildProcess::finish( const double timeout_sec )
         ::waitpid( M_pid, &wstatus, 0 );
     }
     // the pipes close when the child is gone, unless something it started holds them
-    for ( int i = 0; i < 100 && pump( 10 ); ++i ) { }
+    for ( int i = 0; i < 100 && pump( 10 ); ++i )
+    { }
     M_done = true;
     M_result.out = M_out;
     M_result.err = M_err;

@@ -7,8 +7,7 @@ namespace vesk_test {
 RawTrainer::RawTrainer( const int trainer_port )
     : M_init_port( trainer_port ),
       M_stop( false )
-{
-}
+{ }
 
 RawTrainer::~RawTrainer()
 {

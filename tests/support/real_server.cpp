@@ -38,10 +38,8 @@ bool
 is_executable( const std::string & path )
 {
     struct stat st;
-    return ! path.empty()
-        && ::stat( path.c_str(), &st ) == 0
-        && S_ISREG( st.st_mode )
-        && ::access( path.c_str(), X_OK ) == 0;
+    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
+           && ::access( path.c_str(), X_OK ) == 0;
 }
 
 //! a port P such that P, P+1 and P+2 are free at this moment; 0 when none was found
@@ -127,18 +125,16 @@ no_rcssserver_reason()
 std::vector< std::string >
 short_game( const int half_time_seconds )
 {
-    return { "server::coach_w_referee=true",
-             "server::half_time=" + std::to_string( half_time_seconds ),
-             "server::nr_normal_halfs=1",
-             "server::nr_extra_halfs=0",
-             "server::penalty_shoot_outs=false" };
+    return { "server::coach_w_referee=true", "server::half_time=" + std::to_string( half_time_seconds ),
+             "server::nr_normal_halfs=1", "server::nr_extra_halfs=0", "server::penalty_shoot_outs=false" };
 }
 
 std::string
 version_case_name( const char * version )
 {
     std::string name = std::string( "v" ) + version;
-    for ( char & c : name ) if ( c == '.' ) c = '_';
+    for ( char & c : name )
+        if ( c == '.' ) c = '_';
     return name;
 }
 
@@ -176,8 +172,7 @@ RealServer::~RealServer()
             if ( keep.empty() || keep.back() != '/' ) keep += '/';
             keep += "vesk_rcss_game_" + std::to_string( ::getpid() ) + "_" + std::to_string( M_port ) + ".rcg";
             std::error_code ec;
-            std::filesystem::copy_file( gameLogPath(), keep,
-                                        std::filesystem::copy_options::overwrite_existing, ec );
+            std::filesystem::copy_file( gameLogPath(), keep, std::filesystem::copy_options::overwrite_existing, ec );
             std::cerr << "rcssserver game log kept as " << ( ec ? "(copy failed: " + ec.message() + ")" : keep )
                       << std::endl;
         }
@@ -206,8 +201,8 @@ RealServer::stop( const double timeout_sec )
 {
     if ( M_pid <= 0 || M_reaped ) return true;
     ::kill( M_pid, SIGINT );
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::milliseconds( static_cast< long >( timeout_sec * 1000.0 ) );
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( timeout_sec * 1000.0 ) );
     while ( std::chrono::steady_clock::now() < deadline )
     {
         if ( ! running() ) return true;
@@ -242,15 +237,15 @@ RealServer::launch( const std::string & binary )
     {
         // a fixed name in a folder of its own; plain text with the referee's words
         args.insert( args.end(), {
-            "server::game_logging=true",
-            "server::game_log_dir=" + M_dir + "/logs",
-            "server::game_log_fixed=true",
-            "server::game_log_fixed_name=game",
-            "server::game_log_dated=false",
-            "server::game_log_compression=0",
-            "server::game_log_version=6",
-            "server::record_messages=true",
-        } );
+                                     "server::game_logging=true",
+                                     "server::game_log_dir=" + M_dir + "/logs",
+                                     "server::game_log_fixed=true",
+                                     "server::game_log_fixed_name=game",
+                                     "server::game_log_dated=false",
+                                     "server::game_log_compression=0",
+                                     "server::game_log_version=6",
+                                     "server::record_messages=true",
+                                 } );
     }
     args.insert( args.end(), M_params.begin(), M_params.end() );
 

@@ -28,7 +28,10 @@ std::string version_case_name( const char * version );
 //! version_case_name() as the name generator of INSTANTIATE_TEST_SUITE_P over versions
 struct VersionCaseName {
     template < typename ParamInfo >
-    std::string operator()( const ParamInfo & info ) const { return version_case_name( info.param ); }
+    std::string operator()( const ParamInfo & info ) const
+    {
+        return version_case_name( info.param );
+    }
 };
 
 //! the difference of two directions in degrees, in [0, 180]

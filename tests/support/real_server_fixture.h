@@ -25,19 +25,19 @@ protected:
     std::unique_ptr< RealServer > M_server;
 
     void SetUp() override
-      {
-          M_binary = find_rcssserver();
-          if ( M_binary.empty() ) GTEST_SKIP() << no_rcssserver_reason();
-      }
+    {
+        M_binary = find_rcssserver();
+        if ( M_binary.empty() ) GTEST_SKIP() << no_rcssserver_reason();
+    }
 
     //! a server with params after the defaults; with fullstate, one whose test players steer by their full state
     void startServer( const std::vector< std::string > & params, const bool fullstate = true )
-      {
-          std::vector< std::string > all = fullstate ? fullstate_params() : std::vector< std::string >();
-          all.insert( all.end(), params.begin(), params.end() );
-          M_server.reset( new RealServer( all ) );
-          ASSERT_TRUE( M_server->start( M_binary ) ) << M_server->error();
-      }
+    {
+        std::vector< std::string > all = fullstate ? fullstate_params() : std::vector< std::string >();
+        all.insert( all.end(), params.begin(), params.end() );
+        M_server.reset( new RealServer( all ) );
+        ASSERT_TRUE( M_server->start( M_binary ) ) << M_server->error();
+    }
 };
 
 } // namespace vesk_test

@@ -23,10 +23,14 @@ bool
 read_see_message( const std::string & text, SeenField * field )
 {
     std::string::size_type pos = 0;
-    if ( text.compare( 0, 12, "(see_global " ) == 0 ) pos = 12;
-    else if ( text.compare( 0, 5, "(see " ) == 0 ) pos = 5;
-    else if ( text.compare( 0, 9, "(ok look " ) == 0 ) pos = 9;
-    else return false;
+    if ( text.compare( 0, 12, "(see_global " ) == 0 )
+        pos = 12;
+    else if ( text.compare( 0, 5, "(see " ) == 0 )
+        pos = 5;
+    else if ( text.compare( 0, 9, "(ok look " ) == 0 )
+        pos = 9;
+    else
+        return false;
 
     *field = SeenField();
     char * end = nullptr;
@@ -56,14 +60,19 @@ read_see_message( const std::string & text, SeenField * field )
         if ( kind == "b" || kind == "ball" )
         {
             if ( values.size() != 4 ) return false;
-            for ( int i = 0; i < 4; ++i ) if ( ! to_double( values[i], &n[i] ) ) return false;
-            field->bx = n[0]; field->by = n[1]; field->bvx = n[2]; field->bvy = n[3];
+            for ( int i = 0; i < 4; ++i )
+                if ( ! to_double( values[i], &n[i] ) ) return false;
+            field->bx = n[0];
+            field->by = n[1];
+            field->bvx = n[2];
+            field->bvy = n[3];
             ball = true;
             continue;
         }
         if ( kind != "p" && kind != "player" ) return false;
         if ( name.size() < 3 || values.size() < 6 ) return false;
-        for ( int i = 0; i < 6; ++i ) if ( ! to_double( values[i], &n[i] ) ) return false;
+        for ( int i = 0; i < 6; ++i )
+            if ( ! to_double( values[i], &n[i] ) ) return false;
         SeenPlayer p;
         p.team = name[1];
         if ( p.team.size() >= 2 && p.team.front() == '"' && p.team.back() == '"' )
@@ -76,11 +85,17 @@ read_see_message( const std::string & text, SeenField * field )
         p.y = n[1];
         if ( kind == "player" )
         {
-            p.body = n[2]; p.neck = n[3]; p.vx = n[4]; p.vy = n[5];
+            p.body = n[2];
+            p.neck = n[3];
+            p.vx = n[4];
+            p.vy = n[5];
         }
         else
         {
-            p.vx = n[2]; p.vy = n[3]; p.body = n[4]; p.neck = n[5];
+            p.vx = n[2];
+            p.vy = n[3];
+            p.body = n[4];
+            p.neck = n[5];
         }
         p.extra.assign( values.begin() + 6, values.end() );
         field->players.push_back( p );

@@ -10,7 +10,7 @@
 namespace vesk_test {
 
 struct SeenPlayer {
-    std::string team;   //!< without quotes
+    std::string team; //!< without quotes
     int unum = 0;
     bool goalie = false;
     double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0;

@@ -14,9 +14,7 @@
 namespace vesk_test {
 
 int
-waitForStandinPort( ChildProcess & process,
-                    const std::string & kind,
-                    const double seconds )
+waitForStandinPort( ChildProcess & process, const std::string & kind, const double seconds )
 {
     if ( ! process.waitFor( "standin: " + kind + " port ", seconds ) ) return 0;
     // the line comes in one write; its number is read as it arrives
@@ -24,8 +22,7 @@ waitForStandinPort( ChildProcess & process,
     return standinPort( process.out(), kind );
 }
 
-StandInProcess::StandInProcess( const std::string & binary,
-                                std::vector< std::string > extra_args )
+StandInProcess::StandInProcess( const std::string & binary, std::vector< std::string > extra_args )
     : record( temp_path( "record.txt" ) )
 {
     std::vector< std::string > args = { binary, "--port", "0", "--no-svg", "--record", record, "--time-limit", "60" };

@@ -18,9 +18,7 @@ namespace vesk_test {
   \param kind "trainer" or "player"
   \return its port, or 0 when it did not come
 */
-int waitForStandinPort( ChildProcess & process,
-                        const std::string & kind = "trainer",
-                        double seconds = 5.0 );
+int waitForStandinPort( ChildProcess & process, const std::string & kind = "trainer", double seconds = 5.0 );
 
 /*!
   The stand-in server (the program at `binary`) on a free port of

@@ -16,15 +16,11 @@ namespace vesk_test {
   \param kind "trainer" or "player"
   \return N, or 0 while that line is not all there (its newline included)
 */
-inline
-int
-standinPort( const std::string & output,
-             const std::string & kind = "trainer" )
+inline int
+standinPort( const std::string & output, const std::string & kind = "trainer" )
 {
     const std::string words = "standin: " + kind + " port ";
-    for ( std::string::size_type at = output.find( words );
-          at != std::string::npos;
-          at = output.find( words, at + 1 ) )
+    for ( std::string::size_type at = output.find( words ); at != std::string::npos; at = output.find( words, at + 1 ) )
     {
         if ( at > 0 && output[at - 1] != '\n' ) continue;
         const std::string::size_type digits = at + words.size();

@@ -32,7 +32,7 @@ as_number( const std::string & token, double * value )
     return end == token.c_str() + token.size() && std::isfinite( *value );
 }
 
-}
+} // namespace
 
 SyncSession::SyncSession( const int player_port, const int trainer_port )
     : M_player_port( player_port ),
@@ -67,8 +67,8 @@ SyncSession::pump( bool * trainer_reply )
         char buf[65536];
         struct sockaddr_in from;
         socklen_t len = sizeof( from );
-        const ssize_t n = ::recvfrom( fds[k].fd, buf, sizeof( buf ) - 1, 0,
-                                      reinterpret_cast< sockaddr * >( &from ), &len );
+        const ssize_t n =
+            ::recvfrom( fds[k].fd, buf, sizeof( buf ) - 1, 0, reinterpret_cast< sockaddr * >( &from ), &len );
         if ( n < 0 ) continue;
         buf[n] = '\0';
         const std::string text( buf );
@@ -185,8 +185,7 @@ SyncSession::start( const std::vector< std::string > & player_inits )
 }
 
 bool
-SyncSession::cycle( const std::vector< std::string > & trainer,
-                    const std::vector< std::string > & players )
+SyncSession::cycle( const std::vector< std::string > & trainer, const std::vector< std::string > & players )
 {
     for ( const std::string & command : trainer )
     {
@@ -241,11 +240,8 @@ message_tokens( const std::string & text )
 }
 
 std::string
-compare_messages( const std::string & a,
-                  const std::string & b,
-                  const double abs_tol,
-                  const double rel_tol,
-                  double * largest )
+compare_messages(
+    const std::string & a, const std::string & b, const double abs_tol, const double rel_tol, double * largest )
 {
     const std::vector< std::string > ta = message_tokens( a );
     const std::vector< std::string > tb = message_tokens( b );

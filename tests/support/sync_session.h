@@ -13,8 +13,8 @@ namespace vesk_test {
 struct PlayerCycle {
     std::string sense_body;
     std::string fullstate;
-    std::vector< std::string > hears;     //!< "(hear ...)" messages
-    std::vector< std::string > replies;   //!< anything else but see, sense_body, fullstate and think
+    std::vector< std::string > hears;   //!< "(hear ...)" messages
+    std::vector< std::string > replies; //!< anything else but see, sense_body, fullstate and think
 };
 
 /*!
@@ -56,11 +56,11 @@ public:
 private:
     struct Player {
         int fd = -1;
-        int port = 0;             //!< the server's port for this player
-        bool started = false;     //!< its init reply came
-        bool open_think = false;  //!< a "(think)" not answered yet
+        int port = 0;            //!< the server's port for this player
+        bool started = false;    //!< its init reply came
+        bool open_think = false; //!< a "(think)" not answered yet
         long thinks = 0;
-        long body_cycle = -1;     //!< the cycle of its last sense_body
+        long body_cycle = -1; //!< the cycle of its last sense_body
         PlayerCycle current;
         PlayerCycle last;
         std::vector< std::string > init;
@@ -87,8 +87,8 @@ std::vector< std::string > message_tokens( const std::string & text );
   \param largest receives the largest difference of two numbers
   \return empty when they agree, else what differs first
 */
-std::string compare_messages( const std::string & a, const std::string & b,
-                              double abs_tol, double rel_tol, double * largest );
+std::string
+compare_messages( const std::string & a, const std::string & b, double abs_tol, double rel_tol, double * largest );
 
 } // namespace vesk_test
 

@@ -39,8 +39,10 @@ receive_text( const int fd, const int timeout_msec, std::string * text, int * fr
 
 } // namespace
 
-TestTeam::TestTeam( const int server_port, const std::string & name,
-                    const std::vector< PlayerPlan > & plans, const bool synchronous )
+TestTeam::TestTeam( const int server_port,
+                    const std::string & name,
+                    const std::vector< PlayerPlan > & plans,
+                    const bool synchronous )
     : M_server_port( server_port ),
       M_name( name ),
       M_plans( plans ),
@@ -48,8 +50,7 @@ TestTeam::TestTeam( const int server_port, const std::string & name,
       M_stop( false ),
       M_thinks( 0 ),
       M_dones( 0 )
-{
-}
+{ }
 
 TestTeam::~TestTeam()
 {
@@ -73,7 +74,7 @@ TestTeam::start()
             return false;
         }
         send_loopback_text( p.fd, M_server_port,
-                   "(init " + M_name + " (version 15)" + ( plan.goalie ? " (goalie))" : ")" ) );
+                            "(init " + M_name + " (version 15)" + ( plan.goalie ? " (goalie))" : ")" ) );
         // the reply comes from the player's own port; parameter messages may follow it
         std::string text;
         int from = 0;
@@ -163,8 +164,8 @@ TestTeam::handle( Player & p, const std::string & text )
         const std::string::size_type self_end = ( self == std::string::npos ? self : text.find( ')', self ) );
         if ( b != std::string::npos && self_end != std::string::npos
              && std::sscanf( text.c_str() + b, "((b) %lf %lf %lf %lf", &p.bx, &p.by, &p.bvx, &p.bvy ) == 4
-             && std::sscanf( text.c_str() + self_end + 1, "%lf %lf %lf %lf %lf",
-                             &p.x, &p.y, &p.vx, &p.vy, &p.body ) == 5 )
+             && std::sscanf( text.c_str() + self_end + 1, "%lf %lf %lf %lf %lf", &p.x, &p.y, &p.vx, &p.vy, &p.body )
+                    == 5 )
         {
             p.known = true;
             if ( ! M_synchronous ) act( p );

@@ -34,8 +34,7 @@ struct PlayerPlan {
 */
 class TestTeam {
 public:
-    TestTeam( int server_port, const std::string & name,
-              const std::vector< PlayerPlan > & plans, bool synchronous );
+    TestTeam( int server_port, const std::string & name, const std::vector< PlayerPlan > & plans, bool synchronous );
     ~TestTeam();
 
     TestTeam( const TestTeam & ) = delete;
@@ -58,9 +57,9 @@ public:
 private:
     struct Player {
         int fd = -1;
-        int port = 0;           //!< the server's port for this player
+        int port = 0; //!< the server's port for this player
         int unum = 0;
-        bool known = false;     //!< a full state has arrived
+        bool known = false; //!< a full state has arrived
         double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0, body = 0.0;
         double bx = 0.0, by = 0.0, bvx = 0.0, bvy = 0.0;
     };

@@ -19,8 +19,7 @@ using vesk::internal::endsWith;
 using vesk::internal::startsWith;
 
 //! the words of text: its runs of characters between white space
-inline
-std::vector< std::string >
+inline std::vector< std::string >
 words( const std::string & text )
 {
     std::vector< std::string > out;
@@ -30,8 +29,7 @@ words( const std::string & text )
 }
 
 //! a whole token as a finite number (strtod's reading); false leaves value as it was
-inline
-bool
+inline bool
 to_double( const std::string & token, double * value )
 {
     if ( token.empty() ) return false;
@@ -43,8 +41,7 @@ to_double( const std::string & token, double * value )
 }
 
 //! the lines of text that contain part, each with its end
-inline
-std::string
+inline std::string
 lines_with( const std::string & text, const std::string & part )
 {
     std::istringstream is( text );
@@ -57,16 +54,14 @@ lines_with( const std::string & text, const std::string & part )
 }
 
 //! the last n characters of text, all of it when it is shorter (the end of a long output)
-inline
-std::string
+inline std::string
 tail( const std::string & text, const std::size_t n = 2000 )
 {
     return text.size() > n ? text.substr( text.size() - n ) : text;
 }
 
 //! how often part stands in text (overlapping places counted)
-inline
-int
+inline int
 count_of( const std::string & text, const std::string & part )
 {
     int n = 0;

@@ -138,8 +138,12 @@ UdpRelay::lose( const bool to_server )
 }
 
 void
-UdpRelay::record( const bool to_server, const char * data, const std::size_t size,
-                  const bool look, const bool injected, const bool dropped )
+UdpRelay::record( const bool to_server,
+                  const char * data,
+                  const std::size_t size,
+                  const bool look,
+                  const bool injected,
+                  const bool dropped )
 {
     RelayedDatagram d;
     d.to_server = to_server;
@@ -166,17 +170,15 @@ UdpRelay::loop()
     char * const buf = buffer.data();
     while ( ! M_stop )
     {
-        struct pollfd fds[3] = { { M_init_fd, POLLIN, 0 },
-                                 { M_client_fd, POLLIN, 0 },
-                                 { M_server_fd, POLLIN, 0 } };
+        struct pollfd fds[3] = { { M_init_fd, POLLIN, 0 }, { M_client_fd, POLLIN, 0 }, { M_server_fd, POLLIN, 0 } };
         if ( ::poll( fds, 3, 20 ) <= 0 ) continue;
         for ( int i = 0; i < 3; ++i )
         {
             if ( ! ( fds[i].revents & POLLIN ) ) continue;
             sockaddr_in from;
             socklen_t len = sizeof( from );
-            const ssize_t n = ::recvfrom( fds[i].fd, buf, buffer.size(), 0,
-                                          reinterpret_cast< sockaddr * >( &from ), &len );
+            const ssize_t n =
+                ::recvfrom( fds[i].fd, buf, buffer.size(), 0, reinterpret_cast< sockaddr * >( &from ), &len );
             if ( n < 0 ) continue;
             const std::size_t size = static_cast< std::size_t >( n );
             if ( i == 2 )

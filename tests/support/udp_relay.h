@@ -16,12 +16,12 @@
 namespace vesk_test {
 
 struct RelayedDatagram {
-    bool to_server = false;  //!< sent by the trainer (else by the server)
-    std::string text;        //!< up to the first NUL
-    double at = 0.0;         //!< seconds since the relay started
-    bool look = false;       //!< the relay's own "(look)" or its answer, never seen by the trainer
-    bool injected = false;   //!< a command of the relay's own on the trainer's session
-    bool dropped = false;    //!< lost on purpose (setLoss): it never reached the other side
+    bool to_server = false; //!< sent by the trainer (else by the server)
+    std::string text;       //!< up to the first NUL
+    double at = 0.0;        //!< seconds since the relay started
+    bool look = false;      //!< the relay's own "(look)" or its answer, never seen by the trainer
+    bool injected = false;  //!< a command of the relay's own on the trainer's session
+    bool dropped = false;   //!< lost on purpose (setLoss): it never reached the other side
 };
 
 /*!
@@ -91,9 +91,9 @@ public:
 
 private:
     int M_server_port;
-    int M_init_fd = -1;      //!< faces the trainer: its init and the server's init-port replies
-    int M_client_fd = -1;    //!< faces the trainer: the server's dedicated-port traffic
-    int M_server_fd = -1;    //!< faces the server
+    int M_init_fd = -1;   //!< faces the trainer: its init and the server's init-port replies
+    int M_client_fd = -1; //!< faces the trainer: the server's dedicated-port traffic
+    int M_server_fd = -1; //!< faces the server
     int M_init_port = 0;
     std::chrono::steady_clock::time_point M_start;
 
@@ -102,17 +102,21 @@ private:
     std::vector< std::string > M_look_after;
     std::vector< std::pair< std::string, std::string > > M_inject_after; //!< prefix, command
     int M_looks_pending = 0;
-    double M_loss[2] = { 0.0, 0.0 };      //!< share lost: [0] to the trainer, [1] to the server
+    double M_loss[2] = { 0.0, 0.0 }; //!< share lost: [0] to the trainer, [1] to the server
     std::mt19937 M_loss_rng[2];
     long M_spare = 0;
-    long M_passed[2] = { 0, 0 };          //!< datagrams seen in each direction
-    std::vector< long > M_numbered[2];    //!< the numbers dropNumbered() loses in each direction
+    long M_passed[2] = { 0, 0 };       //!< datagrams seen in each direction
+    std::vector< long > M_numbered[2]; //!< the numbers dropNumbered() loses in each direction
     std::atomic< bool > M_stop;
     std::thread M_thread;
 
     void loop();
-    void record( bool to_server, const char * data, std::size_t size, bool look = false,
-                 bool injected = false, bool dropped = false );
+    void record( bool to_server,
+                 const char * data,
+                 std::size_t size,
+                 bool look = false,
+                 bool injected = false,
+                 bool dropped = false );
     //! whether the next datagram in that direction is lost
     bool lose( bool to_server );
     bool wantsLook( const char * data, std::size_t size ) const;
@@ -122,8 +126,8 @@ private:
 
 //! what check_think_done() counted
 struct ThinkDoneCount {
-    int thinks = 0;    //!< the server's "(think)"s
-    int commands = 0;  //!< the client's datagrams but "(done)" after the first think
+    int thinks = 0;   //!< the server's "(think)"s
+    int commands = 0; //!< the client's datagrams but "(done)" after the first think
 };
 
 /*!

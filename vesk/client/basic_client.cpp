@@ -69,7 +69,8 @@ BasicClient::interrupt( const int sig )
     {
         const char c = 1;
         // a full pipe already wakes the loop; nothing to do on failure
-        if ( ::write( s_wake_pipe[1], &c, 1 ) < 0 ) { }
+        if ( ::write( s_wake_pipe[1], &c, 1 ) < 0 )
+        { }
     }
     errno = saved_errno;
 }
@@ -87,7 +88,8 @@ BasicClient::clearInterrupt()
     if ( s_wake_pipe[0] != -1 )
     {
         char buf[64];
-        while ( ::read( s_wake_pipe[0], buf, sizeof( buf ) ) > 0 ) { }
+        while ( ::read( s_wake_pipe[0], buf, sizeof( buf ) ) > 0 )
+        { }
     }
 }
 
@@ -196,7 +198,8 @@ BasicClient::run( SoccerAgent * agent )
             {
                 // a stale wake-up without a signal: drain it
                 char buf[64];
-                while ( ::read( wake_fd, buf, sizeof( buf ) ) > 0 ) { }
+                while ( ::read( wake_fd, buf, sizeof( buf ) ) > 0 )
+                { }
             }
             if ( sock_fd >= 0 && FD_ISSET( sock_fd, &read_set ) )
             {
@@ -218,15 +221,14 @@ BasicClient::setIntervalMSec( const long & interval_msec )
 {
     if ( interval_msec <= 0 )
     {
-        std::cerr << "***ERROR*** interval msec must be positive value. ["
-                  << interval_msec << "]" << std::endl;
+        std::cerr << "***ERROR*** interval msec must be positive value. [" << interval_msec << "]" << std::endl;
         return;
     }
 
     if ( interval_msec < 10 )
     {
-        std::cerr << "***ERROR*** interval msec should be more than or equal 10. ["
-                  << interval_msec << "]" << std::endl;
+        std::cerr << "***ERROR*** interval msec should be more than or equal 10. [" << interval_msec << "]"
+                  << std::endl;
         return;
     }
 
@@ -276,8 +278,7 @@ BasicClient::sendMessage( const char * msg )
         {
             return 0;
         }
-        return M_socket->send( M_compressed_buffer.data(),
-                               static_cast< int >( M_compressed_buffer.size() ) );
+        return M_socket->send( M_compressed_buffer.data(), static_cast< int >( M_compressed_buffer.size() ) );
     }
 
     return M_socket->send( msg, len );

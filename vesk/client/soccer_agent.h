@@ -25,7 +25,7 @@ protected:
 public:
     SoccerAgent()
         : M_client( nullptr )
-      { }
+    { }
 
     virtual ~SoccerAgent() = default;
 

@@ -25,15 +25,9 @@ namespace vesk {
 struct AddrImpl {
     struct sockaddr_in addr;
 
-    AddrImpl()
-      {
-          clear();
-      }
+    AddrImpl() { clear(); }
 
-    void clear()
-      {
-          std::memset( &addr, 0, sizeof( addr ) );
-      }
+    void clear() { std::memset( &addr, 0, sizeof( addr ) ); }
 };
 
 namespace {
@@ -58,10 +52,7 @@ constexpr int MAX_FOREIGN_DROPS = 1024;
 UDPSocket::UDPSocket( const char * hostname, const int port )
     : M_dest( new AddrImpl )
 {
-    if ( open()
-         && bind( 0 )
-         && setAddr( hostname, port )
-         && setNonBlocking() != -1 )
+    if ( open() && bind( 0 ) && setAddr( hostname, port ) && setNonBlocking() != -1 )
     {
         return;
     }
@@ -71,9 +62,7 @@ UDPSocket::UDPSocket( const char * hostname, const int port )
 UDPSocket::UDPSocket( const int port )
     : M_dest( new AddrImpl )
 {
-    if ( open()
-         && bind( port )
-         && setNonBlocking() != -1 )
+    if ( open() && bind( port ) && setNonBlocking() != -1 )
     {
         return;
     }
@@ -139,16 +128,14 @@ UDPSocket::setAddr( const char * hostname, const int port )
     const int err = ::getaddrinfo( hostname, nullptr, &hints, &res );
     if ( err != 0 )
     {
-        std::cerr << "UDPSocket::connect() failed to find host ["
-                  << ( hostname ? hostname : "" ) << "]" << std::endl;
+        std::cerr << "UDPSocket::connect() failed to find host [" << ( hostname ? hostname : "" ) << "]" << std::endl;
         std::cerr << "UDPSocket. error " << err << gai_strerror( err ) << std::endl;
         close();
         return false;
     }
 
     M_dest->addr.sin_family = AF_INET;
-    M_dest->addr.sin_addr.s_addr
-        = reinterpret_cast< struct sockaddr_in * >( res->ai_addr )->sin_addr.s_addr;
+    M_dest->addr.sin_addr.s_addr = reinterpret_cast< struct sockaddr_in * >( res->ai_addr )->sin_addr.s_addr;
     M_dest->addr.sin_port = htons( static_cast< std::uint16_t >( port ) );
 
     ::freeaddrinfo( res );
@@ -173,8 +160,8 @@ UDPSocket::receive( char * buf, const unsigned int capacity )
     {
         struct sockaddr_in from;
         socklen_t from_size = sizeof( from );
-        const ssize_t n = ::recvfrom( M_fd, buf, capacity, 0,
-                                      reinterpret_cast< struct sockaddr * >( &from ), &from_size );
+        const ssize_t n =
+            ::recvfrom( M_fd, buf, capacity, 0, reinterpret_cast< struct sockaddr * >( &from ), &from_size );
         if ( n == -1 )
         {
             if ( errno == EAGAIN || errno == EWOULDBLOCK )
@@ -188,9 +175,7 @@ UDPSocket::receive( char * buf, const unsigned int capacity )
         // Only the server's own address may speak to us.  A socket without a
         // peer (the local form) has nothing to check against.
         const in_addr_t server = M_dest->addr.sin_addr.s_addr;
-        if ( server != htonl( INADDR_ANY )
-             && ( from.sin_family != AF_INET
-                  || from.sin_addr.s_addr != server ) )
+        if ( server != htonl( INADDR_ANY ) && ( from.sin_family != AF_INET || from.sin_addr.s_addr != server ) )
         {
             continue;
         }
@@ -208,8 +193,7 @@ UDPSocket::receive( char * buf, const unsigned int capacity )
 int
 UDPSocket::send( const char * data, const int len )
 {
-    const ssize_t n = ::sendto( M_fd, data, len, 0,
-                                reinterpret_cast< const struct sockaddr * >( &M_dest->addr ),
+    const ssize_t n = ::sendto( M_fd, data, len, 0, reinterpret_cast< const struct sockaddr * >( &M_dest->addr ),
                                 sizeof( M_dest->addr ) );
     return n == len ? len : -1;
 }
@@ -223,9 +207,7 @@ UDPSocket::sendTo( const char * data, const int len, const int port )
     }
     struct sockaddr_in to = M_dest->addr;
     to.sin_port = htons( static_cast< std::uint16_t >( port ) );
-    const ssize_t n = ::sendto( M_fd, data, len, 0,
-                                reinterpret_cast< const struct sockaddr * >( &to ),
-                                sizeof( to ) );
+    const ssize_t n = ::sendto( M_fd, data, len, 0, reinterpret_cast< const struct sockaddr * >( &to ), sizeof( to ) );
     return n == len ? len : -1;
 }
 

@@ -27,10 +27,10 @@ struct AddrImpl;
 */
 class UDPSocket {
 private:
-    int M_fd = -1; //!< descriptor; -1 while closed
+    int M_fd = -1;                      //!< descriptor; -1 while closed
     std::unique_ptr< AddrImpl > M_dest; //!< the peer; all zero while closed
-    bool M_follow_peer = true; //!< every accepted datagram's port becomes the peer port
-    int M_last_port = 0;    //!< the source port of the last datagram received (host order)
+    bool M_follow_peer = true;          //!< every accepted datagram's port becomes the peer port
+    int M_last_port = 0;                //!< the source port of the last datagram received (host order)
 
 public:
     //! client form: ephemeral local port, peer resolved from host and port

@@ -21,16 +21,14 @@ enum SideID {
 };
 
 //! the side as one letter, as the server's messages write it: "l", "r"; "n" for NEUTRAL
-inline
-const char *
+inline const char *
 sideLetter( const SideID side )
 {
     return ( side == LEFT ? "l" : side == RIGHT ? "r" : "n" );
 }
 
 //! the side as a word, for messages: "left", "right"; "neutral" for NEUTRAL
-inline
-const char *
+inline const char *
 sideName( const SideID side )
 {
     return ( side == LEFT ? "left" : side == RIGHT ? "right" : "neutral" );
@@ -53,44 +51,40 @@ private:
 
 public:
     constexpr GameTime()
-        : M_cycle( -1 ), M_stopped( 0 )
-      { }
+        : M_cycle( -1 ),
+          M_stopped( 0 )
+    { }
 
     constexpr GameTime( const long cycle, const long stopped )
-        : M_cycle( cycle ), M_stopped( stopped )
-      { }
+        : M_cycle( cycle ),
+          M_stopped( stopped )
+    { }
 
     long cycle() const { return M_cycle; }
     long stopped() const { return M_stopped; }
 
     GameTime & assign( const long cycle, const long stopped )
-      {
-          M_cycle = cycle;
-          M_stopped = stopped;
-          return *this;
-      }
+    {
+        M_cycle = cycle;
+        M_stopped = stopped;
+        return *this;
+    }
 
     GameTime & addStopped( const long n = 1 )
-      {
-          M_stopped += n;
-          return *this;
-      }
+    {
+        M_stopped += n;
+        return *this;
+    }
 
-    bool operator==( const GameTime & other ) const
-      {
-          return M_cycle == other.M_cycle && M_stopped == other.M_stopped;
-      }
+    bool operator==( const GameTime & other ) const { return M_cycle == other.M_cycle && M_stopped == other.M_stopped; }
 
-    bool operator!=( const GameTime & other ) const
-      {
-          return ! operator==( other );
-      }
+    bool operator!=( const GameTime & other ) const { return ! operator==( other ); }
 
     //! writes "[cycle, stopped]"
     friend std::ostream & operator<<( std::ostream & os, const GameTime & t )
-      {
-          return os << '[' << t.M_cycle << ", " << t.M_stopped << ']';
-      }
+    {
+        return os << '[' << t.M_cycle << ", " << t.M_stopped << ']';
+    }
 };
 
 } // namespace vesk

@@ -26,48 +26,45 @@ struct StreamBuffer {
     char * data = nullptr;
     int capacity = 0;
 
-    ~StreamBuffer()
-      {
-          std::free( data );
-      }
+    ~StreamBuffer() { std::free( data ); }
 
     bool allocate( const int size )
-      {
-          const int n = std::max( size, 16 );
-          data = static_cast< char * >( std::malloc( n ) );
-          if ( ! data )
-          {
-              return false;
-          }
-          capacity = n;
-          return true;
-      }
+    {
+        const int n = std::max( size, 16 );
+        data = static_cast< char * >( std::malloc( n ) );
+        if ( ! data )
+        {
+            return false;
+        }
+        capacity = n;
+        return true;
+    }
 
     //! grows by half; the old area survives a failed growth
     bool grow( z_stream & strm )
-      {
-          const int growth = std::max( capacity / 2, 16 );
-          if ( capacity > INT_MAX - growth )
-          {
-              return false;
-          }
-          char * p = static_cast< char * >( std::realloc( data, capacity + growth ) );
-          if ( ! p )
-          {
-              return false;
-          }
-          data = p;
-          strm.next_out = reinterpret_cast< Bytef * >( data + capacity );
-          strm.avail_out = growth;
-          capacity += growth;
-          return true;
-      }
+    {
+        const int growth = std::max( capacity / 2, 16 );
+        if ( capacity > INT_MAX - growth )
+        {
+            return false;
+        }
+        char * p = static_cast< char * >( std::realloc( data, capacity + growth ) );
+        if ( ! p )
+        {
+            return false;
+        }
+        data = p;
+        strm.next_out = reinterpret_cast< Bytef * >( data + capacity );
+        strm.avail_out = growth;
+        capacity += growth;
+        return true;
+    }
 
     void rewind( z_stream & strm )
-      {
-          strm.next_out = reinterpret_cast< Bytef * >( data );
-          strm.avail_out = capacity;
-      }
+    {
+        strm.next_out = reinterpret_cast< Bytef * >( data );
+        strm.avail_out = capacity;
+    }
 };
 
 /*!
@@ -77,8 +74,13 @@ struct StreamBuffer {
 */
 template < typename Step >
 int
-run_stream( z_stream & strm, StreamBuffer & buf, const int first_capacity,
-            const char * src, const int len, std::string & dest, Step step )
+run_stream( z_stream & strm,
+            StreamBuffer & buf,
+            const int first_capacity,
+            const char * src,
+            const int len,
+            std::string & dest,
+            Step step )
 {
     dest.clear();
     if ( ! buf.data )
@@ -95,17 +97,14 @@ run_stream( z_stream & strm, StreamBuffer & buf, const int first_capacity,
     const uLong base = strm.total_out;
 
     int ret = Z_OK;
-    do
-    {
-        if ( strm.avail_out == 0
-             && ! buf.grow( strm ) )
+    do {
+        if ( strm.avail_out == 0 && ! buf.grow( strm ) )
         {
             ret = Z_MEM_ERROR;
             break;
         }
         ret = step( &strm, Z_SYNC_FLUSH );
-    }
-    while ( ret == Z_OK );
+    } while ( ret == Z_OK );
 
     dest.assign( buf.data, static_cast< std::size_t >( strm.total_out - base ) );
     buf.rewind( strm );
@@ -118,20 +117,14 @@ struct GZCompressorImpl {
     z_stream stream;
     StreamBuffer buffer;
 
-    GZCompressorImpl()
-      {
-          std::memset( &stream, 0, sizeof( stream ) );
-      }
+    GZCompressorImpl() { std::memset( &stream, 0, sizeof( stream ) ); }
 };
 
 struct GZDecompressorImpl {
     z_stream stream;
     StreamBuffer buffer;
 
-    GZDecompressorImpl()
-      {
-          std::memset( &stream, 0, sizeof( stream ) );
-      }
+    GZDecompressorImpl() { std::memset( &stream, 0, sizeof( stream ) ); }
 };
 
 GZCompressor::GZCompressor( const int level )
@@ -177,8 +170,7 @@ GZDecompressor::~GZDecompressor()
 int
 GZDecompressor::decompress( const char * src, const int len, std::string & dest )
 {
-    const int ret = run_stream( M_impl->stream, M_impl->buffer, std::max( len, 0 ) * 2,
-                                src, len, dest, &inflate );
+    const int ret = run_stream( M_impl->stream, M_impl->buffer, std::max( len, 0 ) * 2, src, len, dest, &inflate );
     // every datagram is a stream of its own: a damaged one spoils nothing after it
     inflateReset( &M_impl->stream );
     return ret;

@@ -7,8 +7,8 @@
 
 #include "player_view.h"
 
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 
 namespace vesk {
 
@@ -20,45 +20,59 @@ struct Cursor {
     const char * end;
 
     bool atEnd() const { return p >= end; }
-    void skipSpaces() { while ( p < end && ( *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' ) ) ++p; }
-    bool take( char c ) { skipSpaces(); if ( p < end && *p == c ) { ++p; return true; } return false; }
+    void skipSpaces()
+    {
+        while ( p < end && ( *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' ) ) ++p;
+    }
+    bool take( char c )
+    {
+        skipSpaces();
+        if ( p < end && *p == c )
+        {
+            ++p;
+            return true;
+        }
+        return false;
+    }
 
     //! a number; false when none is there
     bool number( double * out )
-      {
-          skipSpaces();
-          // strtod needs a terminated text: copy what can be a number
-          char buf[32];
-          int n = 0;
-          while ( p + n < end && n < 31
-                  && ( ( p[n] >= '0' && p[n] <= '9' ) || p[n] == '-' || p[n] == '+' || p[n] == '.'
-                       || p[n] == 'e' || p[n] == 'E' ) )
-          {
-              buf[n] = p[n];
-              ++n;
-          }
-          if ( n == 0 ) return false;
-          buf[n] = '\0';
-          char * stop = nullptr;
-          const double v = std::strtod( buf, &stop );
-          if ( stop == buf || ! std::isfinite( v ) ) return false;
-          p += ( stop - buf );
-          *out = v;
-          return true;
-      }
+    {
+        skipSpaces();
+        // strtod needs a terminated text: copy what can be a number
+        char buf[32];
+        int n = 0;
+        while ( p + n < end && n < 31
+                && ( ( p[n] >= '0' && p[n] <= '9' ) || p[n] == '-' || p[n] == '+' || p[n] == '.' || p[n] == 'e'
+                     || p[n] == 'E' ) )
+        {
+            buf[n] = p[n];
+            ++n;
+        }
+        if ( n == 0 ) return false;
+        buf[n] = '\0';
+        char * stop = nullptr;
+        const double v = std::strtod( buf, &stop );
+        if ( stop == buf || ! std::isfinite( v ) ) return false;
+        p += ( stop - buf );
+        *out = v;
+        return true;
+    }
 
     //! skips to after the parenthesis that closes the one just opened
     bool closeGroup()
-      {
-          int depth = 1;
-          while ( p < end )
-          {
-              const char c = *p++;
-              if ( c == '(' ) ++depth;
-              else if ( c == ')' && --depth == 0 ) return true;
-          }
-          return false;
-      }
+    {
+        int depth = 1;
+        while ( p < end )
+        {
+            const char c = *p++;
+            if ( c == '(' )
+                ++depth;
+            else if ( c == ')' && --depth == 0 )
+                return true;
+        }
+        return false;
+    }
 };
 
 } // namespace

@@ -67,18 +67,16 @@ EnvConfig::table()
     typedef EnvConfig C;
     static const OptionTable< EnvConfig > s_table = {
         { "player_port", "", "the server's player port.", "from 1 to 65535", &C::player_port },
-        { "team_left", "", "the name of the left team, the trainer's.", "one word without spaces, parentheses or quotes",
-          &C::team_left },
+        { "team_left", "", "the name of the left team, the trainer's.",
+          "one word without spaces, parentheses or quotes", &C::team_left },
         { "team_right", "", "the name of the right team.", "one word without spaces, parentheses or quotes",
           &C::team_right },
-        { "think_timeout", "", "seconds the server waits for a (done).", "more than late_margin",
-          &C::think_timeout },
+        { "think_timeout", "", "seconds the server waits for a (done).", "more than late_margin", &C::think_timeout },
         { "late_margin", "", "a step later than think_timeout - late_margin after its observation is late.",
           "0 or more", &C::late_margin },
         { "server_wait_seconds", "", "longest silence of the server, and longest registration, in seconds.",
           "from 1 to 86400", &C::server_wait_seconds },
-        { "reset_seconds", "", "longest wait for an episode to start, in seconds.", "more than 0",
-          &C::reset_seconds },
+        { "reset_seconds", "", "longest wait for an episode to start, in seconds.", "more than 0", &C::reset_seconds },
         { "wait_ours", "", "players of the left team the field must show first; -1: the agents.", "-1 to 11",
           &C::wait_ours },
         { "wait_theirs", "", "players of the right team the field must show first; -1: the agents.", "-1 to 11",
@@ -120,7 +118,8 @@ EnvConfig::check() const
 
     const OptionTable< EnvConfig > & t = table();
     if ( player_port < 1 || player_port > 65535 ) return t.mustBe( "player_port", std::to_string( player_port ) );
-    for ( const auto & team : { std::make_pair( "team_left", &team_left ), std::make_pair( "team_right", &team_right ) } )
+    for ( const auto & team :
+          { std::make_pair( "team_left", &team_left ), std::make_pair( "team_right", &team_right ) } )
     {
         if ( ! TrainerOptions::plainWord( *team.second ) )
         {
@@ -164,8 +163,7 @@ EnvConfig::trainerOptions() const
 }
 
 EpisodeOptions
-EnvConfig::episodeOptions( const int left_agents,
-                           const int right_agents ) const
+EnvConfig::episodeOptions( const int left_agents, const int right_agents ) const
 {
     EpisodeOptions o = episode;
     o.progress = "off";
@@ -183,8 +181,8 @@ EnvConfig::episodeOptions( const int left_agents,
 struct SoccerEnv::Agent {
     EnvAgent wanted;
     PlayerClient client;
-    long think_at_sync = 0;   //!< the client's thinks when its last think was answered
-    long think_at_obs = 0;    //!< the client's thinks at the last synchronised step
+    long think_at_sync = 0; //!< the client's thinks when its last think was answered
+    long think_at_obs = 0;  //!< the client's thinks at the last synchronised step
     mutable PlayerView view;
     mutable long view_see_time = -2; //!< the see message the view was read from
 };
@@ -197,29 +195,29 @@ class SoccerEnv::Trainer : public EpisodeTrainer {
 public:
     long sights = 0;
     PlayMode play_mode = PM_Null;
-    long watched = 0;          //!< the episode the agents act in
+    long watched = 0; //!< the episode the agents act in
     bool watched_ended = false;
     EpisodeRecord watched_record;
 
     explicit Trainer( Drill & drill )
         : EpisodeTrainer( drill )
-      { }
+    { }
 
 protected:
     void onSeeGlobal() override
-      {
-          // the play mode this see_global shows (the replies to the next
-          // setup's commands may change the world model's before the step)
-          play_mode = world().gameMode().getServerPlayMode();
-          const long done_before = episodesDone();
-          EpisodeTrainer::onSeeGlobal();
-          ++sights;
-          if ( episodesDone() > done_before && watched > 0 && lastRecord().index == watched )
-          {
-              watched_ended = true;
-              watched_record = lastRecord();
-          }
-      }
+    {
+        // the play mode this see_global shows (the replies to the next
+        // setup's commands may change the world model's before the step)
+        play_mode = world().gameMode().getServerPlayMode();
+        const long done_before = episodesDone();
+        EpisodeTrainer::onSeeGlobal();
+        ++sights;
+        if ( episodesDone() > done_before && watched > 0 && lastRecord().index == watched )
+        {
+            watched_ended = true;
+            watched_record = lastRecord();
+        }
+    }
 };
 
 //
@@ -228,8 +226,7 @@ protected:
 
 SoccerEnv::SoccerEnv( Drill & drill )
     : M_trainer( new Trainer( drill ) )
-{
-}
+{ }
 
 SoccerEnv::~SoccerEnv()
 {
@@ -326,8 +323,8 @@ SoccerEnv::open()
             agent->wanted = a;
             if ( c.quiet ) agent->client.setLifecycleLog( nullptr );
             const std::string & team = ( side == LEFT ? c.team_left : c.team_right );
-            if ( ! agent->client.connect( c.trainer.host, c.player_port, team, a.goalie,
-                                          c.player_version, c.server_wait_seconds ) )
+            if ( ! agent->client.connect( c.trainer.host, c.player_port, team, a.goalie, c.player_version,
+                                          c.server_wait_seconds ) )
             {
                 return fail( "player of " + team + ": " + agent->client.failure() );
             }
@@ -362,14 +359,14 @@ SoccerEnv::open()
             }
             if ( ! mine.client.isRegistered() )
             {
-                const std::string why = mine.client.failure().empty()
-                    ? std::string( "no reply from the server" ) : mine.client.failure();
+                const std::string why =
+                    mine.client.failure().empty() ? std::string( "no reply from the server" ) : mine.client.failure();
                 return fail( "the player of " + team + " was not taken: " + why );
             }
             if ( mine.client.side() != side )
             {
-                return fail( "the player of " + team + " plays on the " + sideName( mine.client.side() )
-                             + ", not the " + sideName( side )
+                return fail( "the player of " + team + " plays on the " + sideName( mine.client.side() ) + ", not the "
+                             + sideName( side )
                              + ": on rcssserver the first team to connect plays left (start the left team first)" );
             }
         }
@@ -415,14 +412,14 @@ SoccerEnv::open()
         answerThinks();
         if ( ! M_trainer_client.isServerAlive() )
         {
-            return fail( "the trainer was not taken: " + ( t.registrationFailure().empty()
-                                                           ? std::string( "the server went away" )
-                                                           : t.registrationFailure() ) );
+            return fail( "the trainer was not taken: "
+                         + ( t.registrationFailure().empty() ? std::string( "the server went away" )
+                                                             : t.registrationFailure() ) );
         }
         if ( seconds_since( start ) > c.server_wait_seconds + 1.0 )
         {
-            return fail( "the trainer saw nothing from the server within "
-                         + number_text( c.server_wait_seconds ) + " s" );
+            return fail( "the trainer saw nothing from the server within " + number_text( c.server_wait_seconds )
+                         + " s" );
         }
         if ( BasicClient::interruptSignal() != 0 ) return fail( "interrupted" );
     }
@@ -511,7 +508,8 @@ SoccerEnv::pollOnce( const int timeout_ms )
             M_trainer_tick = now;
             ++M_trainer_timeouts;
             M_trainer_waited += interval;
-            M_trainer->handleTimeout( M_trainer_timeouts, static_cast< int >( std::min( M_trainer_waited, 2147483647L ) ) );
+            M_trainer->handleTimeout( M_trainer_timeouts,
+                                      static_cast< int >( std::min( M_trainer_waited, 2147483647L ) ) );
         }
     }
     for ( auto & a : M_agents )
@@ -599,7 +597,7 @@ bool
 SoccerEnv::allPlayed() const
 {
     return M_trainer->runEnd() == EpisodeTrainer::RunEnd::EPISODES
-        || ( M_config.episode.episodes > 0 && M_trainer->episodesDone() >= M_config.episode.episodes );
+           || ( M_config.episode.episodes > 0 && M_trainer->episodesDone() >= M_config.episode.episodes );
 }
 
 bool
@@ -630,16 +628,12 @@ SoccerEnv::reset()
     M_truncated = false;
     M_late = false;
     M_missed = 0;
-    switch ( M_phase ) {
-    case Phase::CLOSED:
-        M_error = "the environment is not open";
-        return false;
-    case Phase::FAILED:
-        return false;
-    case Phase::FINISHED:
-        return trainerGone();
-    default:
-        break;
+    switch ( M_phase )
+    {
+    case Phase::CLOSED: M_error = "the environment is not open"; return false;
+    case Phase::FAILED: return false;
+    case Phase::FINISHED: return trainerGone();
+    default: break;
     }
     Trainer & t = *M_trainer;
 
@@ -692,10 +686,14 @@ SoccerEnv::step( const EnvAction * actions, const std::size_t count )
     M_missed = 0;
     if ( M_phase != Phase::RUNNING )
     {
-        if ( M_phase == Phase::ENDED ) M_error = "the episode has ended: reset() first";
-        else if ( M_phase == Phase::OPEN ) M_error = "no episode yet: reset() first";
-        else if ( M_phase == Phase::CLOSED ) M_error = "the environment is not open";
-        else if ( M_phase == Phase::FINISHED ) M_error = "all episodes asked for have been played";
+        if ( M_phase == Phase::ENDED )
+            M_error = "the episode has ended: reset() first";
+        else if ( M_phase == Phase::OPEN )
+            M_error = "no episode yet: reset() first";
+        else if ( M_phase == Phase::CLOSED )
+            M_error = "the environment is not open";
+        else if ( M_phase == Phase::FINISHED )
+            M_error = "all episodes asked for have been played";
         return false;
     }
     if ( count != M_agents.size() || ( count > 0 && ! actions ) )
@@ -778,39 +776,29 @@ SoccerEnv::apply( const std::size_t i, const EnvAction & action )
     const GlobalWorldModel & w = world();
     const GlobalPlayerObject * me = worldPlayer( i );
 
-    switch ( action.kind ) {
-    case EnvAction::NOOP:
-        break;
+    switch ( action.kind )
+    {
+    case EnvAction::NOOP: break;
     case EnvAction::DASH:
         p.dash( clamp_to( action.arg1, sp.minDashPower(), sp.maxDashPower() ),
                 clamp_to( action.arg2, sp.minDashAngle(), sp.maxDashAngle() ) );
         break;
-    case EnvAction::TURN:
-        p.turn( clamp_to( action.arg1, sp.minmoment(), sp.maxmoment() ) );
-        break;
+    case EnvAction::TURN: p.turn( clamp_to( action.arg1, sp.minmoment(), sp.maxmoment() ) ); break;
     case EnvAction::KICK:
         p.kick( clamp_to( action.arg1, sp.minpower(), sp.maxpower() ),
                 clamp_to( action.arg2, sp.minmoment(), sp.maxmoment() ) );
         break;
-    case EnvAction::TACKLE:
-        p.tackle( clamp_to( action.arg1, sp.minmoment(), sp.maxmoment() ) );
-        break;
-    case EnvAction::CATCH:
-        p.goalieCatch( clamp_to( action.arg1, sp.minCatchAngle(), sp.maxCatchAngle() ) );
-        break;
-    case EnvAction::DASH_FORWARD:
-        p.dash( sp.maxDashPower(), 0.0 );
-        break;
-    case EnvAction::TURN_LEFT:
-        p.turn( -30.0 );
-        break;
-    case EnvAction::TURN_RIGHT:
-        p.turn( 30.0 );
-        break;
+    case EnvAction::TACKLE: p.tackle( clamp_to( action.arg1, sp.minmoment(), sp.maxmoment() ) ); break;
+    case EnvAction::CATCH: p.goalieCatch( clamp_to( action.arg1, sp.minCatchAngle(), sp.maxCatchAngle() ) ); break;
+    case EnvAction::DASH_FORWARD: p.dash( sp.maxDashPower(), 0.0 ); break;
+    case EnvAction::TURN_LEFT: p.turn( -30.0 ); break;
+    case EnvAction::TURN_RIGHT: p.turn( 30.0 ); break;
     case EnvAction::KICK_TO_GOAL:
         if ( me )
         {
-            const Vector2D goal( p.side() == LEFT ? ServerParam::DEFAULT_PITCH_LENGTH * 0.5 : -ServerParam::DEFAULT_PITCH_LENGTH * 0.5, 0.0 );
+            const Vector2D goal( p.side() == LEFT ? ServerParam::DEFAULT_PITCH_LENGTH * 0.5
+                                                  : -ServerParam::DEFAULT_PITCH_LENGTH * 0.5,
+                                 0.0 );
             const double dir = AngleDeg::normalize( ( goal - me->pos() ).direction().degree() - me->body().degree() );
             p.kick( sp.maxpower(), clamp_to( dir, sp.minmoment(), sp.maxmoment() ) );
         }
@@ -819,7 +807,8 @@ SoccerEnv::apply( const std::size_t i, const EnvAction & action )
         if ( me )
         {
             const Vector2D target = w.ballPos() + w.ballVel();
-            const double diff = AngleDeg::normalize( ( target - me->pos() ).direction().degree() - me->body().degree() );
+            const double diff =
+                AngleDeg::normalize( ( target - me->pos() ).direction().degree() - me->body().degree() );
             if ( std::fabs( diff ) > 10.0 && me->pos().distance( target ) > 0.5 )
             {
                 // the turn that reaches the direction at the player's speed
@@ -833,8 +822,7 @@ SoccerEnv::apply( const std::size_t i, const EnvAction & action )
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -859,27 +847,27 @@ namespace {
 struct Frame {
     bool relative = false;
     Vector2D origin;
-    double cos_a = 1.0;   //!< of minus the agent's body
+    double cos_a = 1.0; //!< of minus the agent's body
     double sin_a = 0.0;
     double body = 0.0;
 
     Vector2D pos( const Vector2D & p ) const
-      {
-          if ( ! relative ) return p;
-          const Vector2D d = p - origin;
-          return Vector2D( d.x * cos_a - d.y * sin_a, d.x * sin_a + d.y * cos_a );
-      }
+    {
+        if ( ! relative ) return p;
+        const Vector2D d = p - origin;
+        return Vector2D( d.x * cos_a - d.y * sin_a, d.x * sin_a + d.y * cos_a );
+    }
     Vector2D vel( const Vector2D & v ) const
-      {
-          if ( ! relative ) return v;
-          return Vector2D( v.x * cos_a - v.y * sin_a, v.x * sin_a + v.y * cos_a );
-      }
+    {
+        if ( ! relative ) return v;
+        return Vector2D( v.x * cos_a - v.y * sin_a, v.x * sin_a + v.y * cos_a );
+    }
     double dir( const double d ) const { return relative ? d - body : d; }
 };
 
 void
-write_player( float * out, const GlobalWorldModel & w, const GlobalPlayerObject & p,
-              const Frame & f, const double stamina )
+write_player(
+    float * out, const GlobalWorldModel & w, const GlobalPlayerObject & p, const Frame & f, const double stamina )
 {
     const Vector2D pos = f.pos( p.pos() );
     const Vector2D vel = f.vel( p.vel() );
@@ -929,8 +917,8 @@ SoccerEnv::writeObservation( const std::size_t i, float * out ) const
     const double stamina_max = ServerParam::instance().staminaMax();
     if ( me )
     {
-        const double stamina = ( client.senseBodyCount() > 0 && stamina_max > 0.0 )
-            ? client.body().stamina() / stamina_max : -1.0;
+        const double stamina =
+            ( client.senseBodyCount() > 0 && stamina_max > 0.0 ) ? client.body().stamina() / stamina_max : -1.0;
         write_player( out + SELF, w, *me, f, stamina );
     }
     for ( const GlobalPlayerObject & o : w.players() )

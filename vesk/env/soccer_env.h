@@ -50,17 +50,17 @@ struct EnvAgent {
 */
 struct EnvAction {
     enum Kind {
-        NOOP = 0,      //!< nothing
-        DASH,          //!< arg1 power, arg2 direction (degrees, relative to the body)
-        TURN,          //!< arg1 moment (degrees)
-        KICK,          //!< arg1 power, arg2 direction (degrees, relative to the body)
-        TACKLE,        //!< arg1 direction (degrees, relative to the body)
-        CATCH,         //!< arg1 direction (degrees, relative to the body); a goalie's catch
-        DASH_FORWARD,  //!< a dash at full power straight ahead
-        TURN_LEFT,     //!< a turn of -30 degrees
-        TURN_RIGHT,    //!< a turn of +30 degrees
-        KICK_TO_GOAL,  //!< a kick at full power towards the centre of the opponent goal
-        DASH_TO_BALL,  //!< a turn towards where the ball will be, or a dash at full power when facing it
+        NOOP = 0,     //!< nothing
+        DASH,         //!< arg1 power, arg2 direction (degrees, relative to the body)
+        TURN,         //!< arg1 moment (degrees)
+        KICK,         //!< arg1 power, arg2 direction (degrees, relative to the body)
+        TACKLE,       //!< arg1 direction (degrees, relative to the body)
+        CATCH,        //!< arg1 direction (degrees, relative to the body); a goalie's catch
+        DASH_FORWARD, //!< a dash at full power straight ahead
+        TURN_LEFT,    //!< a turn of -30 degrees
+        TURN_RIGHT,   //!< a turn of +30 degrees
+        KICK_TO_GOAL, //!< a kick at full power towards the centre of the opponent goal
+        DASH_TO_BALL, //!< a turn towards where the ball will be, or a dash at full power when facing it
         KINDS
     };
     int kind = NOOP;
@@ -101,15 +101,15 @@ struct EnvConfig {
     std::string team_left = "MORVEL";
     std::string team_right = "RIVALS";
     std::vector< EnvAgent > agents;
-    double think_timeout = 1.25;  //!< seconds the server waits for a (done): rcssserver's 1.25
-    double late_margin = 0.1;     //!< a step later than think_timeout - late_margin after its observation is late
+    double think_timeout = 1.25;      //!< seconds the server waits for a (done): rcssserver's 1.25
+    double late_margin = 0.1;         //!< a step later than think_timeout - late_margin after its observation is late
     double server_wait_seconds = 5.0; //!< longest silence of the server, and longest registration
-    double reset_seconds = 30.0;  //!< longest wait for an episode to start
-    int wait_ours = -1;           //!< players of the left team the field must show before the first episode; -1: the agents
-    int wait_theirs = -1;         //!< of the right team; -1: the agents
+    double reset_seconds = 30.0;      //!< longest wait for an episode to start
+    int wait_ours = -1;   //!< players of the left team the field must show before the first episode; -1: the agents
+    int wait_theirs = -1; //!< of the right team; -1: the agents
     double player_version = 19.0;
     EnvFrame frame = EnvFrame::ABSOLUTE;
-    bool quiet = true;            //!< the clients' logs off (warnings and errors stay)
+    bool quiet = true; //!< the clients' logs off (warnings and errors stay)
 
     EnvConfig();
 
@@ -177,10 +177,11 @@ public:
     static constexpr int PLAYER_BLOCK = 10;
     //! in a player block: 0 present, 1 x, 2 y, 3 vx, 4 vy, 5 cos body, 6 sin body, 7 stamina, 8 kickable, 9 goalie
     enum PlayerField { P_PRESENT, P_X, P_Y, P_VX, P_VY, P_COS_BODY, P_SIN_BODY, P_STAMINA, P_KICKABLE, P_GOALIE };
-    static constexpr int HEAD = 2;                  //!< 0 the episode's cycles, 1 the play mode
-    static constexpr int BALL = HEAD;               //!< 2..5: ball x, y, vx, vy
-    static constexpr int SELF = BALL + 4;           //!< the agent's own block
-    static constexpr int TEAMMATES = SELF + PLAYER_BLOCK;         //!< 10 blocks: teammates by uniform number, the agent left out
+    static constexpr int HEAD = 2;        //!< 0 the episode's cycles, 1 the play mode
+    static constexpr int BALL = HEAD;     //!< 2..5: ball x, y, vx, vy
+    static constexpr int SELF = BALL + 4; //!< the agent's own block
+    static constexpr int TEAMMATES =
+        SELF + PLAYER_BLOCK; //!< 10 blocks: teammates by uniform number, the agent left out
     static constexpr int OPPONENTS = TEAMMATES + 10 * PLAYER_BLOCK; //!< 11 blocks: opponents by uniform number
     static constexpr int OBSERVATION_SIZE = OPPONENTS + 11 * PLAYER_BLOCK;
 
@@ -209,17 +210,17 @@ private:
     long M_trainer_waited = 0;
 
     // the step under way
-    long M_steps = 0;             //!< synchronised steps since open()
+    long M_steps = 0; //!< synchronised steps since open()
     std::chrono::steady_clock::time_point M_synced_at;
-    long M_env_episode = 0;       //!< the episode the agents act in (0: none)
+    long M_env_episode = 0; //!< the episode the agents act in (0: none)
     bool M_terminated = false;
     bool M_truncated = false;
     bool M_late = false;
-    long M_missed = 0;            //!< server steps of the last step() that had no action of the agents
+    long M_missed = 0; //!< server steps of the last step() that had no action of the agents
     long M_late_steps = 0;
-    long M_skipped_episodes = 0;  //!< episodes that ended on their first see_global: no step in them
+    long M_skipped_episodes = 0; //!< episodes that ended on their first see_global: no step in them
     long M_abandoned = 0;
-    EpisodeRecord M_record;       //!< the episode that ended last
+    EpisodeRecord M_record; //!< the episode that ended last
 
 public:
     //! the drill is not owned and must outlive the environment

@@ -9,12 +9,10 @@
 
 namespace vesk {
 
-Drill::Drill( std::string name,
-              const long cycle_limit )
+Drill::Drill( std::string name, const long cycle_limit )
     : M_name( std::move( name ) ),
       M_cycle_limit( cycle_limit )
-{
-}
+{ }
 
 Drill::~Drill() = default;
 

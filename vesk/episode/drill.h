@@ -202,11 +202,11 @@ public:
 
     template < typename Test, typename... Args >
     Test & addOutcome( Args &&... args )
-      {
-          Test * t = new Test( std::forward< Args >( args )... );
-          addOutcome( std::unique_ptr< OutcomeTest >( t ) );
-          return *t;
-      }
+    {
+        Test * t = new Test( std::forward< Args >( args )... );
+        addOutcome( std::unique_ptr< OutcomeTest >( t ) );
+        return *t;
+    }
 
     const std::vector< std::unique_ptr< OutcomeTest > > & outcomeTests() const { return M_tests; }
 

@@ -50,8 +50,7 @@ EpisodeOptions::table()
         { "quiet", "", "no command log, reply log or progress; only the summary.", "on or off", &E::quiet },
         { "setup_wait", "", "cycles to wait for the replies to a setup before sending it again.", "1 or more",
           &E::setup_wait },
-        { "setup_rounds", "", "times a setup is sent before the run ends without it.", "1 or more",
-          &E::setup_rounds },
+        { "setup_rounds", "", "times a setup is sent before the run ends without it.", "1 or more", &E::setup_rounds },
         { "wait_players", "",
           "players the field must show before the first episode and at every setup: N of each team, "
           "or OURS,THEIRS; 0: none.",
@@ -93,8 +92,7 @@ EpisodeOptions::check() const
 }
 
 OptionError
-EpisodeOptions::check( const TrainerOptions & trainer,
-                       const EpisodeOptions & episode )
+EpisodeOptions::check( const TrainerOptions & trainer, const EpisodeOptions & episode )
 {
     if ( ! trainer.use_eye )
     {

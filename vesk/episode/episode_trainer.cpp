@@ -31,14 +31,10 @@ namespace {
 
 //! whether two play-mode records describe the same announcement
 bool
-same_mode( const GameMode & a,
-           const GameMode & b )
+same_mode( const GameMode & a, const GameMode & b )
 {
-    return a.time() == b.time()
-        && a.type() == b.type()
-        && a.side() == b.side()
-        && a.scoreLeft() == b.scoreLeft()
-        && a.scoreRight() == b.scoreRight();
+    return a.time() == b.time() && a.type() == b.type() && a.side() == b.side() && a.scoreLeft() == b.scoreLeft()
+           && a.scoreRight() == b.scoreRight();
 }
 
 } // namespace
@@ -49,8 +45,7 @@ same_mode( const GameMode & a,
 
 template < typename Send >
 bool
-EpisodeTrainer::sendDrillCommand( const bool keep,
-                                  Send send )
+EpisodeTrainer::sendDrillCommand( const bool keep, Send send )
 {
     if ( M_state == DONE )
     {
@@ -77,9 +72,7 @@ EpisodeTrainer::sendDrillCommand( const bool keep,
 }
 
 const std::string *
-EpisodeTrainer::drillTeam( const SideID side,
-                           const int unum,
-                           const char * what ) const
+EpisodeTrainer::drillTeam( const SideID side, const int unum, const char * what ) const
 {
     if ( M_state == DONE )
     {
@@ -88,23 +81,20 @@ EpisodeTrainer::drillTeam( const SideID side,
     const std::string & name = ( side == RIGHT ? world().teamNameRight() : world().teamNameLeft() );
     if ( side == NEUTRAL || name.empty() )
     {
-        std::cerr << "episode: ***ERROR*** " << currentTime() << " no team on the "
-                  << sideName( side ) << " side; player " << unum << " is not " << what << std::endl;
+        std::cerr << "episode: ***ERROR*** " << currentTime() << " no team on the " << sideName( side )
+                  << " side; player " << unum << " is not " << what << std::endl;
         return nullptr;
     }
     return &name;
 }
 
-EpisodeCommands::EpisodeCommands( EpisodeTrainer & trainer,
-                                  const bool setup )
+EpisodeCommands::EpisodeCommands( EpisodeTrainer & trainer, const bool setup )
     : M_trainer( trainer ),
       M_setup( setup )
-{
-}
+{ }
 
 bool
-EpisodeCommands::moveBall( const Vector2D & pos,
-                           const Vector2D & vel )
+EpisodeCommands::moveBall( const Vector2D & pos, const Vector2D & vel )
 {
     if ( M_setup )
     {
@@ -115,34 +105,26 @@ EpisodeCommands::moveBall( const Vector2D & pos,
 }
 
 bool
-EpisodeCommands::movePlayer( const SideID side,
-                             const int unum,
-                             const Vector2D & pos,
-                             const AngleDeg & body )
+EpisodeCommands::movePlayer( const SideID side, const int unum, const Vector2D & pos, const AngleDeg & body )
 {
     if ( M_setup )
     {
         M_trainer.M_setup_placed.push_back( { side, unum, pos } );
     }
     const std::string * team = M_trainer.drillTeam( side, unum, "moved" );
-    return team && M_trainer.sendDrillCommand( M_setup, [&] {
-            return M_trainer.doMovePlayer( *team, unum, pos, body );
-        } );
+    return team
+           && M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doMovePlayer( *team, unum, pos, body ); } );
 }
 
 bool
-EpisodeCommands::movePlayer( const SideID side,
-                             const int unum,
-                             const Vector2D & pos )
+EpisodeCommands::movePlayer( const SideID side, const int unum, const Vector2D & pos )
 {
     if ( M_setup )
     {
         M_trainer.M_setup_placed.push_back( { side, unum, pos } );
     }
     const std::string * team = M_trainer.drillTeam( side, unum, "moved" );
-    return team && M_trainer.sendDrillCommand( M_setup, [&] {
-            return M_trainer.doMovePlayer( *team, unum, pos );
-        } );
+    return team && M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doMovePlayer( *team, unum, pos ); } );
 }
 
 bool
@@ -200,14 +182,11 @@ EpisodeCommands::eye( const bool on )
 }
 
 bool
-EpisodeCommands::changePlayerType( const SideID side,
-                                   const int unum,
-                                   const HeteroID type )
+EpisodeCommands::changePlayerType( const SideID side, const int unum, const HeteroID type )
 {
     const std::string * team = M_trainer.drillTeam( side, unum, "changed" );
-    return team && M_trainer.sendDrillCommand( M_setup, [&] {
-            return M_trainer.doChangePlayerType( *team, unum, type );
-        } );
+    return team
+           && M_trainer.sendDrillCommand( M_setup, [&] { return M_trainer.doChangePlayerType( *team, unum, type ); } );
 }
 
 bool
@@ -216,13 +195,11 @@ EpisodeCommands::compression( const int level )
     if ( level < -1 || 9 < level )
     {
         // the server compresses at 0 to 9 and turns compression off below 0
-        std::cerr << "episode: ***ERROR*** compression level " << level
-                  << " is not -1 to 9; not sent" << std::endl;
+        std::cerr << "episode: ***ERROR*** compression level " << level << " is not -1 to 9; not sent" << std::endl;
         return false;
     }
-    return M_trainer.sendDrillCommand( M_setup, [&] {
-            return M_trainer.sendCommand( TrainerCompressionCommand( level ) );
-        } );
+    return M_trainer.sendDrillCommand( M_setup,
+                                       [&] { return M_trainer.sendCommand( TrainerCompressionCommand( level ) ); } );
 }
 
 const GlobalWorldModel &
@@ -262,22 +239,18 @@ EpisodeCommands::goalie( const SideID side ) const
     return nullptr;
 }
 
-EpisodeSetup::EpisodeSetup( EpisodeTrainer & trainer,
-                            const long index )
+EpisodeSetup::EpisodeSetup( EpisodeTrainer & trainer, const long index )
     : EpisodeCommands( trainer, true ),
       M_index( index )
-{
-}
+{ }
 
 double
-EpisodeSetup::uniform( const double lo,
-                       const double hi )
+EpisodeSetup::uniform( const double lo, const double hi )
 {
     if ( ! std::isfinite( lo ) || ! std::isfinite( hi ) )
     {
-        M_trainer.drillError( "episode " + std::to_string( M_index ) + ": a draw between "
-                              + std::to_string( lo ) + " and " + std::to_string( hi )
-                              + ", bounds that are not finite" );
+        M_trainer.drillError( "episode " + std::to_string( M_index ) + ": a draw between " + std::to_string( lo )
+                              + " and " + std::to_string( hi ) + ", bounds that are not finite" );
         return 0.0;
     }
     const double u = M_trainer.draw();
@@ -291,9 +264,7 @@ EpisodeSetup::uniform( const double lo,
 }
 
 double
-EpisodeSetup::draw( const std::string_view name,
-                    const double lo,
-                    const double hi )
+EpisodeSetup::draw( const std::string_view name, const double lo, const double hi )
 {
     const double v = uniform( lo, hi );
     record( name, v );
@@ -301,15 +272,13 @@ EpisodeSetup::draw( const std::string_view name,
 }
 
 void
-EpisodeSetup::record( const std::string_view name,
-                      const double value )
+EpisodeSetup::record( const std::string_view name, const double value )
 {
     M_trainer.recordValue( name, value );
 }
 
 void
-EpisodeSetup::track( const SideID side,
-                     const int unum )
+EpisodeSetup::track( const SideID side, const int unum )
 {
     M_trainer.trackPlayer( side, unum );
 }
@@ -320,19 +289,16 @@ EpisodeSetup::engine()
     return M_trainer.M_engine;
 }
 
-EpisodeCycle::EpisodeCycle( EpisodeTrainer & trainer,
-                            const EpisodeView & view )
+EpisodeCycle::EpisodeCycle( EpisodeTrainer & trainer, const EpisodeView & view )
     : EpisodeCommands( trainer, false ),
       M_view( view ),
       M_label(),
       M_who(),
       M_ended( false )
-{
-}
+{ }
 
 void
-EpisodeCycle::end( const std::string_view label,
-                   const EpisodePlayer & who )
+EpisodeCycle::end( const std::string_view label, const EpisodePlayer & who )
 {
     M_label = label;
     M_who = who;
@@ -374,8 +340,7 @@ namespace {
   one needs a writable directory
 */
 bool
-writable_path( const std::string & path,
-               std::string * why )
+writable_path( const std::string & path, std::string * why )
 {
     struct stat st;
     if ( ::stat( path.c_str(), &st ) == 0 )
@@ -394,8 +359,8 @@ writable_path( const std::string & path,
     }
     const std::string::size_type slash = path.rfind( '/' );
     const std::string dir = ( slash == std::string::npos ? std::string( "." )
-                              : slash == 0 ? std::string( "/" )
-                              : path.substr( 0, slash ) );
+                              : slash == 0               ? std::string( "/" )
+                                                         : path.substr( 0, slash ) );
     if ( ::access( dir.c_str(), W_OK | X_OK ) != 0 )
     {
         *why = std::strerror( errno );
@@ -423,9 +388,7 @@ EpisodeTrainer::initImpl( CmdLineParser & cmd_parser )
 }
 
 bool
-EpisodeTrainer::init( BasicClient * client,
-                      const TrainerOptions & trainer,
-                      const EpisodeOptions & episode )
+EpisodeTrainer::init( BasicClient * client, const TrainerOptions & trainer, const EpisodeOptions & episode )
 {
     M_client = client;
     M_config.setOptions( trainer );
@@ -504,10 +467,9 @@ EpisodeTrainer::prepareRun()
         return refuse( "the drill [" + M_drill.name() + "] cannot run with these options" );
     }
 
-    M_seed_used = ( M_options.seed >= 0
-                    ? static_cast< std::uint32_t >( M_options.seed )
-                    : static_cast< std::uint32_t >( std::time( nullptr ) )
-                    ^ ( static_cast< std::uint32_t >( ::getpid() ) << 16 ) );
+    M_seed_used = ( M_options.seed >= 0 ? static_cast< std::uint32_t >( M_options.seed )
+                                        : static_cast< std::uint32_t >( std::time( nullptr ) )
+                                              ^ ( static_cast< std::uint32_t >( ::getpid() ) << 16 ) );
     M_engine.seed( M_seed_used );
 
     if ( M_options.quiet )
@@ -609,8 +571,7 @@ EpisodeTrainer::draw()
 }
 
 void
-EpisodeTrainer::trackPlayer( const SideID side,
-                             const int unum )
+EpisodeTrainer::trackPlayer( const SideID side, const int unum )
 {
     if ( ( side != LEFT && side != RIGHT ) || unum < 1 || unum > 11 )
     {
@@ -632,14 +593,13 @@ EpisodeTrainer::trackPlayer( const SideID side,
 }
 
 void
-EpisodeTrainer::recordValue( const std::string_view name,
-                             const double value )
+EpisodeTrainer::recordValue( const std::string_view name, const double value )
 {
     if ( name.empty() || isRecordColumn( name ) )
     {
-        drillError( "episode " + std::to_string( M_index ) + ": a value cannot be named ["
-                    + std::string( name ) + "]"
-                    + ( name.empty() ? std::string( "" ) : std::string( ": every record has a column of that name" ) ) );
+        drillError(
+            "episode " + std::to_string( M_index ) + ": a value cannot be named [" + std::string( name ) + "]"
+            + ( name.empty() ? std::string( "" ) : std::string( ": every record has a column of that name" ) ) );
         return;
     }
     for ( std::size_t i = 0; i < M_setup_value_count; ++i )
@@ -678,8 +638,7 @@ EpisodeTrainer::onReply( const char * )
         r.first_reply_cycle = currentTime().cycle();
         r.first_reply_sight = r.sights;
     }
-    else if ( r.first_reply_cycle != currentTime().cycle()
-              || r.first_reply_sight != r.sights )
+    else if ( r.first_reply_cycle != currentTime().cycle() || r.first_reply_sight != r.sights )
     {
         // the server stepped between two of its replies: a see_global came
         // (or one that was not taken moved the cycle on)
@@ -693,7 +652,8 @@ EpisodeTrainer::onReply( const char * )
 void
 EpisodeTrainer::onSeeGlobal()
 {
-    switch ( M_state ) {
+    switch ( M_state )
+    {
     case WAITING_FIRST_SIGHT:
         // no episode before the referee is heard: its announcements decide
         // outcomes (an unanswered "(ear on)" is asked for again)
@@ -722,19 +682,18 @@ EpisodeTrainer::onSeeGlobal()
         {
             std::ostringstream seconds;
             seconds << M_options.wait_seconds;
-            endRun( RunEnd::PLAYERS, "the players asked for were not on the field within " + seconds.str()
-                    + " s: " + shortage );
+            endRun( RunEnd::PLAYERS,
+                    "the players asked for were not on the field within " + seconds.str() + " s: " + shortage );
         }
         break;
     }
 
     case ASKING_NAMES:
     case SETTING_UP:
-        switch ( judgeRound() ) {
-        case OPEN:
-            break;
-        case FAILED:
-            break;
+        switch ( judgeRound() )
+        {
+        case OPEN: break;
+        case FAILED: break;
         case HELD:
             if ( M_state == ASKING_NAMES )
             {
@@ -750,12 +709,9 @@ EpisodeTrainer::onSeeGlobal()
         }
         break;
 
-    case RUNNING:
-        observe();
-        break;
+    case RUNNING: observe(); break;
 
-    case DONE:
-        break;
+    case DONE: break;
     }
 }
 
@@ -786,18 +742,17 @@ EpisodeTrainer::judgeRound()
         ++count;
         if ( r.number >= M_options.setup_rounds )
         {
-            endRun( RunEnd::SETUP, episode + what + " did not take in "
-                    + std::to_string( r.number ) + " rounds (lost datagrams?)" );
+            endRun( RunEnd::SETUP,
+                    episode + what + " did not take in " + std::to_string( r.number ) + " rounds (lost datagrams?)" );
             return FAILED;
         }
         // a step of the server between replies is a notice, lost replies a warning
         std::ostream * os = ( split ? lifecycleLog() : &std::cerr );
         if ( count <= SHOWN_NOTICES && os )
         {
-            *os << "episode: " << ( split ? "" : "***WARNING*** " ) << currentTime() << ' '
-                << episode << notice << "; sending it again"
-                << ( count == SHOWN_NOTICES ? " (further such notices are counted in the summary)" : "" )
-                << std::endl;
+            *os << "episode: " << ( split ? "" : "***WARNING*** " ) << currentTime() << ' ' << episode << notice
+                << "; sending it again"
+                << ( count == SHOWN_NOTICES ? " (further such notices are counted in the summary)" : "" ) << std::endl;
         }
         r.stale = true;
         return FAILED;
@@ -813,7 +768,7 @@ EpisodeTrainer::judgeRound()
         if ( r.sights > M_options.setup_wait )
         {
             return fail( false, std::string( "no reply to " ) + what + " after "
-                         + std::to_string( M_options.setup_wait ) + " cycles" );
+                                    + std::to_string( M_options.setup_wait ) + " cycles" );
         }
         return OPEN;
     }
@@ -824,8 +779,8 @@ EpisodeTrainer::judgeRound()
     if ( r.replies < r.expected )
     {
         // the rest may still come after the step, or be lost
-        return fail( true, std::to_string( r.replies ) + " of " + std::to_string( r.expected )
-                     + " replies to " + what + " came before a step of the server" );
+        return fail( true, std::to_string( r.replies ) + " of " + std::to_string( r.expected ) + " replies to " + what
+                               + " came before a step of the server" );
     }
     if ( currentTime().cycle() > r.reply_time.cycle() + 1 )
     {
@@ -879,15 +834,15 @@ EpisodeTrainer::fieldReady( std::string * shortage ) const
         return true;
     }
     const std::string & name = config().teamName();
-    const SideID ours = ( name == world().teamNameLeft() ? LEFT
-                          : name == world().teamNameRight() ? RIGHT
-                          : NEUTRAL );
+    const SideID ours = ( name == world().teamNameLeft() ? LEFT : name == world().teamNameRight() ? RIGHT : NEUTRAL );
     int left = 0;
     int right = 0;
     for ( const GlobalPlayerObject & p : world().players() )
     {
-        if ( p.side() == LEFT ) ++left;
-        else if ( p.side() == RIGHT ) ++right;
+        if ( p.side() == LEFT )
+            ++left;
+        else if ( p.side() == RIGHT )
+            ++right;
     }
     // with our team not on the field, theirs is whichever is
     const int have_ours = ( ours == LEFT ? left : ours == RIGHT ? right : 0 );
@@ -897,8 +852,8 @@ EpisodeTrainer::fieldReady( std::string * shortage ) const
         return true;
     }
     *shortage = "our team [" + name + "] has " + std::to_string( have_ours ) + " of "
-        + std::to_string( M_options.wait_players.first ) + " players on the field, theirs " + std::to_string( have_theirs )
-        + " of " + std::to_string( M_options.wait_players.second );
+                + std::to_string( M_options.wait_players.first ) + " players on the field, theirs "
+                + std::to_string( have_theirs ) + " of " + std::to_string( M_options.wait_players.second );
     return false;
 }
 
@@ -944,8 +899,7 @@ EpisodeTrainer::stop()
 }
 
 void
-EpisodeTrainer::endRun( const RunEnd end,
-                        const std::string & message )
+EpisodeTrainer::endRun( const RunEnd end, const std::string & message )
 {
     if ( M_run_status == 0 )
     {
@@ -993,8 +947,8 @@ EpisodeTrainer::beginSetup()
     if ( ! fieldReady( &shortage ) )
     {
         // no episode with the field empty
-        endRun( RunEnd::PLAYERS, "episode " + std::to_string( M_index + 1 ) + ": players asked for have left: "
-                + shortage + "; the run ends" );
+        endRun( RunEnd::PLAYERS, "episode " + std::to_string( M_index + 1 )
+                                     + ": players asked for have left: " + shortage + "; the run ends" );
         return;
     }
     ++M_index;
@@ -1053,8 +1007,7 @@ EpisodeTrainer::startEpisode()
         {
             if ( p.side() != c.side || p.unum() != c.unum ) continue;
             const double d = c.pos.distance( M_setup_ball_pos );
-            if ( d < world().kickableArea( p )
-                 && ( ! M_view.M_last_kicker.known() || d < nearest ) )
+            if ( d < world().kickableArea( p ) && ( ! M_view.M_last_kicker.known() || d < nearest ) )
             {
                 M_view.M_last_kicker.side = c.side;
                 M_view.M_last_kicker.unum = c.unum;
@@ -1126,8 +1079,7 @@ EpisodeTrainer::observe()
     }
 
     const long limit = M_drill.cycleLimit();
-    if ( limit > 0
-         && std::max( M_view.cycles(), M_view.steps() ) >= limit )
+    if ( limit > 0 && std::max( M_view.cycles(), M_view.steps() ) >= limit )
     {
         // the clock may stand still (a stopped play mode); then the
         // observed steps count
@@ -1158,9 +1110,7 @@ EpisodeTrainer::observe()
 }
 
 void
-EpisodeTrainer::endEpisode( const std::size_t outcome,
-                            const std::string & label,
-                            const EpisodePlayer & who )
+EpisodeTrainer::endEpisode( const std::size_t outcome, const std::string & label, const EpisodePlayer & who )
 {
     if ( M_state == DONE )
     {
@@ -1197,8 +1147,9 @@ EpisodeTrainer::endEpisode( const std::size_t outcome,
     {
         // the record is not in the file: it does not count
         const std::string why = M_results->error();
-        endRun( RunEnd::WRITE_ERROR, "results file: "
-                + ( why.empty() ? "cannot write [" + M_results->path() + "]" : why ) + "; the run ends" );
+        endRun( RunEnd::WRITE_ERROR,
+                "results file: " + ( why.empty() ? "cannot write [" + M_results->path() + "]" : why )
+                    + "; the run ends" );
         M_dropped = 0;
         M_results.reset();
         return;
@@ -1268,22 +1219,19 @@ EpisodeTrainer::finishRun()
 
     // a run that ended before the episodes asked for says why
     const bool interrupted = ( BasicClient::interruptSignal() != 0 );
-    if ( M_run_status == 0
-         && ! M_stopped
-         && ! interrupted
-         && isRegistered() )
+    if ( M_run_status == 0 && ! M_stopped && ! interrupted && isRegistered() )
     {
         const bool all = ( M_options.episodes > 0 && M_done >= M_options.episodes );
         const SessionEnd end = sessionEnd();
-        const char * why = ( end == SessionEnd::GAME_OVER ? "the game is over"
-                             : end == SessionEnd::SERVER_SILENT
-                             ? ( M_state == WAITING_FIRST_SIGHT ? "no see_global came from the server"
-                                 : "the server fell silent" )
-                             : "the connection to the server failed" );
+        const char * why =
+            ( end == SessionEnd::GAME_OVER ? "the game is over"
+              : end == SessionEnd::SERVER_SILENT
+                  ? ( M_state == WAITING_FIRST_SIGHT ? "no see_global came from the server" : "the server fell silent" )
+                  : "the connection to the server failed" );
         if ( ! all && ( M_options.episodes > 0 || end == SessionEnd::NONE ) )
         {
             endRun( RunEnd::SERVER, "the run ended after " + std::to_string( M_done ) + " of "
-                    + std::to_string( M_options.episodes ) + " episodes: " + why );
+                                        + std::to_string( M_options.episodes ) + " episodes: " + why );
         }
         else
         {
@@ -1313,8 +1261,8 @@ EpisodeTrainer::finishRun()
         std::ostream & os = *M_summary_out;
         os << "episode: " << M_drill.name() << ", seed " << M_seed_used << '\n';
         M_summary.print( os );
-        const long dropped = droppedSeeGlobals( BAD_CYCLE ) + droppedSeeGlobals( NON_FINITE )
-            + droppedSeeGlobals( OUT_OF_BOUNDS );
+        const long dropped =
+            droppedSeeGlobals( BAD_CYCLE ) + droppedSeeGlobals( NON_FINITE ) + droppedSeeGlobals( OUT_OF_BOUNDS );
         if ( dropped > 0 )
         {
             os << "episode: " << dropped << " see_globals dropped (a bad cycle " << droppedSeeGlobals( BAD_CYCLE )
@@ -1323,8 +1271,9 @@ EpisodeTrainer::finishRun()
         }
         if ( M_rounds_split + M_rounds_lost > 0 )
         {
-            os << "episode: setups sent again " << ( M_rounds_split + M_rounds_lost ) << " times (cut by a step of the server "
-               << M_rounds_split << ", replies or see_globals missing " << M_rounds_lost << ")\n";
+            os << "episode: setups sent again " << ( M_rounds_split + M_rounds_lost )
+               << " times (cut by a step of the server " << M_rounds_split << ", replies or see_globals missing "
+               << M_rounds_lost << ")\n";
         }
         if ( M_state == RUNNING || M_dropped > 0 )
         {
@@ -1384,9 +1333,7 @@ EpisodeTrainer::finishRun()
 }
 
 int
-runEpisodes( EpisodeTrainer & trainer,
-             const int argc,
-             const char * const * argv )
+runEpisodes( EpisodeTrainer & trainer, const int argc, const char * const * argv )
 {
     const int status = runTrainer( trainer, argc, argv );
     trainer.finishRun();

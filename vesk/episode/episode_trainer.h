@@ -120,24 +120,24 @@ private:
 
     //! one round of the setup (or the names request) and its replies
     struct Round {
-        int number = 0;        //!< rounds of this setup so far, from 1
-        int expected = 0;      //!< replies the round's commands will get
-        int replies = 0;       //!< replies that came for it
-        int sights = 0;        //!< see_globals since it went out
+        int number = 0;              //!< rounds of this setup so far, from 1
+        int expected = 0;            //!< replies the round's commands will get
+        int replies = 0;             //!< replies that came for it
+        int sights = 0;              //!< see_globals since it went out
         long first_reply_cycle = -1; //!< the cycle its first reply came in
         int first_reply_sight = -1;  //!< the value of sights then
-        bool split = false;    //!< a see_global came between its replies
-        bool stale = false;    //!< it failed: its late replies are dropped until the next see_global
-        GameTime reply_time;   //!< when its last reply came
-        GameMode reply_mode;   //!< the play mode then
+        bool split = false;          //!< a see_global came between its replies
+        bool stale = false;          //!< it failed: its late replies are dropped until the next see_global
+        GameTime reply_time;         //!< when its last reply came
+        GameMode reply_mode;         //!< the play mode then
     };
 
     Drill & M_drill;
 
     // options
-    ParamMap M_option_map;         //!< the episode options and the drill's own, for the command line
+    ParamMap M_option_map; //!< the episode options and the drill's own, for the command line
     EpisodeOptions M_options;
-    OptionError M_bad_option;      //!< the first value of the command line that could not be read
+    OptionError M_bad_option; //!< the first value of the command line that could not be read
     Clock::time_point M_wait_start;
 
     // the run
@@ -146,44 +146,44 @@ private:
     ResultsFormat M_format = ResultsFormat::CSV;
     std::unique_ptr< ResultsFile > M_results;
     std::unique_ptr< TrajectoryFile > M_trajectories;
-    bool M_recording = false;      //!< trajectories are recorded (for their file or the picture)
+    bool M_recording = false; //!< trajectories are recorded (for their file or the picture)
     EpisodeTrajectory M_trajectory;
     TrajectoryPlayer M_named[EpisodeTrajectory::MAX_PLAYERS]; //!< the players the setup named
     std::size_t M_named_count = 0;
     EpisodeSummary M_summary;
     EpisodeProgress M_progress;
-    EpisodePicture M_picture;      //!< what the picture draws (only when one is asked for)
+    EpisodePicture M_picture;                          //!< what the picture draws (only when one is asked for)
     std::vector< EpisodeRecord > M_page_records;       //!< the page's records (only when one is asked for)
     std::vector< TrajectoryData > M_page_trajectories; //!< and its replays
-    std::vector< std::size_t > M_outcome_index; //!< summary index of each outcome test
+    std::vector< std::size_t > M_outcome_index;        //!< summary index of each outcome test
     std::size_t M_time_out_index = 0;
     Clock::time_point M_run_start;
     bool M_run_started = false;
     bool M_initialised = false;
     bool M_finished = false;
     bool M_stopped = false;
-    long M_dropped = 0;            //!< the episode stop() dropped while it ran (0: none)
+    long M_dropped = 0; //!< the episode stop() dropped while it ran (0: none)
     Clock::time_point M_last_end;
     std::ostream * M_summary_out;
-    int M_run_status = 0;          //!< see runStatus()
+    int M_run_status = 0; //!< see runStatus()
     RunEnd M_run_end = RunEnd::NONE;
-    std::string M_end_cause;       //!< why the run ended early or failed
-    std::string M_start_error;     //!< why init() refused to start it
-    long M_rounds_split = 0;       //!< setup rounds a step of the server split
-    long M_rounds_lost = 0;        //!< setup rounds with replies missing
+    std::string M_end_cause;   //!< why the run ended early or failed
+    std::string M_start_error; //!< why init() refused to start it
+    long M_rounds_split = 0;   //!< setup rounds a step of the server split
+    long M_rounds_lost = 0;    //!< setup rounds with replies missing
 
     // the episode
     State M_state = WAITING_FIRST_SIGHT;
-    long M_index = 0;              //!< the current (or next) episode's number
+    long M_index = 0; //!< the current (or next) episode's number
     long M_done = 0;
-    long M_abandoned = 0;          //!< episodes given up by abandonEpisode()
+    long M_abandoned = 0; //!< episodes given up by abandonEpisode()
     Round M_round;
-    GameTime M_start_time;         //!< when the setup took effect
-    GameMode M_mode_at_start;      //!< the play mode when the setup took effect
-    long M_last_seen_cycle = 0;    //!< the cycle of the episode's last see_global
-    long M_unobserved = 0;         //!< cycles of the episode no see_global showed
-    Vector2D M_exit;               //!< where the ball first left the field in this episode (NaN: not known)
-    long M_exit_cycle = -1;        //!< the cycle of the observation that showed it; -1: it has not left
+    GameTime M_start_time;      //!< when the setup took effect
+    GameMode M_mode_at_start;   //!< the play mode when the setup took effect
+    long M_last_seen_cycle = 0; //!< the cycle of the episode's last see_global
+    long M_unobserved = 0;      //!< cycles of the episode no see_global showed
+    Vector2D M_exit;            //!< where the ball first left the field in this episode (NaN: not known)
+    long M_exit_cycle = -1;     //!< the cycle of the observation that showed it; -1: it has not left
     Vector2D M_setup_ball_pos;
     Vector2D M_setup_ball_vel;
     std::vector< EpisodeValue > M_setup_values;

@@ -91,8 +91,7 @@ EpisodeTrajectory::begin( const long index,
 }
 
 void
-EpisodeTrajectory::add( const long cycle,
-                        const GlobalWorldModel & world )
+EpisodeTrajectory::add( const long cycle, const GlobalWorldModel & world )
 {
     if ( M_capacity == 0 )
     {
@@ -165,9 +164,7 @@ EpisodeTrajectory::add( const long cycle,
 }
 
 void
-EpisodeTrajectory::store( const long cycle,
-                          const Vector2D & ball,
-                          const Vector2D * pos )
+EpisodeTrajectory::store( const long cycle, const Vector2D & ball, const Vector2D * pos )
 {
     M_data.cycles.push_back( cycle );
     M_data.ball.push_back( ball );
@@ -202,8 +199,7 @@ EpisodeTrajectory::thin()
 }
 
 void
-EpisodeTrajectory::addUnobserved( const long first,
-                                  const long last )
+EpisodeTrajectory::addUnobserved( const long first, const long last )
 {
     if ( M_capacity == 0 || last < first )
     {

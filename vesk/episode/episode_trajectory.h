@@ -39,13 +39,13 @@ public:
     static constexpr std::size_t MAX_PLAYERS = TrajectoryData::MAX_PLAYERS;
 
 private:
-    std::size_t M_capacity = 0;   //!< observations kept at most
+    std::size_t M_capacity = 0; //!< observations kept at most
     TrajectoryData M_data;
-    long M_observed = 0;          //!< observations offered in this episode
-    bool M_last_kept = true;      //!< the latest observation is in M_data
-    bool M_named = false;         //!< the players were named before the episode
-    bool M_started = false;       //!< the first observation has been seen
-    signed char M_slot[2][12];    //!< side (0: left, 1: right), unum -> index in players, -1: not followed
+    long M_observed = 0;       //!< observations offered in this episode
+    bool M_last_kept = true;   //!< the latest observation is in M_data
+    bool M_named = false;      //!< the players were named before the episode
+    bool M_started = false;    //!< the first observation has been seen
+    signed char M_slot[2][12]; //!< side (0: left, 1: right), unum -> index in players, -1: not followed
     // the latest observation when it was not kept
     long M_last_cycle = 0;
     Vector2D M_last_ball;

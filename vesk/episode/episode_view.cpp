@@ -44,22 +44,19 @@ half_mouth()
   straight path between the two points meets the line within the mouth.
 */
 SideID
-crossed_goal( const Vector2D & prev,
-              const Vector2D & cur )
+crossed_goal( const Vector2D & prev, const Vector2D & cur )
 {
     if ( prev.x == cur.x )
     {
         return NEUTRAL;
     }
     const double line = goal_line_x();
-    if ( std::fabs( cur.x ) <= line
-         || std::fabs( prev.x ) > line )
+    if ( std::fabs( cur.x ) <= line || std::fabs( prev.x ) > line )
     {
         return NEUTRAL;
     }
     const double mouth = half_mouth();
-    if ( std::fabs( prev.y ) > mouth
-         && std::fabs( prev.x ) > ServerParam::DEFAULT_PITCH_LENGTH * 0.5 )
+    if ( std::fabs( prev.y ) > mouth && std::fabs( prev.x ) > ServerParam::DEFAULT_PITCH_LENGTH * 0.5 )
     {
         // beside the goal already: only a path behind the post is left
         return NEUTRAL;
@@ -78,8 +75,7 @@ crossed_goal( const Vector2D & prev,
 bool
 beyond_lines( const Vector2D & p )
 {
-    return std::fabs( p.x ) > goal_line_x()
-        || std::fabs( p.y ) > touch_line_y();
+    return std::fabs( p.x ) > goal_line_x() || std::fabs( p.y ) > touch_line_y();
 }
 
 /*!
@@ -89,10 +85,7 @@ beyond_lines( const Vector2D & p )
   line's own.
 */
 bool
-first_crossing( const Vector2D & p,
-                const Vector2D & d,
-                double * t,
-                Vector2D * at )
+first_crossing( const Vector2D & p, const Vector2D & d, double * t, Vector2D * at )
 {
     const double lx = goal_line_x();
     const double ly = touch_line_y();
@@ -118,11 +111,9 @@ first_crossing( const Vector2D & p,
 
 //! a before b
 bool
-earlier( const GameTime & a,
-         const GameTime & b )
+earlier( const GameTime & a, const GameTime & b )
 {
-    return a.cycle() < b.cycle()
-        || ( a.cycle() == b.cycle() && a.stopped() < b.stopped() );
+    return a.cycle() < b.cycle() || ( a.cycle() == b.cycle() && a.stopped() < b.stopped() );
 }
 
 } // namespace
@@ -130,18 +121,14 @@ earlier( const GameTime & a,
 SideID
 EpisodeView::side( const TeamSelector team ) const
 {
-    switch ( team ) {
-    case TeamSelector::LEFT:
-        return LEFT;
-    case TeamSelector::RIGHT:
-        return RIGHT;
-    case TeamSelector::OURS:
-        return M_our_side;
-    case TeamSelector::THEIRS:
-        return ( M_our_side == LEFT ? RIGHT : LEFT );
+    switch ( team )
+    {
+    case TeamSelector::LEFT: return LEFT;
+    case TeamSelector::RIGHT: return RIGHT;
+    case TeamSelector::OURS: return M_our_side;
+    case TeamSelector::THEIRS: return ( M_our_side == LEFT ? RIGHT : LEFT );
     case TeamSelector::EITHER:
-    default:
-        return NEUTRAL;
+    default: return NEUTRAL;
     }
 }
 
@@ -164,8 +151,7 @@ EpisodeView::ballLeftField() const
     {
         // a ball resting in a goal went in, it did not go out
         const GlobalWorldModel::BallStatus status = M_world->getBallStatus();
-        return status != GlobalWorldModel::BALL_IN_LEFT_GOAL
-            && status != GlobalWorldModel::BALL_IN_RIGHT_GOAL;
+        return status != GlobalWorldModel::BALL_IN_LEFT_GOAL && status != GlobalWorldModel::BALL_IN_RIGHT_GOAL;
     }
 
     // The referee puts a ball that went out back on the field at rest
@@ -178,10 +164,8 @@ bool
 EpisodeView::putBackInStep() const
 {
     const Vector2D predicted = M_prev_ball_pos + M_prev_ball_vel;
-    return beyond_lines( predicted )
-        && crossed_goal( M_prev_ball_pos, predicted ) == NEUTRAL
-        && ballVel().x == 0.0 && ballVel().y == 0.0
-        && ballPos() != predicted;
+    return beyond_lines( predicted ) && crossed_goal( M_prev_ball_pos, predicted ) == NEUTRAL && ballVel().x == 0.0
+           && ballVel().y == 0.0 && ballPos() != predicted;
 }
 
 bool
@@ -206,9 +190,9 @@ EpisodeView::ballExit( Vector2D * where ) const
     const bool put_back = putBackInStep();
     const GameMode::Type type = gameMode().type();
     const bool placed = M_referee_spoke
-        && ( type == GameMode::KICK_IN || type == GameMode::CORNER_KICK
-             || type == GameMode::GOAL_KICK || type == GameMode::GOAL )
-        && earlier( M_prev_time, gameMode().time() );
+                        && ( type == GameMode::KICK_IN || type == GameMode::CORNER_KICK || type == GameMode::GOAL_KICK
+                             || type == GameMode::GOAL )
+                        && earlier( M_prev_time, gameMode().time() );
     if ( ! put_back && ! placed )
     {
         return false;

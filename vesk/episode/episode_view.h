@@ -147,7 +147,7 @@ private:
     long M_steps = 0;
     Vector2D M_prev_ball_pos;
     Vector2D M_prev_ball_vel;
-    GameTime M_prev_time;     //!< the time of the previous observation (the start at the first)
+    GameTime M_prev_time; //!< the time of the previous observation (the start at the first)
     Vector2D M_start_ball_pos;
     SideID M_our_side = LEFT;
     bool M_referee_spoke = false;
@@ -168,22 +168,62 @@ public:
                         const GlobalWorldModel & world,
                         const GlobalWorldModel::PlayerPtrCont & kickable )
         : M_view( view )
-      {
-          M_view.M_world = &world;
-          M_view.M_kickable = &kickable;
-      }
+    {
+        M_view.M_world = &world;
+        M_view.M_kickable = &kickable;
+    }
 
-    EpisodeViewBuilder & index( const long i ) { M_view.M_index = i; return *this; }
-    EpisodeViewBuilder & startTime( const GameTime & t ) { M_view.M_start_time = t; return *this; }
-    EpisodeViewBuilder & time( const GameTime & t ) { M_view.M_time = t; return *this; }
-    EpisodeViewBuilder & steps( const long n ) { M_view.M_steps = n; return *this; }
+    EpisodeViewBuilder & index( const long i )
+    {
+        M_view.M_index = i;
+        return *this;
+    }
+    EpisodeViewBuilder & startTime( const GameTime & t )
+    {
+        M_view.M_start_time = t;
+        return *this;
+    }
+    EpisodeViewBuilder & time( const GameTime & t )
+    {
+        M_view.M_time = t;
+        return *this;
+    }
+    EpisodeViewBuilder & steps( const long n )
+    {
+        M_view.M_steps = n;
+        return *this;
+    }
     EpisodeViewBuilder & prevBall( const Vector2D & pos, const Vector2D & vel )
-      { M_view.M_prev_ball_pos = pos; M_view.M_prev_ball_vel = vel; return *this; }
-    EpisodeViewBuilder & prevTime( const GameTime & t ) { M_view.M_prev_time = t; return *this; }
-    EpisodeViewBuilder & startBall( const Vector2D & pos ) { M_view.M_start_ball_pos = pos; return *this; }
-    EpisodeViewBuilder & ourSide( const SideID s ) { M_view.M_our_side = s; return *this; }
-    EpisodeViewBuilder & refereeSpoke( const bool b ) { M_view.M_referee_spoke = b; return *this; }
-    EpisodeViewBuilder & lastKicker( const EpisodePlayer & p ) { M_view.M_last_kicker = p; return *this; }
+    {
+        M_view.M_prev_ball_pos = pos;
+        M_view.M_prev_ball_vel = vel;
+        return *this;
+    }
+    EpisodeViewBuilder & prevTime( const GameTime & t )
+    {
+        M_view.M_prev_time = t;
+        return *this;
+    }
+    EpisodeViewBuilder & startBall( const Vector2D & pos )
+    {
+        M_view.M_start_ball_pos = pos;
+        return *this;
+    }
+    EpisodeViewBuilder & ourSide( const SideID s )
+    {
+        M_view.M_our_side = s;
+        return *this;
+    }
+    EpisodeViewBuilder & refereeSpoke( const bool b )
+    {
+        M_view.M_referee_spoke = b;
+        return *this;
+    }
+    EpisodeViewBuilder & lastKicker( const EpisodePlayer & p )
+    {
+        M_view.M_last_kicker = p;
+        return *this;
+    }
 };
 
 } // namespace vesk

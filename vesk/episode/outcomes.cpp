@@ -24,8 +24,7 @@ scorer_of( const SideID goal )
 }
 
 bool
-side_matches( const SideID wanted,
-              const SideID side )
+side_matches( const SideID wanted, const SideID side )
 {
     return wanted == NEUTRAL || wanted == side;
 }
@@ -34,21 +33,17 @@ side_matches( const SideID wanted,
 
 OutcomeTest::OutcomeTest( std::string label )
     : M_label( std::move( label ) )
-{
-}
+{ }
 
 OutcomeTest::~OutcomeTest() = default;
 
-GoalTest::GoalTest( std::string label,
-                    const TeamSelector scorer )
+GoalTest::GoalTest( std::string label, const TeamSelector scorer )
     : OutcomeTest( std::move( label ) ),
       M_scorer( scorer )
-{
-}
+{ }
 
 bool
-GoalTest::test( const EpisodeView & view,
-                EpisodePlayer & who )
+GoalTest::test( const EpisodeView & view, EpisodePlayer & who )
 {
     const SideID wanted = view.side( M_scorer );
 
@@ -58,8 +53,7 @@ GoalTest::test( const EpisodeView & view,
     {
         goal = side_matches( wanted, scorer_of( goal_side ) );
     }
-    else if ( view.refereeSpoke()
-              && view.gameMode().type() == GameMode::GOAL )
+    else if ( view.refereeSpoke() && view.gameMode().type() == GameMode::GOAL )
     {
         // the referee's goal texts name the scoring side
         goal = side_matches( wanted, view.gameMode().side() );
@@ -74,20 +68,16 @@ GoalTest::test( const EpisodeView & view,
 
 BallOutTest::BallOutTest( std::string label )
     : OutcomeTest( std::move( label ) )
-{
-}
+{ }
 
 bool
-BallOutTest::test( const EpisodeView & view,
-                   EpisodePlayer & who )
+BallOutTest::test( const EpisodeView & view, EpisodePlayer & who )
 {
     bool out = view.ballLeftField();
     if ( ! out && view.refereeSpoke() )
     {
         const GameMode::Type type = view.gameMode().type();
-        out = ( type == GameMode::KICK_IN
-                || type == GameMode::CORNER_KICK
-                || type == GameMode::GOAL_KICK );
+        out = ( type == GameMode::KICK_IN || type == GameMode::CORNER_KICK || type == GameMode::GOAL_KICK );
     }
 
     if ( out )
@@ -97,16 +87,13 @@ BallOutTest::test( const EpisodeView & view,
     return out;
 }
 
-GoalieCatchTest::GoalieCatchTest( std::string label,
-                                  const TeamSelector team )
+GoalieCatchTest::GoalieCatchTest( std::string label, const TeamSelector team )
     : OutcomeTest( std::move( label ) ),
       M_team( team )
-{
-}
+{ }
 
 bool
-GoalieCatchTest::test( const EpisodeView & view,
-                       EpisodePlayer & who )
+GoalieCatchTest::test( const EpisodeView & view, EpisodePlayer & who )
 {
     const SideID wanted = view.side( M_team );
     const Vector2D & ball = view.ballPos();
@@ -126,8 +113,7 @@ GoalieCatchTest::test( const EpisodeView & view,
     }
 
     bool caught = false;
-    if ( view.refereeSpoke()
-         && view.gameMode().type() == GameMode::GOALIE_CATCH
+    if ( view.refereeSpoke() && view.gameMode().type() == GameMode::GOALIE_CATCH
          && view.time().cycle() > view.gameMode().time().cycle() )
     {
         // The catch is a goalie's command: the referee names it with the
@@ -141,8 +127,7 @@ GoalieCatchTest::test( const EpisodeView & view,
             goalie = nullptr;
         }
     }
-    else if ( goalie
-              && view.ballVel().x == 0.0 && view.ballVel().y == 0.0 )
+    else if ( goalie && view.ballVel().x == 0.0 && view.ballVel().y == 0.0 )
     {
         // a held ball lies still within the goalie's reach
         const ServerParam & SP = ServerParam::instance();
@@ -162,20 +147,15 @@ GoalieCatchTest::test( const EpisodeView & view,
     return caught;
 }
 
-KickableTest::KickableTest( std::string label,
-                            const TeamSelector team,
-                            const int unum,
-                            const bool skip_goalies )
+KickableTest::KickableTest( std::string label, const TeamSelector team, const int unum, const bool skip_goalies )
     : OutcomeTest( std::move( label ) ),
       M_team( team ),
       M_unum( unum ),
       M_skip_goalies( skip_goalies )
-{
-}
+{ }
 
 bool
-KickableTest::test( const EpisodeView & view,
-                    EpisodePlayer & who )
+KickableTest::test( const EpisodeView & view, EpisodePlayer & who )
 {
     const SideID wanted = view.side( M_team );
     for ( const GlobalPlayerObject * p : view.kickable() )
@@ -190,30 +170,24 @@ KickableTest::test( const EpisodeView & view,
     return false;
 }
 
-BallStoppedTest::BallStoppedTest( std::string label,
-                                  const double speed )
+BallStoppedTest::BallStoppedTest( std::string label, const double speed )
     : OutcomeTest( std::move( label ) ),
       M_speed( speed )
-{
-}
+{ }
 
 bool
-BallStoppedTest::test( const EpisodeView & view,
-                       EpisodePlayer & )
+BallStoppedTest::test( const EpisodeView & view, EpisodePlayer & )
 {
     return view.ballVel().length() < M_speed;
 }
 
-FunctionTest::FunctionTest( std::string label,
-                            Function function )
+FunctionTest::FunctionTest( std::string label, Function function )
     : OutcomeTest( std::move( label ) ),
       M_function( std::move( function ) )
-{
-}
+{ }
 
 bool
-FunctionTest::test( const EpisodeView & view,
-                    EpisodePlayer & who )
+FunctionTest::test( const EpisodeView & view, EpisodePlayer & who )
 {
     return M_function && M_function( view, who );
 }

@@ -22,8 +22,7 @@ constexpr double FOLD_LIMIT = 3600.0;
 // a precedes b on the circle: the arc from a to b in increasing degrees is
 // shorter than 180 (zero included).
 bool
-precedes( const double a,
-          const double b )
+precedes( const double a, const double b )
 {
     const double d = b - a;
     return ( 0.0 <= d && d < 180.0 ) || d < -180.0;
@@ -31,21 +30,16 @@ precedes( const double a,
 
 // a strictly precedes b: as precedes(), but a zero arc does not count.
 bool
-strictlyPrecedes( const double a,
-                  const double b )
+strictlyPrecedes( const double a, const double b )
 {
     const double d = b - a;
     return ( 0.0 < d && d < 180.0 ) || d < -180.0;
 }
 
 void
-storeMinMax( const double * candidates,
-             const int n,
-             double * minval,
-             double * maxval )
+storeMinMax( const double * candidates, const int n, double * minval, double * maxval )
 {
-    const std::pair< const double *, const double * > mm
-        = std::minmax_element( candidates, candidates + n );
+    const std::pair< const double *, const double * > mm = std::minmax_element( candidates, candidates + n );
     if ( minval ) *minval = *mm.first;
     if ( maxval ) *maxval = *mm.second;
 }
@@ -53,10 +47,7 @@ storeMinMax( const double * candidates,
 // true when err is a usable error range; otherwise reports it and stores
 // the full range -1 .. 1.
 bool
-checkErrorRange( const char * func,
-                 const double err,
-                 double * minval,
-                 double * maxval )
+checkErrorRange( const char * func, const double err, double * minval, double * maxval )
 {
     // written so that NaN is rejected as well
     if ( err >= 0.0 && err <= 180.0 )
@@ -64,8 +55,7 @@ checkErrorRange( const char * func,
         return true;
     }
 
-    std::cerr << "AngleDeg::" << func << "() invalid error range. "
-              << err << std::endl;
+    std::cerr << "AngleDeg::" << func << "() invalid error range. " << err << std::endl;
     if ( minval ) *minval = -1.0;
     if ( maxval ) *maxval = 1.0;
     return false;
@@ -100,8 +90,7 @@ AngleDeg::normalize( double deg )
 }
 
 bool
-AngleDeg::isWithin( const AngleDeg & left,
-                    const AngleDeg & right ) const
+AngleDeg::isWithin( const AngleDeg & left, const AngleDeg & right ) const
 {
     const double l = left.degree();
     const double r = right.degree();
@@ -117,9 +106,7 @@ AngleDeg::isWithin( const AngleDeg & left,
 }
 
 void
-AngleDeg::cosMinMax( const double & err,
-                     double * minval,
-                     double * maxval ) const
+AngleDeg::cosMinMax( const double & err, double * minval, double * maxval ) const
 {
     if ( ! checkErrorRange( "cosMinMax", err, minval, maxval ) )
     {
@@ -131,8 +118,7 @@ AngleDeg::cosMinMax( const double & err,
 
     double candidates[4];
     int n = 0;
-    if ( ( lo < -180.0 && -180.0 < hi )
-         || ( lo < 180.0 && 180.0 < hi ) )
+    if ( ( lo < -180.0 && -180.0 < hi ) || ( lo < 180.0 && 180.0 < hi ) )
     {
         candidates[n++] = -1.0;
     }
@@ -147,9 +133,7 @@ AngleDeg::cosMinMax( const double & err,
 }
 
 void
-AngleDeg::sinMinMax( const double & err,
-                     double * minval,
-                     double * maxval ) const
+AngleDeg::sinMinMax( const double & err, double * minval, double * maxval ) const
 {
     if ( ! checkErrorRange( "sinMinMax", err, minval, maxval ) )
     {
@@ -161,13 +145,11 @@ AngleDeg::sinMinMax( const double & err,
 
     double candidates[4];
     int n = 0;
-    if ( ( lo < -90.0 && -90.0 < hi )
-         || ( lo < 270.0 && 270.0 < hi ) )
+    if ( ( lo < -90.0 && -90.0 < hi ) || ( lo < 270.0 && 270.0 < hi ) )
     {
         candidates[n++] = -1.0;
     }
-    if ( ( lo < 90.0 && 90.0 < hi )
-         || ( lo < -270.0 && -270.0 < hi ) )
+    if ( ( lo < 90.0 && 90.0 < hi ) || ( lo < -270.0 && -270.0 < hi ) )
     {
         candidates[n++] = 1.0;
     }
@@ -178,8 +160,7 @@ AngleDeg::sinMinMax( const double & err,
 }
 
 AngleDeg
-AngleDeg::bisect( const AngleDeg & left,
-                  const AngleDeg & right )
+AngleDeg::bisect( const AngleDeg & left, const AngleDeg & right )
 {
     const double d = right.degree() - left.degree();
     const double rel = normalize( d );
@@ -189,8 +170,7 @@ AngleDeg::bisect( const AngleDeg & left,
     // arc from left to right in increasing degrees is the shorter one, and
     // also for an arc of exactly +180, where rel = +180 already points the
     // increasing way (flipping it would give a direction outside the arc).
-    if ( strictlyPrecedes( left.degree(), right.degree() )
-         || d == 180.0 )
+    if ( strictlyPrecedes( left.degree(), right.degree() ) || d == 180.0 )
     {
         return half;
     }
@@ -199,8 +179,7 @@ AngleDeg::bisect( const AngleDeg & left,
 }
 
 std::ostream &
-operator<<( std::ostream & os,
-            const AngleDeg & a )
+operator<<( std::ostream & os, const AngleDeg & a )
 {
     return os << a.degree();
 }

@@ -32,18 +32,18 @@ public:
     //! 0 degree
     AngleDeg()
         : M_degree( 0.0 )
-      { }
+    { }
 
     //! the given value, normalised
     AngleDeg( const double deg )
         : M_degree( normalize( deg ) )
-      { }
+    { }
 
     AngleDeg & operator=( const double deg )
-      {
-          M_degree = normalize( deg );
-          return *this;
-      }
+    {
+        M_degree = normalize( deg );
+        return *this;
+    }
 
     double degree() const { return M_degree; }
 
@@ -70,8 +70,7 @@ public:
       \brief whether this direction lies on the arc that runs from left to
       right in the direction of increasing degrees (ends included).
     */
-    bool isWithin( const AngleDeg & left,
-                   const AngleDeg & right ) const;
+    bool isWithin( const AngleDeg & left, const AngleDeg & right ) const;
 
     /*!
       \brief the smallest and the largest cosine over every direction within
@@ -81,26 +80,45 @@ public:
       error stream and gives the full range -1 .. 1.  A null output pointer
       is skipped.
     */
-    void cosMinMax( const double & err,
-                    double * minval,
-                    double * maxval ) const;
+    void cosMinMax( const double & err, double * minval, double * maxval ) const;
 
     //! the same as cosMinMax, with sines
-    void sinMinMax( const double & err,
-                    double * minval,
-                    double * maxval ) const;
+    void sinMinMax( const double & err, double * minval, double * maxval ) const;
 
     //! the direction that halves the arc from left to right (increasing degrees)
-    static AngleDeg bisect( const AngleDeg & left,
-                            const AngleDeg & right );
+    static AngleDeg bisect( const AngleDeg & left, const AngleDeg & right );
 };
 
-inline AngleDeg operator+( const AngleDeg & a, const AngleDeg & b ) { return AngleDeg( a.degree() + b.degree() ); }
-inline AngleDeg operator+( const AngleDeg & a, const double b ) { return AngleDeg( a.degree() + b ); }
-inline AngleDeg operator+( const double a, const AngleDeg & b ) { return AngleDeg( a + b.degree() ); }
-inline AngleDeg operator-( const AngleDeg & a, const AngleDeg & b ) { return AngleDeg( a.degree() - b.degree() ); }
-inline AngleDeg operator-( const AngleDeg & a, const double b ) { return AngleDeg( a.degree() - b ); }
-inline AngleDeg operator-( const double a, const AngleDeg & b ) { return AngleDeg( a - b.degree() ); }
+inline AngleDeg
+operator+( const AngleDeg & a, const AngleDeg & b )
+{
+    return AngleDeg( a.degree() + b.degree() );
+}
+inline AngleDeg
+operator+( const AngleDeg & a, const double b )
+{
+    return AngleDeg( a.degree() + b );
+}
+inline AngleDeg
+operator+( const double a, const AngleDeg & b )
+{
+    return AngleDeg( a + b.degree() );
+}
+inline AngleDeg
+operator-( const AngleDeg & a, const AngleDeg & b )
+{
+    return AngleDeg( a.degree() - b.degree() );
+}
+inline AngleDeg
+operator-( const AngleDeg & a, const double b )
+{
+    return AngleDeg( a.degree() - b );
+}
+inline AngleDeg
+operator-( const double a, const AngleDeg & b )
+{
+    return AngleDeg( a - b.degree() );
+}
 
 //! writes the degree value in the stream's current format
 std::ostream & operator<<( std::ostream & os, const AngleDeg & a );

@@ -17,12 +17,10 @@ namespace vesk {
 const Vector2D Vector2D::INVALIDATED( Vector2D::ERROR_VALUE, Vector2D::ERROR_VALUE );
 
 Vector2D
-Vector2D::fromPolar( const double length,
-                     const AngleDeg & dir )
+Vector2D::fromPolar( const double length, const AngleDeg & dir )
 {
     const double rad = dir.degree() * AngleDeg::DEG2RAD;
-    return Vector2D( length * std::cos( rad ),
-                     length * std::sin( rad ) );
+    return Vector2D( length * std::cos( rad ), length * std::sin( rad ) );
 }
 
 double
@@ -55,8 +53,7 @@ Vector2D::rotate( const AngleDeg & a )
 }
 
 std::ostream &
-operator<<( std::ostream & os,
-            const Vector2D & v )
+operator<<( std::ostream & os, const Vector2D & v )
 {
     return os << '(' << v.x << ", " << v.y << ')';
 }

@@ -71,8 +71,8 @@ FileReplacement::FileReplacement( const std::string & path )
     static std::atomic< unsigned > s_serial( 0 );
     for ( int attempt = 0; attempt < 100; ++attempt )
     {
-        const std::string temp = dir + "." + base + "." + std::to_string( ::getpid() ) + "."
-            + std::to_string( s_serial++ ) + ".tmp";
+        const std::string temp =
+            dir + "." + base + "." + std::to_string( ::getpid() ) + "." + std::to_string( s_serial++ ) + ".tmp";
         const int fd = ::open( temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666 );
         if ( fd < 0 )
         {
@@ -138,8 +138,8 @@ FileReplacement::setError( const int error_number )
         return; // the first failure tells
     }
     M_error_number = error_number;
-    M_error = "cannot write [" + M_path + "]: "
-        + ( error_number != 0 ? std::strerror( error_number ) : "write failed" );
+    M_error =
+        "cannot write [" + M_path + "]: " + ( error_number != 0 ? std::strerror( error_number ) : "write failed" );
 }
 
 void
@@ -155,9 +155,7 @@ FileReplacement::removeTemporary()
 namespace internal {
 
 bool
-writeWholeFile( const std::string & path,
-                const std::function< void( std::ostream & ) > & write,
-                std::string * error )
+writeWholeFile( const std::string & path, const std::function< void( std::ostream & ) > & write, std::string * error )
 {
     FileReplacement replacement( path );
     if ( replacement.isOpen() )

@@ -29,12 +29,12 @@ namespace vesk {
 */
 class FileReplacement {
 private:
-    std::string M_path;        //!< the file the caller named
-    std::string M_target;      //!< the file that is replaced (the link's target for a link)
-    std::string M_write_path;  //!< where the contents go: the temporary file or the target itself
-    std::string M_error;       //!< the first failure, with the path and the reason
-    int M_error_number = 0;    //!< its errno
-    bool M_temporary = false;  //!< true: M_write_path is a temporary file of ours
+    std::string M_path;       //!< the file the caller named
+    std::string M_target;     //!< the file that is replaced (the link's target for a link)
+    std::string M_write_path; //!< where the contents go: the temporary file or the target itself
+    std::string M_error;      //!< the first failure, with the path and the reason
+    int M_error_number = 0;   //!< its errno
+    bool M_temporary = false; //!< true: M_write_path is a temporary file of ours
     bool M_committed = false;
 
 public:
@@ -83,8 +83,8 @@ namespace internal {
   when the stream took them all
   \return false with the reason in *error (when error is given)
 */
-bool writeWholeFile( const std::string & path, const std::function< void( std::ostream & ) > & write,
-                     std::string * error );
+bool
+writeWholeFile( const std::string & path, const std::function< void( std::ostream & ) > & write, std::string * error );
 
 } // namespace internal
 

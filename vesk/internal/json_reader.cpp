@@ -23,14 +23,15 @@ namespace {
   escape that is not one, or cut short.
 */
 bool
-read_escape( const std::string & text,
-             std::size_t & pos,
-             std::string & out )
+read_escape( const std::string & text, std::size_t & pos, std::string & out )
 {
     if ( pos >= text.size() ) return false;
     const char e = text[pos++];
-    switch ( e ) {
-    case '"': case '\\': case '/': out += e; break;
+    switch ( e )
+    {
+    case '"':
+    case '\\':
+    case '/': out += e; break;
     case 'n': out += '\n'; break;
     case 't': out += '\t'; break;
     case 'r': out += '\r'; break;
@@ -44,10 +45,14 @@ read_escape( const std::string & text,
         {
             const char h = text[pos++];
             code <<= 4;
-            if ( h >= '0' && h <= '9' ) code |= static_cast< unsigned >( h - '0' );
-            else if ( h >= 'a' && h <= 'f' ) code |= static_cast< unsigned >( h - 'a' + 10 );
-            else if ( h >= 'A' && h <= 'F' ) code |= static_cast< unsigned >( h - 'A' + 10 );
-            else return false;
+            if ( h >= '0' && h <= '9' )
+                code |= static_cast< unsigned >( h - '0' );
+            else if ( h >= 'a' && h <= 'f' )
+                code |= static_cast< unsigned >( h - 'a' + 10 );
+            else if ( h >= 'A' && h <= 'F' )
+                code |= static_cast< unsigned >( h - 'A' + 10 );
+            else
+                return false;
         }
         // the writers escape only control characters and markup; others are
         // kept as UTF-8
@@ -68,17 +73,13 @@ read_escape( const std::string & text,
         }
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     return true;
 }
 
 bool
-read_value( JsonScanner & in,
-            JsonValue * v,
-            const int depth,
-            const int max_depth )
+read_value( JsonScanner & in, JsonValue * v, const int depth, const int max_depth )
 {
     if ( in.atEnd() || depth > max_depth ) return false;
     if ( in.expect( '{' ) )
@@ -113,9 +114,23 @@ read_value( JsonScanner & in,
         return in.string( v->text );
     }
     const std::string_view t = in.token();
-    if ( t == "null" ) { v->kind = JsonValue::NUL; return true; }
-    if ( t == "true" ) { v->kind = JsonValue::BOOL; v->boolean = true; return true; }
-    if ( t == "false" ) { v->kind = JsonValue::BOOL; v->boolean = false; return true; }
+    if ( t == "null" )
+    {
+        v->kind = JsonValue::NUL;
+        return true;
+    }
+    if ( t == "true" )
+    {
+        v->kind = JsonValue::BOOL;
+        v->boolean = true;
+        return true;
+    }
+    if ( t == "false" )
+    {
+        v->kind = JsonValue::BOOL;
+        v->boolean = false;
+        return true;
+    }
     // a number: from_chars reads the token whole, or it is not one
     if ( ! parseDouble( t, &v->number ) || ! std::isfinite( v->number ) ) return false;
     v->kind = JsonValue::NUMBER;
@@ -127,8 +142,7 @@ read_value( JsonScanner & in,
 void
 JsonScanner::skipSpace()
 {
-    while ( M_pos < M_text.size()
-            && ( M_text[M_pos] == ' ' || M_text[M_pos] == '\t' || M_text[M_pos] == '\r' ) )
+    while ( M_pos < M_text.size() && ( M_text[M_pos] == ' ' || M_text[M_pos] == '\t' || M_text[M_pos] == '\r' ) )
     {
         ++M_pos;
     }
@@ -200,9 +214,7 @@ JsonValue::member( const char * name ) const
 }
 
 bool
-readJsonValue( const std::string & line,
-               JsonValue * value,
-               const int max_depth )
+readJsonValue( const std::string & line, JsonValue * value, const int max_depth )
 {
     JsonScanner in( line );
     return read_value( in, value, 0, max_depth ) && in.atEnd();

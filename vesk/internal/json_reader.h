@@ -38,7 +38,7 @@ public:
     //! \param text the line, not owned: it must outlive the scanner
     explicit JsonScanner( const std::string & text )
         : M_text( text )
-      { }
+    { }
 
     void skipSpace();
 

@@ -20,10 +20,8 @@ namespace vesk {
 namespace internal {
 
 //! appends the value as a JSON number in its shortest exact form, or null when it is not finite
-inline
-void
-appendJsonNumber( std::string & out,
-                  const double value )
+inline void
+appendJsonNumber( std::string & out, const double value )
 {
     if ( ! std::isfinite( value ) )
     {
@@ -38,11 +36,8 @@ appendJsonNumber( std::string & out,
   characters escaped; with escape_markup also <, > and & (as \u003c ...),
   so that the text cannot end a script in an HTML page
 */
-inline
-void
-appendJsonString( std::string & out,
-                  const std::string_view text,
-                  const bool escape_markup )
+inline void
+appendJsonString( std::string & out, const std::string_view text, const bool escape_markup )
 {
     static const char HEX[] = "0123456789abcdef";
     out += '"';

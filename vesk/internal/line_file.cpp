@@ -16,9 +16,7 @@ namespace vesk {
 namespace internal {
 
 bool
-writeFlushed( std::ostream & os,
-              const std::string & text,
-              int * error_number )
+writeFlushed( std::ostream & os, const std::string & text, int * error_number )
 {
     errno = 0;
     if ( os )
@@ -39,10 +37,7 @@ writeFlushed( std::ostream & os,
 }
 
 bool
-readingFailed( std::istream & is,
-               const std::string & name,
-               const long line_no,
-               std::ostream & error )
+readingFailed( std::istream & is, const std::string & name, const long line_no, std::ostream & error )
 {
     const int err = errno;
     if ( ! is.bad() )
@@ -65,9 +60,7 @@ namespace {
   *error_number (0: none given)
 */
 bool
-close_flushed( std::ofstream & file,
-               const bool flush,
-               int * error_number )
+close_flushed( std::ofstream & file, const bool flush, int * error_number )
 {
     errno = 0;
     if ( flush )
@@ -144,8 +137,7 @@ LineFile::closeAtEnd( const char * what )
 }
 
 void
-LineFile::setError( const char * what,
-                    const int error_number )
+LineFile::setError( const char * what, const int error_number )
 {
     if ( ! M_error.empty() )
     {
@@ -153,8 +145,8 @@ LineFile::setError( const char * what,
     }
     M_error_number = error_number;
     // "what [path]: reason", the reason strerror's for the error number
-    M_error = std::string( what ) + " [" + M_path + "]: "
-        + ( error_number != 0 ? std::strerror( error_number ) : "the stream failed" );
+    M_error = std::string( what ) + " [" + M_path
+              + "]: " + ( error_number != 0 ? std::strerror( error_number ) : "the stream failed" );
 }
 
 } // namespace vesk

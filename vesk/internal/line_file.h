@@ -48,8 +48,8 @@ class LineFile {
 private:
     std::ofstream M_stream;
     std::string M_path;
-    std::string M_error;     //!< the first failure, with the path and the reason
-    int M_error_number = 0;  //!< its errno (0 when not known)
+    std::string M_error;    //!< the first failure, with the path and the reason
+    int M_error_number = 0; //!< its errno (0 when not known)
     bool M_closed = false;
 
 public:

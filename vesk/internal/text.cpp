@@ -13,12 +13,12 @@ namespace vesk {
 namespace internal {
 
 void
-writeHtmlText( std::ostream & os,
-               const std::string & text )
+writeHtmlText( std::ostream & os, const std::string & text )
 {
     for ( const char c : text )
     {
-        switch ( c ) {
+        switch ( c )
+        {
         case '<': os << "&lt;"; break;
         case '>': os << "&gt;"; break;
         case '&': os << "&amp;"; break;

@@ -22,47 +22,36 @@ namespace vesk {
 namespace internal {
 
 //! whitespace as the C library's isspace sees it in the "C" locale
-inline
-bool
+inline bool
 isSpace( const char c )
 {
     return c == ' ' || ( c >= '\t' && c <= '\r' );
 }
 
 //! whether text begins with prefix
-inline
-bool
-startsWith( const std::string_view text,
-            const std::string_view prefix )
+inline bool
+startsWith( const std::string_view text, const std::string_view prefix )
 {
-    return text.size() >= prefix.size()
-        && text.compare( 0, prefix.size(), prefix ) == 0;
+    return text.size() >= prefix.size() && text.compare( 0, prefix.size(), prefix ) == 0;
 }
 
 //! whether the terminated text msg begins with the literal prefix (its length known at compile time)
 template < std::size_t N >
-inline
-bool
-startsWith( const char * msg,
-            const char ( &prefix )[N] )
+inline bool
+startsWith( const char * msg, const char ( &prefix )[N] )
 {
     return std::strncmp( msg, prefix, N - 1 ) == 0;
 }
 
 //! whether text ends with tail
-inline
-bool
-endsWith( const std::string_view text,
-          const std::string_view tail )
+inline bool
+endsWith( const std::string_view text, const std::string_view tail )
 {
-    return text.size() >= tail.size()
-        && text.compare( text.size() - tail.size(), tail.size(), tail ) == 0;
+    return text.size() >= tail.size() && text.compare( text.size() - tail.size(), tail.size(), tail ) == 0;
 }
 
-inline
-void
-appendLong( std::string & out,
-            const long value )
+inline void
+appendLong( std::string & out, const long value )
 {
     char buf[24];
     const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
@@ -82,10 +71,8 @@ appendLong( std::string & out,
   10^4 fixed notation is the shorter one.  Anything else goes to
   std::to_chars.
 */
-inline
-void
-appendShortest( std::string & out,
-                const double value )
+inline void
+appendShortest( std::string & out, const double value )
 {
     char buf[32];
     const double magnitude = std::fabs( value );
@@ -131,10 +118,8 @@ appendShortest( std::string & out,
   \return false for an empty text, one that is not all the number, or
   one out of range
 */
-inline
-bool
-parseLong( const std::string_view text,
-           long * out )
+inline bool
+parseLong( const std::string_view text, long * out )
 {
     if ( text.empty() ) return false;
     const char * end = text.data() + text.size();
@@ -148,10 +133,8 @@ parseLong( const std::string_view text,
   \return false for an empty text, one that is not all the number, or
   one out of range
 */
-inline
-bool
-parseDouble( const std::string_view text,
-             double * out )
+inline bool
+parseDouble( const std::string_view text, double * out )
 {
     if ( text.empty() ) return false;
     const char * end = text.data() + text.size();

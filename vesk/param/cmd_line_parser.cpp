@@ -63,9 +63,8 @@ CmdLineParser::parse( ParamMap & param_map )
             continue;
         }
 
-        ParamPtr param = ( kind == ArgKind::Long
-                           ? param_map.getParamPtr( name )
-                           : param_map.getParamPtrShortName( name ) );
+        ParamPtr param =
+            ( kind == ArgKind::Long ? param_map.getParamPtr( name ) : param_map.getParamPtrShortName( name ) );
         if ( ! param )
         {
             // another map may know it
@@ -83,8 +82,7 @@ CmdLineParser::parse( ParamMap & param_map )
         auto value_it = std::next( it );
         if ( value_it == M_args.end() )
         {
-            std::cerr << "***ERROR*** CmdLineParser. Value must be specified for [--"
-                      << name << "]" << std::endl;
+            std::cerr << "***ERROR*** CmdLineParser. Value must be specified for [--" << name << "]" << std::endl;
             ++it;
             continue;
         }
@@ -96,8 +94,8 @@ CmdLineParser::parse( ParamMap & param_map )
         }
         else
         {
-            std::cerr << "***ERROR*** CmdLineParser. Invalid option. name=["
-                      << name << "] value=[" << *value_it << "]" << std::endl;
+            std::cerr << "***ERROR*** CmdLineParser. Invalid option. name=[" << name << "] value=[" << *value_it << "]"
+                      << std::endl;
             it = value_it;
         }
     }

@@ -27,8 +27,8 @@ namespace vesk {
 */
 class CmdLineParser : public ParamParser {
 private:
-    std::list< std::string > M_args;                //!< arguments not consumed yet
-    std::vector< std::string > M_positional_args;   //!< rebuilt by every parse
+    std::list< std::string > M_args;              //!< arguments not consumed yet
+    std::vector< std::string > M_positional_args; //!< rebuilt by every parse
 
 public:
     CmdLineParser( const int argc, const char * const * argv );

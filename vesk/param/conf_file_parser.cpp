@@ -13,12 +13,10 @@
 
 namespace vesk {
 
-ConfFileParser::ConfFileParser( const std::string & file_path,
-                                const std::string & delimiters )
+ConfFileParser::ConfFileParser( const std::string & file_path, const std::string & delimiters )
     : M_file_path( file_path ),
       M_delimiters( delimiters )
-{
-}
+{ }
 
 bool
 ConfFileParser::parse( ParamMap & param_map )
@@ -40,17 +38,14 @@ ConfFileParser::parse( ParamMap & param_map )
             if ( ! fin.eof() )
             {
                 std::cerr << "***ERROR*** ConfFileParser. "
-                          << "Parser did not reach the end of file. ["
-                          << M_file_path << "]" << std::endl;
+                          << "Parser did not reach the end of file. [" << M_file_path << "]" << std::endl;
             }
             break;
         }
         ++line_count;
 
         const std::string::size_type first = line.find_first_not_of( " \t" );
-        if ( first == std::string::npos
-             || line[first] == '#'
-             || line[first] == ';'
+        if ( first == std::string::npos || line[first] == '#' || line[first] == ';'
              || line.compare( first, 2, "//" ) == 0 )
         {
             continue;
@@ -77,8 +72,8 @@ ConfFileParser::parse( ParamMap & param_map )
         if ( param && ! param->analyze( value ) )
         {
             std::cerr << "***ERROR*** ConfFileParser. "
-                      << "Parse error at line " << line_count
-                      << " name=[" << name << "] value=[" << value << "]" << std::endl;
+                      << "Parse error at line " << line_count << " name=[" << name << "] value=[" << value << "]"
+                      << std::endl;
         }
     }
     return true;

@@ -29,8 +29,7 @@ private:
     std::string M_delimiters;
 
 public:
-    ConfFileParser( const std::string & file_path,
-                    const std::string & delimiters = "" );
+    ConfFileParser( const std::string & file_path, const std::string & delimiters = "" );
 
     //! false only when the file cannot be opened
     bool parse( ParamMap & param_map ) override;

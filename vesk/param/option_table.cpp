@@ -21,8 +21,7 @@ namespace {
 
 //! a plain unsigned number of at most 9 digits
 bool
-read_count( const std::string_view text,
-            int * count )
+read_count( const std::string_view text, int * count )
 {
     if ( text.empty() || text.size() > 9 || text.find_first_not_of( "0123456789" ) != std::string_view::npos )
     {
@@ -34,8 +33,7 @@ read_count( const std::string_view text,
 
 //! an optional minus sign and digits, within the range of long long
 bool
-read_integer( const std::string & text,
-              long long * value )
+read_integer( const std::string & text, long long * value )
 {
     const std::size_t digits = ( ! text.empty() && text[0] == '-' ) ? 1 : 0;
     if ( text.size() == digits || text.find_first_not_of( "0123456789", digits ) != std::string::npos )
@@ -54,8 +52,7 @@ read_integer( const std::string & text,
 
 template < typename T >
 bool
-read_lexical( const std::string & text,
-              T * value )
+read_lexical( const std::string & text, T * value )
 {
     try
     {
@@ -69,8 +66,7 @@ read_lexical( const std::string & text,
 }
 
 bool
-read_bool( const std::string & text,
-           bool * value )
+read_bool( const std::string & text, bool * value )
 {
     if ( text == "true" || text == "on" || text == "1" || text == "yes" )
     {
@@ -98,8 +94,7 @@ CountPair::text() const
 }
 
 bool
-CountPair::parse( const std::string_view text,
-                  CountPair * pair )
+CountPair::parse( const std::string_view text, CountPair * pair )
 {
     const std::string_view::size_type comma = text.find( ',' );
     CountPair p;
@@ -108,8 +103,7 @@ CountPair::parse( const std::string_view text,
         if ( ! read_count( text, &p.first ) ) return false;
         p.second = p.first;
     }
-    else if ( ! read_count( text.substr( 0, comma ), &p.first )
-              || ! read_count( text.substr( comma + 1 ), &p.second ) )
+    else if ( ! read_count( text.substr( 0, comma ), &p.first ) || ! read_count( text.substr( comma + 1 ), &p.second ) )
     {
         return false;
     }
@@ -146,8 +140,7 @@ OptionEntry::OptionEntry( const char * name,
       M_value( value ),
       M_rule( rule ),
       M_bad( bad )
-{
-}
+{ }
 
 bool
 OptionEntry::analyze( const std::string & value )
@@ -155,26 +148,16 @@ OptionEntry::analyze( const std::string & value )
     bool ok = false;
     switch ( M_type )
     {
-    case OptionType::INT:
-        ok = read_lexical( value, static_cast< int * >( M_value ) );
-        break;
-    case OptionType::INTEGER:
-        ok = read_integer( value, static_cast< long long * >( M_value ) );
-        break;
-    case OptionType::DOUBLE:
-        ok = read_lexical( value, static_cast< double * >( M_value ) );
-        break;
-    case OptionType::BOOL:
-        ok = read_bool( value, static_cast< bool * >( M_value ) );
-        break;
+    case OptionType::INT: ok = read_lexical( value, static_cast< int * >( M_value ) ); break;
+    case OptionType::INTEGER: ok = read_integer( value, static_cast< long long * >( M_value ) ); break;
+    case OptionType::DOUBLE: ok = read_lexical( value, static_cast< double * >( M_value ) ); break;
+    case OptionType::BOOL: ok = read_bool( value, static_cast< bool * >( M_value ) ); break;
     case OptionType::TEXT:
     case OptionType::PATH:
         *static_cast< std::string * >( M_value ) = value;
         ok = true;
         break;
-    case OptionType::COUNT_PAIR:
-        ok = CountPair::parse( value, static_cast< CountPair * >( M_value ) );
-        break;
+    case OptionType::COUNT_PAIR: ok = CountPair::parse( value, static_cast< CountPair * >( M_value ) ); break;
     }
     if ( ok || ! M_bad )
     {
@@ -194,19 +177,13 @@ OptionEntry::printValue( std::ostream & os ) const
 {
     switch ( M_type )
     {
-    case OptionType::INT:
-        return os << *static_cast< const int * >( M_value );
-    case OptionType::INTEGER:
-        return os << *static_cast< const long long * >( M_value );
-    case OptionType::DOUBLE:
-        return os << *static_cast< const double * >( M_value );
-    case OptionType::BOOL:
-        return os << std::boolalpha << *static_cast< const bool * >( M_value );
+    case OptionType::INT: return os << *static_cast< const int * >( M_value );
+    case OptionType::INTEGER: return os << *static_cast< const long long * >( M_value );
+    case OptionType::DOUBLE: return os << *static_cast< const double * >( M_value );
+    case OptionType::BOOL: return os << std::boolalpha << *static_cast< const bool * >( M_value );
     case OptionType::TEXT:
-    case OptionType::PATH:
-        return os << *static_cast< const std::string * >( M_value );
-    case OptionType::COUNT_PAIR:
-        return os << static_cast< const CountPair * >( M_value )->text();
+    case OptionType::PATH: return os << *static_cast< const std::string * >( M_value );
+    case OptionType::COUNT_PAIR: return os << static_cast< const CountPair * >( M_value )->text();
     }
     return os;
 }

@@ -78,8 +78,13 @@ enum class OptionType {
 template < class Options >
 class OptionTable {
 public:
-    typedef std::variant< int Options::*, long long Options::*, double Options::*, bool Options::*,
-                          std::string Options::*, CountPair Options::* > Member;
+    typedef std::variant< int Options::*,
+                          long long Options::*,
+                          double Options::*,
+                          bool Options::*,
+                          std::string Options::*,
+                          CountPair Options::* >
+        Member;
 
     //! one option
     struct Option {
@@ -88,7 +93,7 @@ public:
         const char * description; //!< the help text; "" for none
         const char * rule;        //!< what a good value is: "0 or more", "on or off"
         Member member;
-        bool path = false;        //!< a std::string member that names a file
+        bool path = false; //!< a std::string member that names a file
 
         OptionType type() const;
     };
@@ -99,19 +104,19 @@ private:
 public:
     OptionTable( std::initializer_list< Option > options )
         : M_options( options )
-      { }
+    { }
 
     const std::vector< Option > & options() const { return M_options; }
 
     //! the option of that name, or nullptr
     const Option * find( std::string_view name ) const
-      {
-          for ( const Option & o : M_options )
-          {
-              if ( name == o.name ) return &o;
-          }
-          return nullptr;
-      }
+    {
+        for ( const Option & o : M_options )
+        {
+            if ( name == o.name ) return &o;
+        }
+        return nullptr;
+    }
 
     /*!
       \brief the error "NAME must be RULE, not SHOWN"
@@ -147,13 +152,18 @@ std::string optionNumberText( double value );
 class OptionEntry : public ParamEntry {
 private:
     OptionType M_type;
-    void * M_value;       //!< the member, of M_type's type; not owned
+    void * M_value; //!< the member, of M_type's type; not owned
     std::string M_rule;
-    OptionError * M_bad;  //!< where a value that cannot be read is kept; null: it is refused
+    OptionError * M_bad; //!< where a value that cannot be read is kept; null: it is refused
 
 public:
-    OptionEntry( const char * name, const char * short_name, const char * description,
-                 const char * rule, OptionType type, void * value, OptionError * bad );
+    OptionEntry( const char * name,
+                 const char * short_name,
+                 const char * description,
+                 const char * rule,
+                 OptionType type,
+                 void * value,
+                 OptionError * bad );
 
     bool analyze( const std::string & value ) override;
     std::ostream & printValue( std::ostream & os ) const override;
@@ -176,8 +186,7 @@ OptionTable< Options >::Option::type() const
 
 template < class Options >
 OptionError
-OptionTable< Options >::mustBe( const std::string_view name,
-                                const std::string & shown ) const
+OptionTable< Options >::mustBe( const std::string_view name, const std::string & shown ) const
 {
     const Option * o = find( name );
     OptionError e;
@@ -188,28 +197,29 @@ OptionTable< Options >::mustBe( const std::string_view name,
 
 template < class Options >
 void
-OptionTable< Options >::addTo( ParamMap & map,
-                               Options & options,
-                               OptionError * bad ) const
+OptionTable< Options >::addTo( ParamMap & map, Options & options, OptionError * bad ) const
 {
     for ( const Option & o : M_options )
     {
-        std::visit( [&]( auto member ) {
-                        auto * value = &( options.*member );
-                        typedef std::remove_pointer_t< decltype( value ) > T;
-                        if constexpr ( std::is_same_v< T, int > || std::is_same_v< T, double >
-                                       || std::is_same_v< T, bool > || std::is_same_v< T, std::string > )
-                        {
-                            if ( ! bad )
-                            {
-                                map.registrar()( o.name, o.short_name, value, o.description );
-                                return;
-                            }
-                        }
-                        map.add( std::make_shared< OptionEntry >( o.name, o.short_name, o.description, o.rule,
-                                                                  o.type(), value, bad ) );
-                    },
-                    o.member );
+        std::visit(
+            [&]( auto member ) {
+                auto * value = &( options.*member );
+                typedef std::remove_pointer_t< decltype( value ) > T;
+                if constexpr (
+                    std::is_same_v<
+                        T,
+                        int > || std::is_same_v< T, double > || std::is_same_v< T, bool > || std::is_same_v< T, std::string > )
+                {
+                    if ( ! bad )
+                    {
+                        map.registrar()( o.name, o.short_name, value, o.description );
+                        return;
+                    }
+                }
+                map.add( std::make_shared< OptionEntry >( o.name, o.short_name, o.description, o.rule, o.type(), value,
+                                                          bad ) );
+            },
+            o.member );
     }
 }
 

@@ -59,14 +59,11 @@ lexical_analyze( const std::string & value, T * ptr )
 
 } // namespace
 
-ParamEntry::ParamEntry( const std::string & long_name,
-                        const std::string & short_name,
-                        const char * description )
+ParamEntry::ParamEntry( const std::string & long_name, const std::string & short_name, const char * description )
     : M_long_name( long_name ),
       M_short_name( short_name ),
       M_description( description ? description : "" )
-{
-}
+{ }
 
 template <>
 bool
@@ -109,9 +106,8 @@ ParamGeneric< bool >::analyze( const std::string & value )
     }
     else
     {
-        std::cerr << VESK_PARAM_POSITION
-                  << " ***ERROR*** Unexpected value string: type bool. ["
-                  << value << "]" << std::endl;
+        std::cerr << VESK_PARAM_POSITION << " ***ERROR*** Unexpected value string: type bool. [" << value << "]"
+                  << std::endl;
         return false;
     }
     return true;
@@ -145,9 +141,8 @@ ParamSwitch::ParamSwitch( const std::string & long_name,
 {
     if ( ! value_ptr )
     {
-        std::cerr << VESK_PARAM_POSITION
-                  << " ***ERROR*** ParamSwitch. null pointer for the option "
-                  << long_name << std::endl;
+        std::cerr << VESK_PARAM_POSITION << " ***ERROR*** ParamSwitch. null pointer for the option " << long_name
+                  << std::endl;
         std::abort();
     }
 }
@@ -165,9 +160,8 @@ ParamSwitch::analyze( const std::string & value )
     }
     else
     {
-        std::cerr << VESK_PARAM_POSITION
-                  << " ***ERROR*** Unexpected value string: type switch. ["
-                  << value << "]" << std::endl;
+        std::cerr << VESK_PARAM_POSITION << " ***ERROR*** Unexpected value string: type switch. [" << value << "]"
+                  << std::endl;
         return false;
     }
     return true;
@@ -184,8 +178,7 @@ BoolSwitch::BoolSwitch( bool * value_ptr )
 {
     if ( ! value_ptr )
     {
-        std::cerr << VESK_PARAM_POSITION
-                  << " ***ERROR*** BoolSwitch. detected null pointer." << std::endl;
+        std::cerr << VESK_PARAM_POSITION << " ***ERROR*** BoolSwitch. detected null pointer." << std::endl;
         std::abort();
     }
 }
@@ -202,8 +195,7 @@ register_entry( ParamMap & pmap,
 {
     if ( ! value_ptr )
     {
-        std::cerr << "***ERROR*** detected null pointer for the option "
-                  << long_name << std::endl;
+        std::cerr << "***ERROR*** detected null pointer for the option " << long_name << std::endl;
         return;
     }
     pmap.add( std::make_shared< Entry >( long_name, short_name, value_ptr, description ) );
@@ -263,30 +255,26 @@ ParamMap::Registrar::operator()( const std::string & long_name,
 
 ParamMap::ParamMap()
     : M_registrar( *this )
-{
-}
+{ }
 
 ParamMap::ParamMap( const std::string & group_name )
     : M_registrar( *this ),
       M_group_name( group_name )
-{
-}
+{ }
 
 ParamMap &
 ParamMap::add( ParamPtr param )
 {
     if ( ! param )
     {
-        std::cerr << VESK_PARAM_POSITION
-                  << " ***ERROR*** ParamMap::add(). "
+        std::cerr << VESK_PARAM_POSITION << " ***ERROR*** ParamMap::add(). "
                   << "detected null ParamPtr." << std::endl;
         return *this;
     }
 
     if ( param->longName().empty() )
     {
-        std::cerr << VESK_PARAM_POSITION
-                  << " ***ERROR*** ParamMap::add(). "
+        std::cerr << VESK_PARAM_POSITION << " ***ERROR*** ParamMap::add(). "
                   << "Empty parameter name! parameter was not registered." << std::endl;
         return *this;
     }
@@ -295,8 +283,7 @@ ParamMap::add( ParamPtr param )
          || M_short_name_map.find( param->shortName() ) != M_short_name_map.end() )
     {
         std::cerr << " ***ERROR*** "
-                  << " the option name [" << param->longName()
-                  << "] or [" << param->shortName()
+                  << " the option name [" << param->longName() << "] or [" << param->shortName()
                   << "] is already registered by other map." << std::endl;
     }
 
@@ -328,10 +315,7 @@ void
 ParamMap::remove( const std::string & long_name )
 {
     M_parameters.erase( std::remove_if( M_parameters.begin(), M_parameters.end(),
-                                        [&]( const ParamPtr & p )
-                                          {
-                                              return p->longName() == long_name;
-                                          } ),
+                                        [&]( const ParamPtr & p ) { return p->longName() == long_name; } ),
                         M_parameters.end() );
 
     auto it = M_long_name_map.find( long_name );
@@ -403,8 +387,7 @@ ParamMap::printHelp( std::ostream & os, const bool with_default ) const
             // break at the first blank lying more than max_line characters
             // after the start of the line; long words are never split
             std::string::size_type start = 0;
-            for ( std::string::size_type pos = desc.find( ' ' );
-                  pos != std::string::npos;
+            for ( std::string::size_type pos = desc.find( ' ' ); pos != std::string::npos;
                   pos = desc.find( ' ', pos + 1 ) )
             {
                 if ( pos > start + max_line )

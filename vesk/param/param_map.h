@@ -33,9 +33,7 @@ private:
     std::string M_description; //!< help text; empty for none
 
 protected:
-    ParamEntry( const std::string & long_name,
-                const std::string & short_name,
-                const char * description );
+    ParamEntry( const std::string & long_name, const std::string & short_name, const char * description );
 
 public:
     virtual ~ParamEntry() = default;
@@ -76,7 +74,7 @@ public:
                   const char * description = "" )
         : ParamEntry( long_name, short_name, description ),
           M_value_ptr( value_ptr )
-      { }
+    { }
 
     bool analyze( const std::string & value ) override;
     std::ostream & printValue( std::ostream & os ) const override;
@@ -132,7 +130,9 @@ public:
         ParamMap & M_param_map;
 
     public:
-        explicit Registrar( ParamMap & pmap ) : M_param_map( pmap ) { }
+        explicit Registrar( ParamMap & pmap )
+            : M_param_map( pmap )
+        { }
 
         Registrar( const Registrar & ) = delete;
         Registrar & operator=( const Registrar & ) = delete;
@@ -161,7 +161,7 @@ public:
 
 private:
     Registrar M_registrar;
-    std::string M_group_name; //!< help title; empty for an untitled map
+    std::string M_group_name;             //!< help title; empty for an untitled map
     std::vector< ParamPtr > M_parameters; //!< registration order
     std::map< std::string, ParamPtr, std::less<> > M_long_name_map;
     std::map< std::string, ParamPtr, std::less<> > M_short_name_map;

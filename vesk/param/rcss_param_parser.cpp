@@ -34,8 +34,7 @@ is_space( const char c )
   changes.  Done in one pass so that long runs cost linear time.
 */
 std::string
-unescape_quote( const std::string & str,
-                const char quote )
+unescape_quote( const std::string & str, const char quote )
 {
     std::string result;
     result.reserve( str.size() );
@@ -92,17 +91,14 @@ RCSSParamParser::init( const char * msg )
         // The head word is kept in at most 31 characters, as the server's
         // own fixed buffer would; a longer word is cut there, and reading
         // resumes after the whole word.
-        M_param_name.assign( text.substr( word_begin,
-                                          std::min( pos - word_begin,
-                                                    MAX_TYPE_NAME_LENGTH ) ) );
+        M_param_name.assign( text.substr( word_begin, std::min( pos - word_begin, MAX_TYPE_NAME_LENGTH ) ) );
         while ( pos < len && is_space( text[pos] ) ) ++pos;
     }
 
     if ( ! head_ok )
     {
         M_param_name.clear();
-        std::cerr << ERROR_PREFIX << "Failed to parse parameter type name. "
-                  << text << std::endl;
+        std::cerr << ERROR_PREFIX << "Failed to parse parameter type name. " << text << std::endl;
         return false;
     }
 
@@ -117,8 +113,7 @@ RCSSParamParser::init( const char * msg )
         const std::size_t blank = text.find( ' ', open );
         if ( blank == std::string_view::npos )
         {
-            std::cerr << ERROR_PREFIX << "Failed to parse parameter name. "
-                      << text << std::endl;
+            std::cerr << ERROR_PREFIX << "Failed to parse parameter name. " << text << std::endl;
             return false;
         }
 
@@ -127,8 +122,8 @@ RCSSParamParser::init( const char * msg )
         const std::size_t value_end = text.find_first_of( ")\"", blank );
         if ( value_end == std::string_view::npos )
         {
-            std::cerr << ERROR_PREFIX << "Failed to parse parameter value for ["
-                      << name << "] in " << text << std::endl;
+            std::cerr << ERROR_PREFIX << "Failed to parse parameter value for [" << name << "] in " << text
+                      << std::endl;
             return false;
         }
 
@@ -138,8 +133,8 @@ RCSSParamParser::init( const char * msg )
             const std::size_t close = text.find( '"', value_end + 1 );
             if ( close == std::string_view::npos )
             {
-                std::cerr << ERROR_PREFIX << "Failed to parse string parameter value for ["
-                          << name << "] in " << text << std::endl;
+                std::cerr << ERROR_PREFIX << "Failed to parse string parameter value for [" << name << "] in " << text
+                          << std::endl;
                 return false;
             }
             raw.assign( text.substr( value_end, close - value_end + 1 ) );
@@ -165,8 +160,7 @@ RCSSParamParser::cleanString( std::string str )
 
     const char first = str.front();
     const char last = str.back();
-    if ( ( first == '\'' && last == '\'' )
-         || ( first == '"' && last == '"' ) )
+    if ( ( first == '\'' && last == '\'' ) || ( first == '"' && last == '"' ) )
     {
         // a lone quote character is both ends and leaves the empty text
         str = ( str.size() < 2 ? std::string() : str.substr( 1, str.size() - 2 ) );
@@ -187,12 +181,10 @@ RCSSParamParser::parse( ParamMap & param_map )
     for ( const Pair & p : M_str_pairs )
     {
         ParamEntry * entry = param_map.findLongName( p.first );
-        if ( ! entry
-             || ! entry->analyze( p.second ) )
+        if ( ! entry || ! entry->analyze( p.second ) )
         {
-            std::cerr << ERROR_PREFIX
-                      << "unknown parameter name or invalid value. name=["
-                      << p.first << "] value=[" << p.second << "]" << std::endl;
+            std::cerr << ERROR_PREFIX << "unknown parameter name or invalid value. name=[" << p.first << "] value=["
+                      << p.second << "]" << std::endl;
         }
     }
 

@@ -33,8 +33,8 @@ public:
     typedef std::pair< std::string, std::string > Pair;
 
 private:
-    std::string M_param_name;          //!< the message's head word
-    std::vector< Pair > M_str_pairs;   //!< name and cleaned value, in message order
+    std::string M_param_name;        //!< the message's head word
+    std::vector< Pair > M_str_pairs; //!< name and cleaned value, in message order
 
 public:
     //! tokenises msg at once; a null msg is read as the empty text

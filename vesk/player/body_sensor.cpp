@@ -16,7 +16,8 @@ namespace vesk {
 const char *
 viewWidthText( const ViewWidth w )
 {
-    switch ( w ) {
+    switch ( w )
+    {
     case ViewWidth::NARROW: return "narrow";
     case ViewWidth::WIDE: return "wide";
     case ViewWidth::NORMAL: break;
@@ -37,13 +38,20 @@ read_view_mode( MessageScanner & s, ViewQuality * q, ViewWidth * w )
 {
     std::string_view quality, width;
     if ( ! s.word( &quality ) || ! s.word( &width ) ) return false;
-    if ( quality == "high" ) *q = ViewQuality::HIGH;
-    else if ( quality == "low" ) *q = ViewQuality::LOW;
-    else return false;
-    if ( width == "narrow" ) *w = ViewWidth::NARROW;
-    else if ( width == "normal" ) *w = ViewWidth::NORMAL;
-    else if ( width == "wide" ) *w = ViewWidth::WIDE;
-    else return false;
+    if ( quality == "high" )
+        *q = ViewQuality::HIGH;
+    else if ( quality == "low" )
+        *q = ViewQuality::LOW;
+    else
+        return false;
+    if ( width == "narrow" )
+        *w = ViewWidth::NARROW;
+    else if ( width == "normal" )
+        *w = ViewWidth::NORMAL;
+    else if ( width == "wide" )
+        *w = ViewWidth::WIDE;
+    else
+        return false;
     return true;
 }
 
@@ -79,9 +87,12 @@ read_side( MessageScanner & s, SideID * side )
 {
     std::string_view w;
     if ( ! s.word( &w ) ) return false;
-    if ( w == "l" ) *side = LEFT;
-    else if ( w == "r" ) *side = RIGHT;
-    else return false;
+    if ( w == "l" )
+        *side = LEFT;
+    else if ( w == "r" )
+        *side = RIGHT;
+    else
+        return false;
     return true;
 }
 
@@ -123,8 +134,7 @@ BodySensor::BodySensor()
       M_card( Card::NONE ),
       M_focus_point_dist( 0.0 ),
       M_focus_point_dir( 0.0 )
-{
-}
+{ }
 
 bool
 BodySensor::parse( const char * msg )
@@ -156,16 +166,26 @@ BodySensor::parse( const char * msg )
             n.M_speed_dir = 0.0;
             if ( ok ) s.number( &n.M_speed_dir );
         }
-        else if ( name == "head_angle" ) ok = s.number( &n.M_head_angle );
-        else if ( name == "kick" ) ok = s.integer( &n.M_kick_count );
-        else if ( name == "dash" ) ok = s.integer( &n.M_dash_count );
-        else if ( name == "turn" ) ok = s.integer( &n.M_turn_count );
-        else if ( name == "say" ) ok = s.integer( &n.M_say_count );
-        else if ( name == "turn_neck" ) ok = s.integer( &n.M_turn_neck_count );
-        else if ( name == "catch" ) ok = s.integer( &n.M_catch_count );
-        else if ( name == "move" ) ok = s.integer( &n.M_move_count );
-        else if ( name == "change_view" ) ok = s.integer( &n.M_change_view_count );
-        else if ( name == "change_focus" ) ok = s.integer( &n.M_change_focus_count );
+        else if ( name == "head_angle" )
+            ok = s.number( &n.M_head_angle );
+        else if ( name == "kick" )
+            ok = s.integer( &n.M_kick_count );
+        else if ( name == "dash" )
+            ok = s.integer( &n.M_dash_count );
+        else if ( name == "turn" )
+            ok = s.integer( &n.M_turn_count );
+        else if ( name == "say" )
+            ok = s.integer( &n.M_say_count );
+        else if ( name == "turn_neck" )
+            ok = s.integer( &n.M_turn_neck_count );
+        else if ( name == "catch" )
+            ok = s.integer( &n.M_catch_count );
+        else if ( name == "move" )
+            ok = s.integer( &n.M_move_count );
+        else if ( name == "change_view" )
+            ok = s.integer( &n.M_change_view_count );
+        else if ( name == "change_focus" )
+            ok = s.integer( &n.M_change_focus_count );
         else if ( name == "arm" )
         {
             // (movable N) (expires N) (target DIST DIR) (count N)
@@ -174,10 +194,14 @@ BodySensor::parse( const char * msg )
                 std::string_view item;
                 ok = s.consume( '(' ) && s.word( &item );
                 if ( ! ok ) break;
-                if ( item == "movable" ) ok = s.integer( &n.M_arm_movable );
-                else if ( item == "expires" ) ok = s.integer( &n.M_arm_expires );
-                else if ( item == "target" ) ok = s.number( &n.M_arm_target_dist ) && s.number( &n.M_arm_target_dir );
-                else if ( item == "count" ) ok = s.integer( &n.M_arm_count );
+                if ( item == "movable" )
+                    ok = s.integer( &n.M_arm_movable );
+                else if ( item == "expires" )
+                    ok = s.integer( &n.M_arm_expires );
+                else if ( item == "target" )
+                    ok = s.number( &n.M_arm_target_dist ) && s.number( &n.M_arm_target_dir );
+                else if ( item == "count" )
+                    ok = s.integer( &n.M_arm_count );
                 ok = ok && s.closeGroup();
             }
             if ( ! ok ) return false;
@@ -203,7 +227,8 @@ BodySensor::parse( const char * msg )
                         ok = read_side( s, &n.M_focus_side ) && s.integer( &n.M_focus_unum );
                     }
                 }
-                else if ( item == "count" ) ok = s.integer( &n.M_focus_count );
+                else if ( item == "count" )
+                    ok = s.integer( &n.M_focus_count );
                 ok = ok && s.closeGroup();
             }
             if ( ! ok ) return false;
@@ -224,9 +249,12 @@ BodySensor::parse( const char * msg )
                 {
                     std::string_view item;
                     if ( ! s.word( &item ) ) return false;
-                    if ( item == "ball" ) n.M_collision_ball = true;
-                    else if ( item == "player" ) n.M_collision_player = true;
-                    else if ( item == "post" ) n.M_collision_post = true;
+                    if ( item == "ball" )
+                        n.M_collision_ball = true;
+                    else if ( item == "player" )
+                        n.M_collision_player = true;
+                    else if ( item == "post" )
+                        n.M_collision_post = true;
                     if ( ! s.closeGroup() ) return false;
                 }
             }
@@ -239,15 +267,20 @@ BodySensor::parse( const char * msg )
                 std::string_view item;
                 ok = s.consume( '(' ) && s.word( &item );
                 if ( ! ok ) break;
-                if ( item == "charged" ) ok = s.integer( &n.M_foul_charged );
+                if ( item == "charged" )
+                    ok = s.integer( &n.M_foul_charged );
                 else if ( item == "card" )
                 {
                     std::string_view card;
                     ok = s.word( &card );
-                    if ( card == "yellow" ) n.M_card = Card::YELLOW;
-                    else if ( card == "red" ) n.M_card = Card::RED;
-                    else if ( card == "none" ) n.M_card = Card::NONE;
-                    else ok = false;
+                    if ( card == "yellow" )
+                        n.M_card = Card::YELLOW;
+                    else if ( card == "red" )
+                        n.M_card = Card::RED;
+                    else if ( card == "none" )
+                        n.M_card = Card::NONE;
+                    else
+                        ok = false;
                 }
                 ok = ok && s.closeGroup();
             }

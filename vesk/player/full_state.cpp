@@ -30,9 +30,12 @@ read_vector( MessageScanner & s, Vector2D * v )
 bool
 read_side_letter( std::string_view w, SideID * side )
 {
-    if ( w == "l" ) *side = LEFT;
-    else if ( w == "r" ) *side = RIGHT;
-    else return false;
+    if ( w == "l" )
+        *side = LEFT;
+    else if ( w == "r" )
+        *side = RIGHT;
+    else
+        return false;
     return true;
 }
 
@@ -45,10 +48,14 @@ read_arm( MessageScanner & s, int * movable, int * expires, double * dist, doubl
         std::string_view item;
         if ( ! s.consume( '(' ) || ! s.word( &item ) ) return false;
         bool ok = true;
-        if ( item == "movable" ) ok = s.integer( movable );
-        else if ( item == "expires" ) ok = s.integer( expires );
-        else if ( item == "target" ) ok = s.number( dist ) && s.number( dir );
-        else if ( item == "count" ) ok = s.integer( count );
+        if ( item == "movable" )
+            ok = s.integer( movable );
+        else if ( item == "expires" )
+            ok = s.integer( expires );
+        else if ( item == "target" )
+            ok = s.number( dist ) && s.number( dir );
+        else if ( item == "count" )
+            ok = s.integer( count );
         if ( ! ok || ! s.closeGroup() ) return false;
     }
     return true;
@@ -63,8 +70,8 @@ bool
 read_player_v8( MessageScanner & s, FullStatePlayer * p )
 {
     double x, y, vx, vy;
-    if ( ! s.number( &x ) || ! s.number( &y ) || ! s.number( &vx ) || ! s.number( &vy )
-         || ! s.number( &p->body ) || ! s.number( &p->neck ) )
+    if ( ! s.number( &x ) || ! s.number( &y ) || ! s.number( &vx ) || ! s.number( &vy ) || ! s.number( &p->body )
+         || ! s.number( &p->neck ) )
     {
         return false;
     }
@@ -103,11 +110,16 @@ read_player_v8( MessageScanner & s, FullStatePlayer * p )
         }
         std::string_view flag;
         if ( ! s.word( &flag ) ) return false;
-        if ( flag == "t" ) p->tackling = true;
-        else if ( flag == "k" ) p->kicked = true;
-        else if ( flag == "f" ) p->charged = true;
-        else if ( flag == "y" ) p->card = Card::YELLOW;
-        else if ( flag == "r" ) p->card = Card::RED;
+        if ( flag == "t" )
+            p->tackling = true;
+        else if ( flag == "k" )
+            p->kicked = true;
+        else if ( flag == "f" )
+            p->charged = true;
+        else if ( flag == "y" )
+            p->card = Card::YELLOW;
+        else if ( flag == "r" )
+            p->card = Card::RED;
     }
     return true;
 }
@@ -117,8 +129,7 @@ bool
 read_player_head( MessageScanner & s, FullStatePlayer * p )
 {
     std::string_view side;
-    if ( ! s.literal( "p" ) || ! s.word( &side ) || ! read_side_letter( side, &p->side )
-         || ! s.integer( &p->unum ) )
+    if ( ! s.literal( "p" ) || ! s.word( &side ) || ! read_side_letter( side, &p->side ) || ! s.integer( &p->unum ) )
     {
         return false;
     }
@@ -135,17 +146,16 @@ read_player_head( MessageScanner & s, FullStatePlayer * p )
 bool
 read_player_v5( MessageScanner & s, std::string_view name, FullStatePlayer * p )
 {
-    if ( name.size() < 3 || name[1] != '_'
-         || ! read_side_letter( name.substr( 0, 1 ), &p->side ) )
+    if ( name.size() < 3 || name[1] != '_' || ! read_side_letter( name.substr( 0, 1 ), &p->side ) )
     {
         return false;
     }
     MessageScanner unum( name.substr( 2 ) );
     if ( ! unum.integer( &p->unum ) || ! unum.atEnd() ) return false;
     double x, y, vx, vy;
-    if ( ! s.number( &x ) || ! s.number( &y ) || ! s.number( &vx ) || ! s.number( &vy )
-         || ! s.number( &p->body ) || ! s.number( &p->neck )
-         || ! s.number( &p->stamina ) || ! s.number( &p->effort ) || ! s.number( &p->recovery ) )
+    if ( ! s.number( &x ) || ! s.number( &y ) || ! s.number( &vx ) || ! s.number( &vy ) || ! s.number( &p->body )
+         || ! s.number( &p->neck ) || ! s.number( &p->stamina ) || ! s.number( &p->effort )
+         || ! s.number( &p->recovery ) )
     {
         return false;
     }
@@ -261,7 +271,7 @@ FullState::parse( const char * msg, const double version )
             n.M_view_quality = ( quality == "low" ? ViewQuality::LOW : ViewQuality::HIGH );
             n.M_view_width = ( width == "narrow" ? ViewWidth::NARROW
                                : width == "wide" ? ViewWidth::WIDE
-                               : ViewWidth::NORMAL );
+                                                 : ViewWidth::NORMAL );
         }
         else if ( name == "count" )
         {
@@ -274,8 +284,8 @@ FullState::parse( const char * msg, const double version )
         }
         else if ( name == "arm" )
         {
-            if ( ! read_arm( s, &n.M_arm_movable, &n.M_arm_expires, &n.M_arm_target_dist,
-                             &n.M_arm_target_dir, &n.M_arm_count ) )
+            if ( ! read_arm( s, &n.M_arm_movable, &n.M_arm_expires, &n.M_arm_target_dist, &n.M_arm_target_dir,
+                             &n.M_arm_count ) )
             {
                 return false;
             }
@@ -289,8 +299,7 @@ FullState::parse( const char * msg, const double version )
         {
             ok = read_vector( s, &n.M_ball_pos ) && read_vector( s, &n.M_ball_vel );
         }
-        else if ( version < 8.0
-                  && ( name.front() == 'l' || name.front() == 'r' ) )
+        else if ( version < 8.0 && ( name.front() == 'l' || name.front() == 'r' ) )
         {
             FullStatePlayer p;
             if ( ! read_player_v5( s, name, &p ) ) return false;

@@ -18,8 +18,7 @@ namespace {
 
 using internal::isSpace;
 
-inline
-bool
+inline bool
 is_word_char( const char c )
 {
     return c != '\0' && c != '(' && c != ')' && c != '"' && ! isSpace( c );
@@ -208,8 +207,10 @@ MessageScanner::skipItem()
             if ( *p == '"' ) in_quote = false;
             continue;
         }
-        if ( *p == '"' ) in_quote = true;
-        else if ( *p == '(' ) ++depth;
+        if ( *p == '"' )
+            in_quote = true;
+        else if ( *p == '(' )
+            ++depth;
         else if ( *p == ')' && --depth == 0 )
         {
             M_pos = p + 1;

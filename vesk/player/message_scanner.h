@@ -31,12 +31,12 @@ public:
     MessageScanner( const char * begin, const char * end )
         : M_pos( begin ),
           M_end( end )
-      { }
+    { }
 
     explicit MessageScanner( std::string_view text )
         : M_pos( text.data() ),
           M_end( text.data() + text.size() )
-      { }
+    { }
 
     //! the text not read yet
     std::string_view rest() const { return std::string_view( M_pos, static_cast< std::size_t >( M_end - M_pos ) ); }

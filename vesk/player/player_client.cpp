@@ -100,9 +100,12 @@ PlayerClient::setLabel()
 }
 
 bool
-PlayerClient::connect( const std::string & host, const int port,
-                       const std::string & team, const bool goalie,
-                       const double version, const double wait_seconds )
+PlayerClient::connect( const std::string & host,
+                       const int port,
+                       const std::string & team,
+                       const bool goalie,
+                       const double version,
+                       const double wait_seconds )
 {
     M_team_name = team;
     setLabel();
@@ -119,8 +122,8 @@ PlayerClient::connect( const std::string & host, const int port,
     }
     if ( ! ( MIN_VERSION <= version && version <= MAX_VERSION ) )
     {
-        std::cerr << M_label << ": ***ERROR*** connect: protocol version " << version
-                  << " is outside [" << MIN_VERSION << ", " << MAX_VERSION << "]" << std::endl;
+        std::cerr << M_label << ": ***ERROR*** connect: protocol version " << version << " is outside [" << MIN_VERSION
+                  << ", " << MAX_VERSION << "]" << std::endl;
         return false;
     }
     if ( port <= 0 || 65535 < port || host.empty() )
@@ -130,8 +133,7 @@ PlayerClient::connect( const std::string & host, const int port,
     }
     if ( ! ( wait_seconds > 0.0 ) )
     {
-        std::cerr << M_label << ": ***ERROR*** connect: the wait of " << wait_seconds
-                  << " s is no wait" << std::endl;
+        std::cerr << M_label << ": ***ERROR*** connect: the wait of " << wait_seconds << " s is no wait" << std::endl;
         return false;
     }
 
@@ -201,10 +203,10 @@ PlayerClient::handleTimer()
         return;
     }
     const Clock::time_point now = Clock::now();
-    const long waited = static_cast< long >(
-        std::chrono::duration_cast< std::chrono::milliseconds >( now - M_connected_at ).count() );
-    const long since_init = static_cast< long >(
-        std::chrono::duration_cast< std::chrono::milliseconds >( now - M_init_sent_at ).count() );
+    const long waited =
+        static_cast< long >( std::chrono::duration_cast< std::chrono::milliseconds >( now - M_connected_at ).count() );
+    const long since_init =
+        static_cast< long >( std::chrono::duration_cast< std::chrono::milliseconds >( now - M_init_sent_at ).count() );
     const long wait = static_cast< long >( M_wait_seconds * 1000.0 );
 
     if ( waited >= wait )
@@ -214,8 +216,7 @@ PlayerClient::handleTimer()
         giveUp( Status::NO_REPLY, "no reply from " + M_server_name + " within " + seconds + " s" );
         return;
     }
-    if ( ! M_received_any
-         && since_init >= INIT_RETRY_MSEC )
+    if ( ! M_received_any && since_init >= INIT_RETRY_MSEC )
     {
         // the init or its reply was lost, or the server had not opened its port yet
         if ( M_lifecycle_log ) *M_lifecycle_log << M_label << ": no reply to init yet; sending it again" << std::endl;
@@ -297,15 +298,16 @@ PlayerClient::dismissStray( const int port )
     // a registration of this client's whose reply came late or was lost
     static const char bye[] = "(bye)";
     M_client.socket()->sendTo( bye, sizeof( bye ), port );
-    std::cerr << M_label << ": ***WARNING*** the server registered a player for an init sent again (port "
-              << port << "); sent it (bye)" << std::endl;
+    std::cerr << M_label << ": ***WARNING*** the server registered a player for an init sent again (port " << port
+              << "); sent it (bye)" << std::endl;
     return true;
 }
 
 void
 PlayerClient::dispatch( const char * msg, const int port )
 {
-    switch ( M_status ) {
+    switch ( M_status )
+    {
     case Status::WAITING:
         if ( startsWith( msg, "(init " ) || startsWith( msg, "(reconnect " ) )
         {
@@ -479,8 +481,7 @@ PlayerClient::analyzeUnknown( const char * msg )
         const std::size_t len = ::strnlen( msg, 200 );
         std::cerr << M_label << ": ***WARNING*** [" << M_time << "] unreadable message ["
                   << std::string_view( msg, len ) << ( len == 200 ? "..." : "" ) << "]"
-                  << ( M_unknown_count == MAX_UNKNOWN_LINES ? "; not reporting more of them" : "" )
-                  << std::endl;
+                  << ( M_unknown_count == MAX_UNKNOWN_LINES ? "; not reporting more of them" : "" ) << std::endl;
     }
 }
 
@@ -496,10 +497,9 @@ PlayerClient::analyzeInit( const char * msg )
     MessageScanner s( msg, msg + std::strlen( msg ) );
     std::string_view side, mode;
     int unum = 0;
-    if ( ( ! s.open( "init" ) && ! s.open( "reconnect" ) )
-         || ! s.word( &side ) || ( side != "l" && side != "r" )
-         || ! s.integer( &unum ) || unum < 1 || ServerParam::DEFAULT_MAX_PLAYER < unum
-         || ! s.word( &mode ) || ! s.consume( ')' ) )
+    if ( ( ! s.open( "init" ) && ! s.open( "reconnect" ) ) || ! s.word( &side ) || ( side != "l" && side != "r" )
+         || ! s.integer( &unum ) || unum < 1 || ServerParam::DEFAULT_MAX_PLAYER < unum || ! s.word( &mode )
+         || ! s.consume( ')' ) )
     {
         giveUp( Status::FAILED, std::string( "unreadable init reply [" ) + msg + "]" );
         return;
@@ -523,7 +523,7 @@ PlayerClient::analyzeError( const char * msg )
         if ( M_init_sends > 1 )
         {
             reason += " (after " + std::to_string( M_init_sends )
-                + " inits: the server may have taken an earlier one whose reply was lost)";
+                      + " inits: the server may have taken an earlier one whose reply was lost)";
         }
         giveUp( Status::REFUSED, reason );
         return;
@@ -635,8 +635,7 @@ PlayerClient::analyzePlayerType( const char * msg )
 {
     const PlayerType type( ServerParam::instance(), msg, version() );
     PlayerTypeSet & types = PlayerTypeSet::instance();
-    if ( ! M_player_param_seen
-         && types.typeCount() <= type.id() && type.id() < PlayerTypeSet::MAX_TYPES )
+    if ( ! M_player_param_seen && types.typeCount() <= type.id() && type.id() < PlayerTypeSet::MAX_TYPES )
     {
         // the player_param that announces how many types follow was lost
         types.setTypeCount( type.id() + 1 );
@@ -751,35 +750,138 @@ PlayerClient::bye()
     return sent;
 }
 
-bool PlayerClient::dash( const double power ) { return sendWritten( M_writer.dash( power ) ); }
-bool PlayerClient::dash( const double power, const double direction ) { return sendWritten( M_writer.dash( power, direction ) ); }
-bool PlayerClient::dashLegs( const double left_power, const double left_direction,
-                             const double right_power, const double right_direction )
+bool
+PlayerClient::dash( const double power )
+{
+    return sendWritten( M_writer.dash( power ) );
+}
+bool
+PlayerClient::dash( const double power, const double direction )
+{
+    return sendWritten( M_writer.dash( power, direction ) );
+}
+bool
+PlayerClient::dashLegs( const double left_power,
+                        const double left_direction,
+                        const double right_power,
+                        const double right_direction )
 {
     return sendWritten( M_writer.dashLegs( left_power, left_direction, right_power, right_direction ) );
 }
-bool PlayerClient::turn( const double moment ) { return sendWritten( M_writer.turn( moment ) ); }
-bool PlayerClient::turnNeck( const double moment ) { return sendWritten( M_writer.turnNeck( moment ) ); }
-bool PlayerClient::kick( const double power, const double direction ) { return sendWritten( M_writer.kick( power, direction ) ); }
-bool PlayerClient::tackle( const double power_or_direction ) { return sendWritten( M_writer.tackle( power_or_direction ) ); }
-bool PlayerClient::tackle( const double power_or_direction, const bool foul ) { return sendWritten( M_writer.tackle( power_or_direction, foul ) ); }
-bool PlayerClient::goalieCatch( const double direction ) { return sendWritten( M_writer.goalieCatch( direction ) ); }
-bool PlayerClient::move( const double x, const double y ) { return sendWritten( M_writer.move( x, y ) ); }
-bool PlayerClient::changeView( const ViewWidth width ) { return sendWritten( M_writer.changeView( width ) ); }
-bool PlayerClient::changeView( const ViewWidth width, const ViewQuality quality ) { return sendWritten( M_writer.changeView( width, quality ) ); }
-bool PlayerClient::changeFocus( const double distance, const double direction ) { return sendWritten( M_writer.changeFocus( distance, direction ) ); }
-bool PlayerClient::pointTo( const double distance, const double direction ) { return sendWritten( M_writer.pointTo( distance, direction ) ); }
-bool PlayerClient::pointToOff() { return sendWritten( M_writer.pointToOff() ); }
-bool PlayerClient::attentionTo( const TeamSide side, const int unum ) { return sendWritten( M_writer.attentionTo( side, unum ) ); }
-bool PlayerClient::attentionToOff() { return sendWritten( M_writer.attentionToOff() ); }
-bool PlayerClient::say( std::string_view message ) { return sendWritten( M_writer.say( message ) ); }
-bool PlayerClient::senseBody() { return sendWritten( M_writer.senseBody() ); }
-bool PlayerClient::score() { return sendWritten( M_writer.score() ); }
-bool PlayerClient::compression( const int level ) { return sendWritten( M_writer.compression( level ) ); }
-bool PlayerClient::ear( const bool on ) { return sendWritten( M_writer.ear( on ) ); }
-bool PlayerClient::ear( const bool on, const TeamSide side, const EarMode mode ) { return sendWritten( M_writer.ear( on, side, mode ) ); }
-bool PlayerClient::synchSeeCommand() { return sendWritten( M_writer.synchSee() ); }
-bool PlayerClient::gaussianSee() { return sendWritten( M_writer.gaussianSee() ); }
-bool PlayerClient::clang( const int min_version, const int max_version ) { return sendWritten( M_writer.clang( min_version, max_version ) ); }
+bool
+PlayerClient::turn( const double moment )
+{
+    return sendWritten( M_writer.turn( moment ) );
+}
+bool
+PlayerClient::turnNeck( const double moment )
+{
+    return sendWritten( M_writer.turnNeck( moment ) );
+}
+bool
+PlayerClient::kick( const double power, const double direction )
+{
+    return sendWritten( M_writer.kick( power, direction ) );
+}
+bool
+PlayerClient::tackle( const double power_or_direction )
+{
+    return sendWritten( M_writer.tackle( power_or_direction ) );
+}
+bool
+PlayerClient::tackle( const double power_or_direction, const bool foul )
+{
+    return sendWritten( M_writer.tackle( power_or_direction, foul ) );
+}
+bool
+PlayerClient::goalieCatch( const double direction )
+{
+    return sendWritten( M_writer.goalieCatch( direction ) );
+}
+bool
+PlayerClient::move( const double x, const double y )
+{
+    return sendWritten( M_writer.move( x, y ) );
+}
+bool
+PlayerClient::changeView( const ViewWidth width )
+{
+    return sendWritten( M_writer.changeView( width ) );
+}
+bool
+PlayerClient::changeView( const ViewWidth width, const ViewQuality quality )
+{
+    return sendWritten( M_writer.changeView( width, quality ) );
+}
+bool
+PlayerClient::changeFocus( const double distance, const double direction )
+{
+    return sendWritten( M_writer.changeFocus( distance, direction ) );
+}
+bool
+PlayerClient::pointTo( const double distance, const double direction )
+{
+    return sendWritten( M_writer.pointTo( distance, direction ) );
+}
+bool
+PlayerClient::pointToOff()
+{
+    return sendWritten( M_writer.pointToOff() );
+}
+bool
+PlayerClient::attentionTo( const TeamSide side, const int unum )
+{
+    return sendWritten( M_writer.attentionTo( side, unum ) );
+}
+bool
+PlayerClient::attentionToOff()
+{
+    return sendWritten( M_writer.attentionToOff() );
+}
+bool
+PlayerClient::say( std::string_view message )
+{
+    return sendWritten( M_writer.say( message ) );
+}
+bool
+PlayerClient::senseBody()
+{
+    return sendWritten( M_writer.senseBody() );
+}
+bool
+PlayerClient::score()
+{
+    return sendWritten( M_writer.score() );
+}
+bool
+PlayerClient::compression( const int level )
+{
+    return sendWritten( M_writer.compression( level ) );
+}
+bool
+PlayerClient::ear( const bool on )
+{
+    return sendWritten( M_writer.ear( on ) );
+}
+bool
+PlayerClient::ear( const bool on, const TeamSide side, const EarMode mode )
+{
+    return sendWritten( M_writer.ear( on, side, mode ) );
+}
+bool
+PlayerClient::synchSeeCommand()
+{
+    return sendWritten( M_writer.synchSee() );
+}
+bool
+PlayerClient::gaussianSee()
+{
+    return sendWritten( M_writer.gaussianSee() );
+}
+bool
+PlayerClient::clang( const int min_version, const int max_version )
+{
+    return sendWritten( M_writer.clang( min_version, max_version ) );
+}
 
 } // namespace vesk

@@ -114,8 +114,10 @@ public:
       \return false, with one error line, for a bad team name or version,
       a client that already connected, or a socket that cannot be opened
     */
-    bool connect( const std::string & host, const int port,
-                  const std::string & team, const bool goalie,
+    bool connect( const std::string & host,
+                  const int port,
+                  const std::string & team,
+                  const bool goalie,
                   const double version = MAX_VERSION,
                   const double wait_seconds = 5.0 );
 
@@ -251,8 +253,10 @@ public:
 
     bool dash( const double power );
     bool dash( const double power, const double direction );
-    bool dashLegs( const double left_power, const double left_direction,
-                   const double right_power, const double right_direction );
+    bool dashLegs( const double left_power,
+                   const double left_direction,
+                   const double right_power,
+                   const double right_direction );
     bool turn( const double moment );
     bool turnNeck( const double moment );
     bool kick( const double power, const double direction );
@@ -300,8 +304,8 @@ private:
     std::string M_team_name;
     bool M_goalie;
     std::string M_host;
-    int M_server_port;      //!< the player port of the server
-    int M_player_port;      //!< the port of this player, 0 before the init reply
+    int M_server_port; //!< the player port of the server
+    int M_player_port; //!< the port of this player, 0 before the init reply
     std::string M_server_name;
     double M_wait_seconds;
 

@@ -24,16 +24,15 @@ namespace {
 bool
 is_say_char( const char c )
 {
-    return ( '0' <= c && c <= '9' )
-        || ( 'a' <= c && c <= 'z' )
-        || ( 'A' <= c && c <= 'Z' )
-        || std::strchr( " ().+-*/?<>_", c ) != nullptr;
+    return ( '0' <= c && c <= '9' ) || ( 'a' <= c && c <= 'z' ) || ( 'A' <= c && c <= 'Z' )
+           || std::strchr( " ().+-*/?<>_", c ) != nullptr;
 }
 
 const char *
 team_side_text( const TeamSide side )
 {
-    switch ( side ) {
+    switch ( side )
+    {
     case TeamSide::OUR: return "our";
     case TeamSide::OPP: return "opp";
     case TeamSide::LEFT: return "l";
@@ -81,10 +80,8 @@ PlayerCommandWriter::isValidTeamName( std::string_view name )
     }
     for ( const char c : name )
     {
-        const bool ok = ( '0' <= c && c <= '9' )
-            || ( 'a' <= c && c <= 'z' )
-            || ( 'A' <= c && c <= 'Z' )
-            || c == '_' || c == '+' || c == '-';
+        const bool ok = ( '0' <= c && c <= '9' ) || ( 'a' <= c && c <= 'z' ) || ( 'A' <= c && c <= 'Z' ) || c == '_'
+                        || c == '+' || c == '-';
         if ( ! ok ) return false;
     }
     return true;
@@ -151,8 +148,8 @@ PlayerCommandWriter::refuse( const char * format, ... )
 }
 
 bool
-PlayerCommandWriter::inRange( const char * command, const char * what, const double value,
-                              const double lo, const double hi )
+PlayerCommandWriter::inRange(
+    const char * command, const char * what, const double value, const double lo, const double hi )
 {
     if ( ! std::isfinite( value ) )
     {
@@ -170,9 +167,8 @@ PlayerCommandWriter::teamNameTaken( const char * command, std::string_view team 
 {
     if ( ! isValidTeamName( team ) )
     {
-        return refuse( "%s: team name [%.*s] is not 1 to %zu characters of A-Z a-z 0-9 _ + -",
-                       command, static_cast< int >( std::min< std::size_t >( team.size(), 64 ) ), team.data(),
-                       MAX_TEAM_NAME );
+        return refuse( "%s: team name [%.*s] is not 1 to %zu characters of A-Z a-z 0-9 _ + -", command,
+                       static_cast< int >( std::min< std::size_t >( team.size(), 64 ) ), team.data(), MAX_TEAM_NAME );
     }
     return true;
 }
@@ -249,8 +245,10 @@ PlayerCommandWriter::dash( const double power, const double direction )
 }
 
 bool
-PlayerCommandWriter::dashLegs( const double left_power, const double left_direction,
-                               const double right_power, const double right_direction )
+PlayerCommandWriter::dashLegs( const double left_power,
+                               const double left_direction,
+                               const double right_power,
+                               const double right_direction )
 {
     start();
     const ServerParam & sp = ServerParam::instance();
@@ -318,10 +316,10 @@ PlayerCommandWriter::tackle( const double power_or_direction )
     start();
     const ServerParam & sp = ServerParam::instance();
     // from protocol 12 on the argument is the direction of the tackle
-    const bool ok = ( M_version >= 12.0
-                      ? inRange( "tackle", "direction", power_or_direction, sp.minmoment(), sp.maxmoment() )
-                      : inRange( "tackle", "power", power_or_direction,
-                                 0.0 - sp.maxBackTacklePower(), sp.maxTacklePower() ) );
+    const bool ok =
+        ( M_version >= 12.0
+              ? inRange( "tackle", "direction", power_or_direction, sp.minmoment(), sp.maxmoment() )
+              : inRange( "tackle", "power", power_or_direction, 0.0 - sp.maxBackTacklePower(), sp.maxTacklePower() ) );
     if ( ! ok ) return false;
     put( "(tackle " );
     putNumber( power_or_direction );
@@ -358,8 +356,7 @@ bool
 PlayerCommandWriter::move( const double x, const double y )
 {
     start();
-    if ( ! inRange( "move", "x", x, -MOVE_MAX_X, MOVE_MAX_X )
-         || ! inRange( "move", "y", y, -MOVE_MAX_Y, MOVE_MAX_Y ) )
+    if ( ! inRange( "move", "x", x, -MOVE_MAX_X, MOVE_MAX_X ) || ! inRange( "move", "y", y, -MOVE_MAX_Y, MOVE_MAX_Y ) )
     {
         return false;
     }
@@ -447,8 +444,7 @@ PlayerCommandWriter::attentionTo( const TeamSide side, const int unum )
     {
         return refuse( "attentionto: number %d is outside [1, %d]", unum, ServerParam::DEFAULT_MAX_PLAYER );
     }
-    const bool own_side = ( side == TeamSide::OUR
-                            || ( side == TeamSide::LEFT && M_self_side == LEFT )
+    const bool own_side = ( side == TeamSide::OUR || ( side == TeamSide::LEFT && M_self_side == LEFT )
                             || ( side == TeamSide::RIGHT && M_self_side == RIGHT ) );
     if ( own_side && unum == M_self_unum )
     {
@@ -536,8 +532,10 @@ PlayerCommandWriter::ear( const bool on, const TeamSide side, const EarMode mode
     start();
     put( on ? "(ear (on " : "(ear (off " );
     put( team_side_text( side ) );
-    if ( mode == EarMode::PARTIAL ) put( " partial" );
-    else if ( mode == EarMode::COMPLETE ) put( " complete" );
+    if ( mode == EarMode::PARTIAL )
+        put( " partial" );
+    else if ( mode == EarMode::COMPLETE )
+        put( " complete" );
     put( ")" );
     return finish();
 }

@@ -94,8 +94,10 @@ public:
     bool dash( const double power );
     bool dash( const double power, const double direction );
     //! "(dash (l POWER DIR) (r POWER DIR))": each leg on its own
-    bool dashLegs( const double left_power, const double left_direction,
-                   const double right_power, const double right_direction );
+    bool dashLegs( const double left_power,
+                   const double left_direction,
+                   const double right_power,
+                   const double right_direction );
     bool turn( const double moment );
     bool turnNeck( const double moment );
     bool kick( const double power, const double direction );
@@ -148,12 +150,11 @@ private:
     //! records the reason and clears the text; always false
     bool refuse( const char * format, ... )
 #if defined( __GNUC__ )
-        __attribute__(( format( printf, 2, 3 ) ))
+        __attribute__( ( format( printf, 2, 3 ) ) )
 #endif
         ;
     //! true when value is finite and within [lo, hi], else refuses with "COMMAND: WHAT V is outside [lo, hi]"
-    bool inRange( const char * command, const char * what, const double value,
-                  const double lo, const double hi );
+    bool inRange( const char * command, const char * what, const double value, const double lo, const double hi );
     //! true when the server takes the team name (isValidTeamName()), else refuses with "COMMAND: team name [...] is not ..."
     bool teamNameTaken( const char * command, std::string_view team );
     //! a complete text ends with ')': false if it did not fit

@@ -29,8 +29,7 @@ short_number( const double v )
 } // namespace
 
 double
-Breakdown::share( const std::size_t b,
-                  const std::size_t k ) const
+Breakdown::share( const std::size_t b, const std::size_t k ) const
 {
     if ( b >= bins.size() || k >= bins[b].counts.size() || bins[b].episodes <= 0 )
     {
@@ -44,12 +43,12 @@ Breakdown::print( std::ostream & os ) const
 {
     char buf[256];
     const double width = ( bins.empty() ? 0.0 : bins.front().hi - bins.front().lo );
-    os << "by " << value << ": " << episodes << ( episodes == 1 ? " episode" : " episodes" ) << " in "
-       << bins.size() << ( bins.size() == 1 ? " bin" : " bins" );
+    os << "by " << value << ": " << episodes << ( episodes == 1 ? " episode" : " episodes" ) << " in " << bins.size()
+       << ( bins.size() == 1 ? " bin" : " bins" );
     if ( ! bins.empty() )
     {
-        os << " of " << short_number( width ) << " from " << short_number( bins.front().lo )
-           << " to " << short_number( bins.back().hi );
+        os << " of " << short_number( width ) << " from " << short_number( bins.front().lo ) << " to "
+           << short_number( bins.back().hi );
     }
     if ( without > 0 )
     {
@@ -92,9 +91,7 @@ Breakdown::print( std::ostream & os ) const
 }
 
 bool
-recordNumber( const EpisodeRecord & r,
-              const std::string & name,
-              double * value )
+recordNumber( const EpisodeRecord & r, const std::string & name, double * value )
 {
     if ( const EpisodeValue * v = r.find( name ) )
     {

@@ -31,11 +31,11 @@ struct BreakdownBin {
   \brief the outcome counts per bin of one value
 */
 struct Breakdown {
-    std::string value;                  //!< the value's name
+    std::string value;                   //!< the value's name
     std::vector< std::string > outcomes; //!< the counts' order: the drill's, then any other in order of appearance
     std::vector< BreakdownBin > bins;
-    long episodes = 0;                  //!< the records binned
-    long without = 0;                   //!< the records without the value, or with one that is not finite
+    long episodes = 0; //!< the records binned
+    long without = 0;  //!< the records without the value, or with one that is not finite
 
     //! the share (0 to 1) of outcome k in bin b; 0 for an empty bin
     double share( std::size_t b, std::size_t k ) const;

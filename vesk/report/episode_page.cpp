@@ -32,9 +32,7 @@ using internal::appendLong;
 
 //! the page's data: one JSON object
 void
-page_data( std::string & out,
-           const EpisodePageContent & c,
-           std::size_t * replays )
+page_data( std::string & out, const EpisodePageContent & c, std::size_t * replays )
 {
     const std::vector< EpisodeRecord > & records = *c.records;
     const std::size_t n = std::min( records.size(), EpisodePageContent::MAX_RECORDS );
@@ -73,9 +71,10 @@ page_data( std::string & out,
     // each record: run, index, start_cycle, end_cycle, cycles, outcome (its
     // index), side, unum, ball start, end and out (x, y each), unobserved,
     // the values in the order of "values" (null: none)
-    out += "],\"columns\":[\"run\",\"index\",\"start_cycle\",\"end_cycle\",\"cycles\",\"outcome\",\"side\",\"unum\","
-           "\"ball_start_x\",\"ball_start_y\",\"ball_end_x\",\"ball_end_y\",\"ball_out_x\",\"ball_out_y\",\"unobserved\"],"
-           "\"records\":[";
+    out +=
+        "],\"columns\":[\"run\",\"index\",\"start_cycle\",\"end_cycle\",\"cycles\",\"outcome\",\"side\",\"unum\","
+        "\"ball_start_x\",\"ball_start_y\",\"ball_end_x\",\"ball_end_y\",\"ball_out_x\",\"ball_out_y\",\"unobserved\"],"
+        "\"records\":[";
     for ( std::size_t i = 0; i < n; ++i )
     {
         const EpisodeRecord & r = records[i];
@@ -97,7 +96,8 @@ page_data( std::string & out,
         if ( r.side != NEUTRAL ) out += sideLetter( r.side );
         out += "\",";
         appendLong( out, r.unum );
-        for ( const double v : { r.ball_start.x, r.ball_start.y, r.ball_end.x, r.ball_end.y, r.ball_out.x, r.ball_out.y } )
+        for ( const double v :
+              { r.ball_start.x, r.ball_start.y, r.ball_end.x, r.ball_end.y, r.ball_out.x, r.ball_out.y } )
         {
             out += ',';
             appendJsonNumber( out, v );
@@ -109,8 +109,10 @@ page_data( std::string & out,
         {
             if ( v ) out += ',';
             const EpisodeValue * value = r.find( names[v] );
-            if ( value ) appendJsonNumber( out, value->value );
-            else out += "null";
+            if ( value )
+                appendJsonNumber( out, value->value );
+            else
+                out += "null";
         }
         out += "]]";
     }
@@ -137,8 +139,7 @@ page_data( std::string & out,
 } // namespace
 
 void
-writeEpisodePage( std::ostream & os,
-                  const EpisodePageContent & c )
+writeEpisodePage( std::ostream & os, const EpisodePageContent & c )
 {
     static const std::vector< EpisodeRecord > s_no_records;
     static const EpisodeSummary s_no_summary;
@@ -188,8 +189,8 @@ writeEpisodePage( std::ostream & os,
         os << "</td><td class=\"n\">" << outcomes[i].count << "</td><td class=\"n\">" << share << "</td></tr>\n";
     }
     char lengths[160];
-    std::snprintf( lengths, sizeof( lengths ), "cycles: mean %.2f, sd %.2f, min %ld, max %ld",
-                   summary.meanCycles(), summary.sdCycles(), summary.minCycles(), summary.maxCycles() );
+    std::snprintf( lengths, sizeof( lengths ), "cycles: mean %.2f, sd %.2f, min %ld, max %ld", summary.meanCycles(),
+                   summary.sdCycles(), summary.minCycles(), summary.maxCycles() );
     os << "</tbody></table>\n<p class=\"lengths\">" << ( summary.episodes() > 0 ? lengths : "no episodes" );
     if ( summary.unobservedEpisodes() > 0 )
     {
@@ -222,7 +223,8 @@ writeEpisodePage( std::ostream & os,
 
     os << "<section id=\"replay\"><h2>Replay</h2>\n<p id=\"replay-title\"></p>\n"
           "<svg id=\"replay-field\" xmlns=\"http://www.w3.org/2000/svg\"></svg>\n"
-          "<p class=\"controls\"><button id=\"replay-back\" type=\"button\" title=\"one cycle back\">&#9664; step</button> "
+          "<p class=\"controls\"><button id=\"replay-back\" type=\"button\" title=\"one cycle back\">&#9664; "
+          "step</button> "
           "<button id=\"replay-play\" type=\"button\">&#9654; play</button> "
           "<button id=\"replay-fwd\" type=\"button\" title=\"one cycle on\">step &#9654;</button> "
           "<label>speed <select id=\"replay-speed\"></select></label> "
@@ -230,15 +232,15 @@ writeEpisodePage( std::ostream & os,
           "<span id=\"replay-cycle\"></span></p></section>\n";
 
     os << "<script type=\"application/json\" id=\"vesk-data\">" << data << "</script>\n"
-       << "<script>\n\n" << EPISODE_PAGE_SCRIPT << "</script>\n</body>\n</html>\n";
+       << "<script>\n\n"
+       << EPISODE_PAGE_SCRIPT << "</script>\n</body>\n</html>\n";
 }
 
 bool
-writeEpisodePageFile( const std::string & path,
-                      const EpisodePageContent & content,
-                      std::string * error )
+writeEpisodePageFile( const std::string & path, const EpisodePageContent & content, std::string * error )
 {
-    return internal::writeWholeFile( path, [&]( std::ostream & os ) { writeEpisodePage( os, content ); }, error );
+    return internal::writeWholeFile(
+        path, [&]( std::ostream & os ) { writeEpisodePage( os, content ); }, error );
 }
 
 bool

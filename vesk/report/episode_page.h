@@ -36,11 +36,11 @@ struct EpisodePageContent {
     static constexpr std::size_t MAX_REPLAYS = 2000;
 
     std::string title;
-    const EpisodeSummary * summary = nullptr;            //!< the outcomes in the drill's order, counts, lengths
+    const EpisodeSummary * summary = nullptr; //!< the outcomes in the drill's order, counts, lengths
     const std::vector< EpisodeRecord > * records = nullptr;
     const std::vector< TrajectoryData > * trajectories = nullptr; //!< matched to the records by run and index
-    const EpisodePicture * picture = nullptr;            //!< none: no picture
-    int runs = 0;                                        //!< the runs of a merge; 0: one run
+    const EpisodePicture * picture = nullptr;                     //!< none: no picture
+    int runs = 0;                                                 //!< the runs of a merge; 0: one run
 };
 
 /*!
@@ -63,9 +63,7 @@ void writeEpisodePage( std::ostream & os, const EpisodePageContent & content );
   \param content what the page shows
   \param error receives "cannot write [path]: reason" on failure
 */
-bool writeEpisodePageFile( const std::string & path,
-                           const EpisodePageContent & content,
-                           std::string * error );
+bool writeEpisodePageFile( const std::string & path, const EpisodePageContent & content, std::string * error );
 
 /*!
   \brief the page of records read from files: the summary (outcomes in

@@ -22,17 +22,14 @@ namespace vesk {
 namespace {
 
 double
-seconds_between( const EpisodeProgress::Clock::time_point a,
-                  const EpisodeProgress::Clock::time_point b )
+seconds_between( const EpisodeProgress::Clock::time_point a, const EpisodeProgress::Clock::time_point b )
 {
     return std::chrono::duration< double >( b - a ).count();
 }
 
 //! "42 s", "3 min 20 s", "2 h 05 min"
 int
-format_duration( char * buf,
-                 const std::size_t size,
-                 const double seconds )
+format_duration( char * buf, const std::size_t size, const double seconds )
 {
     const long s = static_cast< long >( seconds + 0.5 );
     if ( s < 60 ) return std::snprintf( buf, size, "%ld s", s );
@@ -54,10 +51,7 @@ terminal_width( const int fd )
 
 } // namespace
 
-EpisodeProgress::EpisodeProgress( std::ostream * os,
-                                  const Mode mode,
-                                  const double period,
-                                  const std::size_t width )
+EpisodeProgress::EpisodeProgress( std::ostream * os, const Mode mode, const double period, const std::size_t width )
     : M_os( os ),
       M_mode( os ? mode : OFF ),
       M_period( period > 0.0 ? period : ( mode == LINE ? 0.25 : 10.0 ) ),
@@ -68,9 +62,7 @@ EpisodeProgress::EpisodeProgress( std::ostream * os,
 }
 
 bool
-EpisodeProgress::parseMode( const std::string_view text,
-                            const int fd,
-                            Mode * mode )
+EpisodeProgress::parseMode( const std::string_view text, const int fd, Mode * mode )
 {
     if ( text == "auto" )
     {
@@ -96,8 +88,7 @@ EpisodeProgress::parseMode( const std::string_view text,
 }
 
 void
-EpisodeProgress::start( const long total,
-                        const Clock::time_point now )
+EpisodeProgress::start( const long total, const Clock::time_point now )
 {
     M_total = total;
     M_start = now;
@@ -106,8 +97,7 @@ EpisodeProgress::start( const long total,
 }
 
 const char *
-EpisodeProgress::format( const EpisodeSummary & summary,
-                         const Clock::time_point now )
+EpisodeProgress::format( const EpisodeSummary & summary, const Clock::time_point now )
 {
     char * p = M_buf;
     char * const end = M_buf + sizeof( M_buf );
@@ -129,9 +119,8 @@ EpisodeProgress::format( const EpisodeSummary & summary,
     const char * sep = " |";
     for ( const EpisodeSummary::Outcome & o : summary.outcomes() )
     {
-        const double share = ( done > 0
-                               ? 100.0 * static_cast< double >( o.count ) / static_cast< double >( done )
-                               : 0.0 );
+        const double share =
+            ( done > 0 ? 100.0 * static_cast< double >( o.count ) / static_cast< double >( done ) : 0.0 );
         advance( std::snprintf( p, room(), "%s %s %.0f%%", sep, o.label.c_str(), share ) );
         sep = "";
     }
@@ -143,16 +132,14 @@ EpisodeProgress::format( const EpisodeSummary & summary,
     if ( M_total > 0 && rate > 0.0 && done < M_total )
     {
         char left[32];
-        format_duration( left, sizeof( left ),
-                         static_cast< double >( M_total - done ) / rate );
+        format_duration( left, sizeof( left ), static_cast< double >( M_total - done ) / rate );
         advance( std::snprintf( p, room(), " | %s left", left ) );
     }
     return M_buf;
 }
 
 void
-EpisodeProgress::write( const EpisodeSummary & summary,
-                        const Clock::time_point now )
+EpisodeProgress::write( const EpisodeSummary & summary, const Clock::time_point now )
 {
     const char * text = format( summary, now );
     std::ostream & os = *M_os;
@@ -175,23 +162,20 @@ EpisodeProgress::write( const EpisodeSummary & summary,
 }
 
 void
-EpisodeProgress::update( const EpisodeSummary & summary,
-                         const Clock::time_point now )
+EpisodeProgress::update( const EpisodeSummary & summary, const Clock::time_point now )
 {
     if ( M_mode == OFF )
     {
         return;
     }
-    if ( seconds_between( M_last, now ) >= M_period
-         || ( M_mode == LINE && ! M_shown ) )
+    if ( seconds_between( M_last, now ) >= M_period || ( M_mode == LINE && ! M_shown ) )
     {
         write( summary, now );
     }
 }
 
 void
-EpisodeProgress::finish( const EpisodeSummary & summary,
-                         const Clock::time_point now )
+EpisodeProgress::finish( const EpisodeSummary & summary, const Clock::time_point now )
 {
     if ( M_mode == OFF )
     {

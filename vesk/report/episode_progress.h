@@ -42,12 +42,12 @@ public:
 private:
     std::ostream * M_os;
     Mode M_mode;
-    double M_period;          //!< seconds between two outputs
-    std::size_t M_width;      //!< longest line in LINE mode
-    long M_total = 0;         //!< episodes asked for; 0: until stopped
+    double M_period;     //!< seconds between two outputs
+    std::size_t M_width; //!< longest line in LINE mode
+    long M_total = 0;    //!< episodes asked for; 0: until stopped
     Clock::time_point M_start;
     Clock::time_point M_last;
-    bool M_shown = false;     //!< something was written since start()
+    bool M_shown = false; //!< something was written since start()
     char M_buf[512];
 
 public:
@@ -57,10 +57,7 @@ public:
       \param period seconds between two outputs; 0: LINE 0.25 s, PLAIN 10 s
       \param width longest LINE text; 0: the terminal's width, else 100
     */
-    EpisodeProgress( std::ostream * os = nullptr,
-                     Mode mode = OFF,
-                     double period = 0.0,
-                     std::size_t width = 0 );
+    EpisodeProgress( std::ostream * os = nullptr, Mode mode = OFF, double period = 0.0, std::size_t width = 0 );
 
     /*!
       \brief reads "auto", "line", "plain" or "off"; auto is LINE when the

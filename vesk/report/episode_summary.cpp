@@ -21,9 +21,7 @@ namespace {
 __attribute__( ( format( printf, 2, 3 ) ) )
 #endif
 void
-append_format( std::string & out,
-               const char * format,
-               ... )
+append_format( std::string & out, const char * format, ... )
 {
     char buf[128];
     std::va_list args;
@@ -73,9 +71,7 @@ EpisodeSummary::indexOf( const std::string_view label )
 }
 
 void
-EpisodeSummary::add( const std::string_view outcome,
-                     const long cycles,
-                     const long unobserved )
+EpisodeSummary::add( const std::string_view outcome, const long cycles, const long unobserved )
 {
     ++M_outcomes[indexOf( outcome )].count;
     if ( unobserved > 0 ) ++M_unobserved_episodes;
@@ -102,17 +98,13 @@ EpisodeSummary::count( const std::string_view label ) const
 double
 EpisodeSummary::share( const std::string_view label ) const
 {
-    return ( M_episodes > 0
-             ? static_cast< double >( count( label ) ) / static_cast< double >( M_episodes )
-             : 0.0 );
+    return ( M_episodes > 0 ? static_cast< double >( count( label ) ) / static_cast< double >( M_episodes ) : 0.0 );
 }
 
 double
 EpisodeSummary::sdCycles() const
 {
-    return ( M_episodes > 1
-             ? std::sqrt( M_m2 / static_cast< double >( M_episodes - 1 ) )
-             : 0.0 );
+    return ( M_episodes > 1 ? std::sqrt( M_m2 / static_cast< double >( M_episodes - 1 ) ) : 0.0 );
 }
 
 double
@@ -122,8 +114,7 @@ EpisodeSummary::rate() const
 }
 
 std::ostream &
-EpisodeSummary::print( std::ostream & os,
-                       const bool with_time ) const
+EpisodeSummary::print( std::ostream & os, const bool with_time ) const
 {
     // one growing line: a label may be of any length
     std::string line;
@@ -131,8 +122,7 @@ EpisodeSummary::print( std::ostream & os,
 
     if ( with_time )
     {
-        append_format( line, "episodes: %ld in %.1f s (%.2f episodes/s)\n",
-                       M_episodes, M_seconds, rate() );
+        append_format( line, "episodes: %ld in %.1f s (%.2f episodes/s)\n", M_episodes, M_seconds, rate() );
     }
     else
     {
@@ -144,13 +134,11 @@ EpisodeSummary::print( std::ostream & os,
     {
         if ( o.label.size() > width ) width = o.label.size();
     }
-    append_format( line, "  %-*s %8s %7s\n", static_cast< int >( width ),
-                   "outcome", "count", "share" );
+    append_format( line, "  %-*s %8s %7s\n", static_cast< int >( width ), "outcome", "count", "share" );
     for ( const Outcome & o : M_outcomes )
     {
-        const double share = ( M_episodes > 0
-                               ? 100.0 * static_cast< double >( o.count ) / static_cast< double >( M_episodes )
-                               : 0.0 );
+        const double share =
+            ( M_episodes > 0 ? 100.0 * static_cast< double >( o.count ) / static_cast< double >( M_episodes ) : 0.0 );
         // the label as it is (it may hold a NUL), then its padding
         line += "  ";
         line += o.label;
@@ -160,8 +148,7 @@ EpisodeSummary::print( std::ostream & os,
 
     if ( M_episodes > 0 )
     {
-        append_format( line, "cycles: mean %.2f, sd %.2f, min %ld, max %ld\n",
-                       M_mean, sdCycles(), M_min, M_max );
+        append_format( line, "cycles: mean %.2f, sd %.2f, min %ld, max %ld\n", M_mean, sdCycles(), M_min, M_max );
     }
     else
     {
@@ -169,8 +156,7 @@ EpisodeSummary::print( std::ostream & os,
     }
     if ( M_unobserved_episodes > 0 )
     {
-        append_format( line, "unobserved: %ld episodes had cycles no see_global showed\n",
-                       M_unobserved_episodes );
+        append_format( line, "unobserved: %ld episodes had cycles no see_global showed\n", M_unobserved_episodes );
     }
     os << line;
     return os;

@@ -34,12 +34,12 @@ public:
 private:
     std::vector< Outcome > M_outcomes; //!< declared labels first, then new ones as they come
     long M_episodes = 0;
-    double M_mean = 0.0;      //!< running mean of the lengths
-    double M_m2 = 0.0;        //!< running sum of squared deviations (Welford)
+    double M_mean = 0.0; //!< running mean of the lengths
+    double M_m2 = 0.0;   //!< running sum of squared deviations (Welford)
     long M_min = 0;
     long M_max = 0;
     long M_unobserved_episodes = 0; //!< episodes with cycles no see_global showed
-    double M_seconds = 0.0;   //!< wall-clock time of the run
+    double M_seconds = 0.0;         //!< wall-clock time of the run
 
 public:
     //! announces an outcome, so that it is listed even when it never happens

@@ -28,16 +28,16 @@ namespace {
 
 constexpr double HALF_LENGTH = ServerParam::DEFAULT_PITCH_LENGTH * 0.5;
 constexpr double HALF_WIDTH = ServerParam::DEFAULT_PITCH_WIDTH * 0.5;
-constexpr double WORLD_MARGIN = 5.0;   //!< metres beyond the lines that can be drawn
-constexpr double ZOOM_MARGIN = 3.0;    //!< metres around what is drawn
-constexpr double MIN_SPAN_X = 24.0;    //!< the smallest part of the field shown
+constexpr double WORLD_MARGIN = 5.0; //!< metres beyond the lines that can be drawn
+constexpr double ZOOM_MARGIN = 3.0;  //!< metres around what is drawn
+constexpr double MIN_SPAN_X = 24.0;  //!< the smallest part of the field shown
 constexpr double MIN_SPAN_Y = 16.0;
-constexpr double MAX_FIELD_W = 880.0;  //!< pixels of the drawing at most
+constexpr double MAX_FIELD_W = 880.0; //!< pixels of the drawing at most
 constexpr double MAX_FIELD_H = 560.0;
-constexpr double MAX_SCALE = 24.0;     //!< pixels per metre at most
-constexpr double MIN_WIDTH = 640.0;    //!< the picture's width at least (for the bar and legend)
-constexpr double HEAD = 34.0;          //!< pixels above the field for the title
-constexpr double FOOT = 118.0;         //!< pixels below it for the bar and legend
+constexpr double MAX_SCALE = 24.0;  //!< pixels per metre at most
+constexpr double MIN_WIDTH = 640.0; //!< the picture's width at least (for the bar and legend)
+constexpr double HEAD = 34.0;       //!< pixels above the field for the title
+constexpr double FOOT = 118.0;      //!< pixels below it for the bar and legend
 
 bool
 finite( const Vector2D & p )
@@ -52,8 +52,8 @@ struct View {
     double x1 = HALF_LENGTH + WORLD_MARGIN;
     double y1 = HALF_WIDTH + WORLD_MARGIN;
     double scale = 1.0;
-    double ox = 0.0;     //!< pixels left of the drawing
-    double width = 0.0;  //!< the picture's
+    double ox = 0.0;    //!< pixels left of the drawing
+    double width = 0.0; //!< the picture's
     double field_w = 0.0;
     double field_h = 0.0;
 
@@ -62,20 +62,17 @@ struct View {
 
     //! the point in pixels, clamped to the drawing; false when it is not a number
     bool map( const Vector2D & p, double * x, double * y ) const
-      {
-          if ( ! finite( p ) ) return false;
-          *x = px( std::max( x0, std::min( x1, p.x ) ) );
-          *y = py( std::max( y0, std::min( y1, p.y ) ) );
-          return true;
-      }
+    {
+        if ( ! finite( p ) ) return false;
+        *x = px( std::max( x0, std::min( x1, p.x ) ) );
+        *y = py( std::max( y0, std::min( y1, p.y ) ) );
+        return true;
+    }
 };
 
 //! [lo, hi] widened to span at least min, within [-limit, limit]
 void
-widen( double * lo,
-       double * hi,
-       const double min,
-       const double limit )
+widen( double * lo, double * hi, const double min, const double limit )
 {
     *lo = std::max( *lo, -limit );
     *hi = std::min( *hi, limit );
@@ -84,8 +81,16 @@ widen( double * lo,
     {
         *lo -= missing * 0.5;
         *hi += missing * 0.5;
-        if ( *lo < -limit ) { *hi += -limit - *lo; *lo = -limit; }
-        if ( *hi > limit ) { *lo -= *hi - limit; *hi = limit; }
+        if ( *lo < -limit )
+        {
+            *hi += -limit - *lo;
+            *lo = -limit;
+        }
+        if ( *hi > limit )
+        {
+            *lo -= *hi - limit;
+            *hi = limit;
+        }
         *lo = std::max( *lo, -limit );
     }
 }
@@ -139,22 +144,18 @@ make_view( const EpisodePicture & picture )
 }
 
 void
-rect( std::ostream & os,
-      const View & v,
-      const double x0, const double y0,
-      const double x1, const double y1 )
+rect( std::ostream & os, const View & v, const double x0, const double y0, const double x1, const double y1 )
 {
     char buf[160];
     std::snprintf( buf, sizeof( buf ), "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\"/>\n",
-                   v.px( std::min( x0, x1 ) ), v.py( std::min( y0, y1 ) ),
-                   std::fabs( x1 - x0 ) * v.scale, std::fabs( y1 - y0 ) * v.scale );
+                   v.px( std::min( x0, x1 ) ), v.py( std::min( y0, y1 ) ), std::fabs( x1 - x0 ) * v.scale,
+                   std::fabs( y1 - y0 ) * v.scale );
     os << buf;
 }
 
 //! the grass of the part shown and every line of the pitch, cut to that part
 void
-field( std::ostream & os,
-       const View & v )
+field( std::ostream & os, const View & v )
 {
     const ServerParam & SP = ServerParam::instance();
     const double goal_half = SP.goalWidth() * 0.5;
@@ -173,11 +174,11 @@ field( std::ostream & os,
     os << buf;
     os << "<g clip-path=\"url(#vesk-view)\">\n<g fill=\"none\" stroke=\"#ffffff\" stroke-width=\"1.5\">\n";
     rect( os, v, -HALF_LENGTH, -HALF_WIDTH, HALF_LENGTH, HALF_WIDTH );
-    std::snprintf( buf, sizeof( buf ), "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n",
-                   v.px( 0.0 ), v.py( -HALF_WIDTH ), v.px( 0.0 ), v.py( HALF_WIDTH ) );
+    std::snprintf( buf, sizeof( buf ), "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", v.px( 0.0 ),
+                   v.py( -HALF_WIDTH ), v.px( 0.0 ), v.py( HALF_WIDTH ) );
     os << buf;
-    std::snprintf( buf, sizeof( buf ), "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"/>\n",
-                   v.px( 0.0 ), v.py( 0.0 ), ServerParam::DEFAULT_CENTER_CIRCLE_R * v.scale );
+    std::snprintf( buf, sizeof( buf ), "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\"/>\n", v.px( 0.0 ), v.py( 0.0 ),
+                   ServerParam::DEFAULT_CENTER_CIRCLE_R * v.scale );
     os << buf;
     for ( const double s : { -1.0, 1.0 } )
     {
@@ -193,17 +194,17 @@ field( std::ostream & os,
 
 //! a bar of 5 or 10 m in the drawing's lower left corner
 void
-scale_bar( std::ostream & os,
-           const View & v )
+scale_bar( std::ostream & os, const View & v )
 {
     const double metres = ( v.x1 - v.x0 > 45.0 ? 10.0 : 5.0 );
     const double x = v.ox + 10.0;
     const double y = HEAD + v.field_h - 10.0;
     char buf[320];
-    std::snprintf( buf, sizeof( buf ),
-                   "<g stroke=\"#ffffff\" stroke-width=\"2\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/></g>\n"
-                   "<text x=\"%.1f\" y=\"%.1f\" fill=\"#ffffff\" font-size=\"12\">%.0f m</text>\n",
-                   x, y, x + metres * v.scale, y, x + metres * v.scale + 5.0, y + 4.0, metres );
+    std::snprintf(
+        buf, sizeof( buf ),
+        "<g stroke=\"#ffffff\" stroke-width=\"2\"><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/></g>\n"
+        "<text x=\"%.1f\" y=\"%.1f\" fill=\"#ffffff\" font-size=\"12\">%.0f m</text>\n",
+        x, y, x + metres * v.scale, y, x + metres * v.scale + 5.0, y + 4.0, metres );
     os << buf;
 }
 
@@ -215,8 +216,7 @@ scale_bar( std::ostream & os,
 
 EpisodePicture::EpisodePicture( const std::size_t max_episodes )
     : M_max_episodes( max_episodes )
-{
-}
+{ }
 
 void
 EpisodePicture::reserve( const std::size_t episodes )
@@ -261,9 +261,7 @@ addEpisodes( const std::vector< EpisodeRecord > & records,
 }
 
 void
-EpisodePicture::add( const EpisodeRecord & record,
-                     const std::size_t outcome,
-                     const TrajectoryData * t )
+EpisodePicture::add( const EpisodeRecord & record, const std::size_t outcome, const TrajectoryData * t )
 {
     ++M_offered;
     if ( M_episodes.size() >= M_max_episodes ) return;
@@ -369,12 +367,10 @@ EpisodePicture::appendThinned()
 //
 
 const char *
-outcomeColour( const std::size_t index,
-               const std::string & label )
+outcomeColour( const std::size_t index, const std::string & label )
 {
     static const char * const PALETTE[] = {
-        "#ffe119", "#e6194b", "#42d4f4", "#f58231", "#911eb4",
-        "#f032e6", "#ffffff", "#9a6324", "#000075", "#aaffc3",
+        "#ffe119", "#e6194b", "#42d4f4", "#f58231", "#911eb4", "#f032e6", "#ffffff", "#9a6324", "#000075", "#aaffc3",
     };
     if ( label == "time_out" )
     {
@@ -462,13 +458,15 @@ writeEpisodeSvg( std::ostream & os,
             const char * c = ( p.side == LEFT ? "#2f6df0" : "#111111" );
             if ( p.goalie )
             {
-                std::snprintf( buf, sizeof( buf ), "<rect x=\"%.1f\" y=\"%.1f\" width=\"6\" height=\"6\" fill=\"%s\" stroke=\"%s\"/>\n",
+                std::snprintf( buf, sizeof( buf ),
+                               "<rect x=\"%.1f\" y=\"%.1f\" width=\"6\" height=\"6\" fill=\"%s\" stroke=\"%s\"/>\n",
                                x - 3.0, y - 3.0, c, c );
             }
             else
             {
-                std::snprintf( buf, sizeof( buf ), "<path d=\"M%.1f %.1fl3.5 3.5l-3.5 3.5l-3.5 -3.5z\" fill=\"%s\" stroke=\"%s\"/>\n",
-                               x, y - 3.5, c, c );
+                std::snprintf( buf, sizeof( buf ),
+                               "<path d=\"M%.1f %.1fl3.5 3.5l-3.5 3.5l-3.5 -3.5z\" fill=\"%s\" stroke=\"%s\"/>\n", x,
+                               y - 3.5, c, c );
             }
             os << buf;
         }
@@ -503,14 +501,16 @@ writeEpisodeSvg( std::ostream & os,
         const char * c = colour( e.outcome );
         if ( v.map( e.start, &x, &y ) )
         {
-            std::snprintf( buf, sizeof( buf ), "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"none\" stroke=\"%s\"/>\n",
-                           x, y, c );
+            std::snprintf( buf, sizeof( buf ),
+                           "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"none\" stroke=\"%s\"/>\n", x, y, c );
             os << buf;
         }
         if ( v.map( end_of( e ), &x, &y ) )
         {
-            std::snprintf( buf, sizeof( buf ), "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\" stroke=\"#000000\" stroke-width=\"0.4\"/>\n",
-                           x, y, c );
+            std::snprintf(
+                buf, sizeof( buf ),
+                "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\" stroke=\"#000000\" stroke-width=\"0.4\"/>\n", x, y,
+                c );
             os << buf;
         }
     }
@@ -532,19 +532,20 @@ writeEpisodeSvg( std::ostream & os,
         os << buf;
         x += w;
     }
-    std::snprintf( buf, sizeof( buf ), "<rect x=\"0.5\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#000000\"/>\n",
+    std::snprintf( buf, sizeof( buf ),
+                   "<rect x=\"0.5\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" stroke=\"#000000\"/>\n",
                    bar_y, width - 1.0, bar_h );
     os << buf;
 
     const double legend_y = bar_y + bar_h + 26.0;
     for ( std::size_t i = 0; i < outcomes.size(); ++i )
     {
-        const double share = ( total > 0 ? 100.0 * static_cast< double >( outcomes[i].count )
-                               / static_cast< double >( total ) : 0.0 );
+        const double share =
+            ( total > 0 ? 100.0 * static_cast< double >( outcomes[i].count ) / static_cast< double >( total ) : 0.0 );
         const double lx = legend[i].first;
         const double ly = legend_y + legend[i].second;
-        std::snprintf( buf, sizeof( buf ), "<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"12\" fill=\"%s\"/>\n",
-                       lx, ly - 11.0, colour( i ) );
+        std::snprintf( buf, sizeof( buf ), "<rect x=\"%.1f\" y=\"%.1f\" width=\"12\" height=\"12\" fill=\"%s\"/>\n", lx,
+                       ly - 11.0, colour( i ) );
         os << buf;
         std::snprintf( buf, sizeof( buf ), "<text x=\"%.1f\" y=\"%.1f\">", lx + 16.0, ly );
         os << buf;
@@ -577,8 +578,7 @@ namespace {
 
 //! the picture of the points, at most max_points of them
 EpisodePicture
-picture_of( const std::vector< EpisodePoint > & points,
-            const std::size_t max_points )
+picture_of( const std::vector< EpisodePoint > & points, const std::size_t max_points )
 {
     EpisodePicture picture( max_points );
     picture.reserve( points.size() );
@@ -605,8 +605,8 @@ writeEpisodeSvgFile( const std::string & path,
                      const std::string & title,
                      std::string * error )
 {
-    return internal::writeWholeFile( path, [&]( std::ostream & os ) { writeEpisodeSvg( os, picture, summary, title ); },
-                                         error );
+    return internal::writeWholeFile(
+        path, [&]( std::ostream & os ) { writeEpisodeSvg( os, picture, summary, title ); }, error );
 }
 
 bool

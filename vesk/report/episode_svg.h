@@ -38,8 +38,7 @@ struct EpisodePoint {
     Vector2D end;
     std::size_t outcome = 0;
     //! where the ball left the field: the picture's end of the episode when known
-    Vector2D out = Vector2D( std::numeric_limits< double >::quiet_NaN(),
-                             std::numeric_limits< double >::quiet_NaN() );
+    Vector2D out = Vector2D( std::numeric_limits< double >::quiet_NaN(), std::numeric_limits< double >::quiet_NaN() );
     std::size_t path_begin = 0;    //!< the ball's path: EpisodePicture::pathPoints() from here
     std::size_t path_size = 0;     //!< 0: start to end (or out) in a straight line
     std::size_t players_begin = 0; //!< its players where they started: EpisodePicture::players() from here

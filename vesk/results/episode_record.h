@@ -39,20 +39,20 @@ struct EpisodeValue {
   it back; NaN when it did not leave, or where is not known.
 */
 struct EpisodeRecord {
-    int run = 0;             //!< the run a merged record came from (from 1); 0 in a single run
-    long index = 0;          //!< the episode's number in its run, from 1
+    int run = 0;    //!< the run a merged record came from (from 1); 0 in a single run
+    long index = 0; //!< the episode's number in its run, from 1
     long start_cycle = 0;
     long end_cycle = 0;
     long cycles = 0;
-    std::string outcome;     //!< the outcome's label
-    SideID side = NEUTRAL;   //!< the side of the player involved; NEUTRAL: none
-    int unum = 0;            //!< the player's uniform number; 0: none or unknown
-    Vector2D ball_start;     //!< the ball where the episode began
-    Vector2D ball_end;       //!< the ball where it ended
+    std::string outcome;   //!< the outcome's label
+    SideID side = NEUTRAL; //!< the side of the player involved; NEUTRAL: none
+    int unum = 0;          //!< the player's uniform number; 0: none or unknown
+    Vector2D ball_start;   //!< the ball where the episode began
+    Vector2D ball_end;     //!< the ball where it ended
     //! where the ball first left the field; NaN: it did not (or where is not known)
-    Vector2D ball_out = Vector2D( std::numeric_limits< double >::quiet_NaN(),
-                                  std::numeric_limits< double >::quiet_NaN() );
-    long unobserved = 0;     //!< cycles that no see_global showed; 0: every cycle was seen
+    Vector2D ball_out =
+        Vector2D( std::numeric_limits< double >::quiet_NaN(), std::numeric_limits< double >::quiet_NaN() );
+    long unobserved = 0;                //!< cycles that no see_global showed; 0: every cycle was seen
     std::vector< EpisodeValue > values; //!< the drawn setup values, in drawing order
 
     //! the value of that name, or nullptr

@@ -14,8 +14,8 @@
 namespace vesk {
 
 const char * const RECORD_COLUMNS[RECORD_COLUMN_COUNT] = {
-    "run", "index", "start_cycle", "end_cycle", "cycles", "outcome", "side", "unum",
-    "ball_start_x", "ball_start_y", "ball_end_x", "ball_end_y", "unobserved", "ball_out_x", "ball_out_y",
+    "run",          "index",        "start_cycle", "end_cycle",  "cycles",     "outcome",    "side",       "unum",
+    "ball_start_x", "ball_start_y", "ball_end_x",  "ball_end_y", "unobserved", "ball_out_x", "ball_out_y",
 };
 
 int
@@ -29,8 +29,7 @@ recordColumnIndex( const std::string_view name )
 }
 
 bool
-parseResultsFormat( const std::string_view name,
-                    ResultsFormat * format )
+parseResultsFormat( const std::string_view name, ResultsFormat * format )
 {
     if ( name == "csv" )
     {
@@ -54,14 +53,14 @@ isRecordColumn( const std::string_view name )
 ResultsFormat
 resultsFormatForPath( const std::string_view path )
 {
-    return ( internal::endsWith( path, ".jsonl" ) || internal::endsWith( path, ".json" ) || internal::endsWith( path, ".ndjson" )
-             ? ResultsFormat::JSON_LINES
-             : ResultsFormat::CSV );
+    return ( internal::endsWith( path, ".jsonl" ) || internal::endsWith( path, ".json" )
+                     || internal::endsWith( path, ".ndjson" )
+                 ? ResultsFormat::JSON_LINES
+                 : ResultsFormat::CSV );
 }
 
 void
-ResultsInfo::merge( const ResultsInfo & other,
-                    const int run )
+ResultsInfo::merge( const ResultsInfo & other, const int run )
 {
     if ( runs.empty() )
     {

@@ -54,8 +54,8 @@ bool isRecordColumn( std::string_view name );
   \brief what a merged results file says of one of its runs
 */
 struct RunInfo {
-    int run = 0;              //!< the run's number, as in the records' run column
-    std::string game_log;     //!< the server's game log of the run; empty: not named
+    int run = 0;          //!< the run's number, as in the records' run column
+    std::string game_log; //!< the server's game log of the run; empty: not named
 };
 
 /*!
@@ -69,7 +69,7 @@ struct RunInfo {
 struct ResultsInfo {
     std::string drill;
     std::vector< std::string > outcomes;
-    std::string game_log;     //!< the server's game log of the run; empty: not named
+    std::string game_log;        //!< the server's game log of the run; empty: not named
     std::vector< RunInfo > runs; //!< a merged file: each run, by its number
 
     //! nothing to say: no drill, no outcomes, no game log

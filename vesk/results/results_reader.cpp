@@ -65,10 +65,17 @@ assign_field( EpisodeRecord & r,
     }
     if ( name == "side" )
     {
-        if ( text.empty() ) r.side = NEUTRAL;
-        else if ( text == "l" ) r.side = LEFT;
-        else if ( text == "r" ) r.side = RIGHT;
-        else { *error = "bad side"; return false; }
+        if ( text.empty() )
+            r.side = NEUTRAL;
+        else if ( text == "l" )
+            r.side = LEFT;
+        else if ( text == "r" )
+            r.side = RIGHT;
+        else
+        {
+            *error = "bad side";
+            return false;
+        }
         return true;
     }
     const bool is_long = ( name == "run" || name == "index" || name == "start_cycle" || name == "end_cycle"
@@ -92,13 +99,20 @@ assign_field( EpisodeRecord & r,
             *error = "bad number for " + std::string( name );
             return false;
         }
-        if ( name == "run" ) r.run = static_cast< int >( n );
-        else if ( name == "index" ) r.index = n;
-        else if ( name == "start_cycle" ) r.start_cycle = n;
-        else if ( name == "end_cycle" ) r.end_cycle = n;
-        else if ( name == "cycles" ) r.cycles = n;
-        else if ( name == "unobserved" ) r.unobserved = n;
-        else r.unum = static_cast< int >( n );
+        if ( name == "run" )
+            r.run = static_cast< int >( n );
+        else if ( name == "index" )
+            r.index = n;
+        else if ( name == "start_cycle" )
+            r.start_cycle = n;
+        else if ( name == "end_cycle" )
+            r.end_cycle = n;
+        else if ( name == "cycles" )
+            r.cycles = n;
+        else if ( name == "unobserved" )
+            r.unobserved = n;
+        else
+            r.unum = static_cast< int >( n );
         return true;
     }
     else if ( kind == FieldText::STRING || ! parseDouble( text, &d ) )
@@ -107,12 +121,18 @@ assign_field( EpisodeRecord & r,
         return false;
     }
 
-    if ( name == "ball_start_x" ) r.ball_start.x = d;
-    else if ( name == "ball_start_y" ) r.ball_start.y = d;
-    else if ( name == "ball_end_x" ) r.ball_end.x = d;
-    else if ( name == "ball_end_y" ) r.ball_end.y = d;
-    else if ( name == "ball_out_x" ) r.ball_out.x = d;
-    else if ( name == "ball_out_y" ) r.ball_out.y = d;
+    if ( name == "ball_start_x" )
+        r.ball_start.x = d;
+    else if ( name == "ball_start_y" )
+        r.ball_start.y = d;
+    else if ( name == "ball_end_x" )
+        r.ball_end.x = d;
+    else if ( name == "ball_end_y" )
+        r.ball_end.y = d;
+    else if ( name == "ball_out_x" )
+        r.ball_out.x = d;
+    else if ( name == "ball_out_y" )
+        r.ball_out.y = d;
     else
     {
         if ( r.find( name ) )
@@ -134,8 +154,7 @@ assign_field( EpisodeRecord & r,
   \return false for a quote that is not closed
 */
 bool
-split_csv( const std::string & line,
-           std::vector< std::string > & fields )
+split_csv( const std::string & line, std::vector< std::string > & fields )
 {
     fields.clear();
     std::string field;
@@ -186,122 +205,121 @@ split_csv( const std::string & line,
 //! one record of a JSON Lines file
 class JsonLine : private JsonScanner {
 private:
-    unsigned M_seen = 0;        //!< the record fields read so far, by field_bit()
+    unsigned M_seen = 0; //!< the record fields read so far, by field_bit()
     bool M_values_seen = false;
 
 public:
     explicit JsonLine( const std::string & text )
         : JsonScanner( text )
-      { }
+    { }
 
     bool read( EpisodeRecord & r, std::string * error )
-      {
-          if ( ! object( r, false, error ) ) return false;
-          if ( ! atEnd() )
-          {
-              *error = "text after the object";
-              return false;
-          }
-          return true;
-      }
+    {
+        if ( ! object( r, false, error ) ) return false;
+        if ( ! atEnd() )
+        {
+            *error = "text after the object";
+            return false;
+        }
+        return true;
+    }
 
 private:
     bool object( EpisodeRecord & r, const bool values, std::string * error )
-      {
-          if ( ! expect( '{' ) )
-          {
-              *error = "no object";
-              return false;
-          }
-          if ( expect( '}' ) ) return true;
-          std::string key;
-          std::string text;
-          do
-          {
-              if ( ! string( key ) || ! expect( ':' ) )
-              {
-                  *error = "bad key";
-                  return false;
-              }
-              const unsigned bit = field_bit( key );
-              if ( values && bit != 0u )
-              {
-                  // it could not be told from the record's own field
-                  *error = "value [" + key + "] has the name of a record field";
-                  return false;
-              }
-              if ( bit != 0u )
-              {
-                  if ( M_seen & bit )
-                  {
-                      *error = "field [" + key + "] given twice";
-                      return false;
-                  }
-                  M_seen |= bit;
-              }
-              if ( sees( '{' ) )
-              {
-                  if ( values || key != "values" )
-                  {
-                      *error = "unexpected object for " + key;
-                      return false;
-                  }
-                  if ( M_values_seen )
-                  {
-                      *error = "field [values] given twice";
-                      return false;
-                  }
-                  M_values_seen = true;
-                  if ( ! object( r, true, error ) ) return false;
-                  continue;
-              }
-              FieldText kind = FieldText::BARE;
-              if ( sees( '"' ) )
-              {
-                  if ( ! string( text ) )
-                  {
-                      *error = "bad string for " + key;
-                      return false;
-                  }
-                  kind = FieldText::STRING;
-              }
-              else
-              {
-                  const std::string_view t = token();
-                  if ( t == "null" )
-                  {
-                      text.clear();
-                      kind = FieldText::NUL;
-                  }
-                  else if ( t.empty() )
-                  {
-                      *error = "no value for " + key;
-                      return false;
-                  }
-                  else
-                  {
-                      text.assign( t.data(), t.size() );
-                  }
-              }
-              if ( values && kind == FieldText::STRING )
-              {
-                  *error = "bad value for " + key;
-                  return false;
-              }
-              if ( ! assign_field( r, key, text, kind, error ) )
-              {
-                  if ( values && error->compare( 0, 4, "bad " ) == 0 ) *error = "bad value for " + key;
-                  return false;
-              }
-          } while ( expect( ',' ) );
+    {
+        if ( ! expect( '{' ) )
+        {
+            *error = "no object";
+            return false;
+        }
+        if ( expect( '}' ) ) return true;
+        std::string key;
+        std::string text;
+        do {
+            if ( ! string( key ) || ! expect( ':' ) )
+            {
+                *error = "bad key";
+                return false;
+            }
+            const unsigned bit = field_bit( key );
+            if ( values && bit != 0u )
+            {
+                // it could not be told from the record's own field
+                *error = "value [" + key + "] has the name of a record field";
+                return false;
+            }
+            if ( bit != 0u )
+            {
+                if ( M_seen & bit )
+                {
+                    *error = "field [" + key + "] given twice";
+                    return false;
+                }
+                M_seen |= bit;
+            }
+            if ( sees( '{' ) )
+            {
+                if ( values || key != "values" )
+                {
+                    *error = "unexpected object for " + key;
+                    return false;
+                }
+                if ( M_values_seen )
+                {
+                    *error = "field [values] given twice";
+                    return false;
+                }
+                M_values_seen = true;
+                if ( ! object( r, true, error ) ) return false;
+                continue;
+            }
+            FieldText kind = FieldText::BARE;
+            if ( sees( '"' ) )
+            {
+                if ( ! string( text ) )
+                {
+                    *error = "bad string for " + key;
+                    return false;
+                }
+                kind = FieldText::STRING;
+            }
+            else
+            {
+                const std::string_view t = token();
+                if ( t == "null" )
+                {
+                    text.clear();
+                    kind = FieldText::NUL;
+                }
+                else if ( t.empty() )
+                {
+                    *error = "no value for " + key;
+                    return false;
+                }
+                else
+                {
+                    text.assign( t.data(), t.size() );
+                }
+            }
+            if ( values && kind == FieldText::STRING )
+            {
+                *error = "bad value for " + key;
+                return false;
+            }
+            if ( ! assign_field( r, key, text, kind, error ) )
+            {
+                if ( values && error->compare( 0, 4, "bad " ) == 0 ) *error = "bad value for " + key;
+                return false;
+            }
+        } while ( expect( ',' ) );
 
-          if ( ! expect( '}' ) )
-          {
-              *error = "object not closed";
-              return false;
-          }
-          return true;
-      }
+        if ( ! expect( '}' ) )
+        {
+            *error = "object not closed";
+            return false;
+        }
+        return true;
+    }
 };
 
 /*!
@@ -313,90 +331,86 @@ class JsonInfo : private JsonScanner {
 public:
     explicit JsonInfo( const std::string & text )
         : JsonScanner( text )
-      { }
+    { }
 
     //! takes the line's fields into info; false (info unchanged) for any other line
     bool read( ResultsInfo * info )
-      {
-          ResultsInfo read = *info;
-          if ( ! expect( '{' ) ) return false;
-          std::string key;
-          do
-          {
-              if ( ! string( key ) || ! expect( ':' ) ) return false;
-              if ( key == "drill" )
-              {
-                  if ( ! string( read.drill ) ) return false;
-              }
-              else if ( key == "game_log" )
-              {
-                  if ( ! string( read.game_log ) ) return false;
-              }
-              else if ( key == "outcomes" )
-              {
-                  read.outcomes.clear();
-                  if ( ! expect( '[' ) ) return false;
-                  if ( ! expect( ']' ) )
-                  {
-                      do
-                      {
-                          std::string label;
-                          if ( ! string( label ) ) return false;
-                          read.outcomes.push_back( label );
-                      } while ( expect( ',' ) );
-                      if ( ! expect( ']' ) ) return false;
-                  }
-              }
-              else if ( key == "runs" )
-              {
-                  read.runs.clear();
-                  if ( ! expect( '[' ) ) return false;
-                  if ( ! expect( ']' ) )
-                  {
-                      do
-                      {
-                          RunInfo r;
-                          if ( ! run( &r ) ) return false;
-                          read.runs.push_back( r );
-                      } while ( expect( ',' ) );
-                      if ( ! expect( ']' ) ) return false;
-                  }
-              }
-              else
-              {
-                  return false;
-              }
-          } while ( expect( ',' ) );
-          if ( ! expect( '}' ) || ! atEnd() ) return false;
-          *info = read;
-          return true;
-      }
+    {
+        ResultsInfo read = *info;
+        if ( ! expect( '{' ) ) return false;
+        std::string key;
+        do {
+            if ( ! string( key ) || ! expect( ':' ) ) return false;
+            if ( key == "drill" )
+            {
+                if ( ! string( read.drill ) ) return false;
+            }
+            else if ( key == "game_log" )
+            {
+                if ( ! string( read.game_log ) ) return false;
+            }
+            else if ( key == "outcomes" )
+            {
+                read.outcomes.clear();
+                if ( ! expect( '[' ) ) return false;
+                if ( ! expect( ']' ) )
+                {
+                    do {
+                        std::string label;
+                        if ( ! string( label ) ) return false;
+                        read.outcomes.push_back( label );
+                    } while ( expect( ',' ) );
+                    if ( ! expect( ']' ) ) return false;
+                }
+            }
+            else if ( key == "runs" )
+            {
+                read.runs.clear();
+                if ( ! expect( '[' ) ) return false;
+                if ( ! expect( ']' ) )
+                {
+                    do {
+                        RunInfo r;
+                        if ( ! run( &r ) ) return false;
+                        read.runs.push_back( r );
+                    } while ( expect( ',' ) );
+                    if ( ! expect( ']' ) ) return false;
+                }
+            }
+            else
+            {
+                return false;
+            }
+        } while ( expect( ',' ) );
+        if ( ! expect( '}' ) || ! atEnd() ) return false;
+        *info = read;
+        return true;
+    }
 
 private:
     bool run( RunInfo * r )
-      {
-          if ( ! expect( '{' ) ) return false;
-          std::string key;
-          do
-          {
-              if ( ! string( key ) || ! expect( ':' ) ) return false;
-              if ( key == "run" )
-              {
-                  long n = 0;
-                  if ( ! parseLong( token(), &n ) || n < 0 || n > std::numeric_limits< int >::max() ) return false;
-                  r->run = static_cast< int >( n );
-              }
-              else if ( key == "game_log" )
-              {
-                  if ( ! string( r->game_log ) ) return false;
-              }
-              else
-              {
-                  return false;
-              }
-          } while ( expect( ',' ) );
-          return expect( '}' );
-      }
+    {
+        if ( ! expect( '{' ) ) return false;
+        std::string key;
+        do {
+            if ( ! string( key ) || ! expect( ':' ) ) return false;
+            if ( key == "run" )
+            {
+                long n = 0;
+                if ( ! parseLong( token(), &n ) || n < 0 || n > std::numeric_limits< int >::max() ) return false;
+                r->run = static_cast< int >( n );
+            }
+            else if ( key == "game_log" )
+            {
+                if ( ! string( r->game_log ) ) return false;
+            }
+            else
+            {
+                return false;
+            }
+        } while ( expect( ',' ) );
+        return expect( '}' );
+    }
 };
 
 /*!
@@ -405,14 +419,16 @@ private:
   starting with # are comments
 */
 void
-read_csv_info( const std::vector< std::string > & fields,
-               ResultsInfo * info )
+read_csv_info( const std::vector< std::string > & fields, ResultsInfo * info )
 {
     if ( fields.empty() ) return;
     const std::string & key = fields[0];
-    if ( key == "drill" && fields.size() == 2 ) info->drill = fields[1];
-    else if ( key == "outcomes" ) info->outcomes.assign( fields.begin() + 1, fields.end() );
-    else if ( key == "game_log" && fields.size() == 2 ) info->game_log = fields[1];
+    if ( key == "drill" && fields.size() == 2 )
+        info->drill = fields[1];
+    else if ( key == "outcomes" )
+        info->outcomes.assign( fields.begin() + 1, fields.end() );
+    else if ( key == "game_log" && fields.size() == 2 )
+        info->game_log = fields[1];
     else if ( key == "run" && fields.size() >= 2 )
     {
         long n = 0;
@@ -462,8 +478,7 @@ readResults( std::istream & is,
 
         std::string why;
         EpisodeRecord r;
-        if ( json && line.find( "\"index\"" ) == std::string::npos
-             && JsonInfo( line ).read( &said ) )
+        if ( json && line.find( "\"index\"" ) == std::string::npos && JsonInfo( line ).read( &said ) )
         {
             // what the file says of its run, before its records
             first = false;
@@ -503,7 +518,8 @@ readResults( std::istream & is,
             }
             if ( ! split_csv( record, fields ) )
             {
-                error << name << ":" << first_line << ": ***ERROR*** unclosed quote; rest of the file skipped" << std::endl;
+                error << name << ":" << first_line << ": ***ERROR*** unclosed quote; rest of the file skipped"
+                      << std::endl;
                 ok = false;
                 break;
             }
@@ -573,9 +589,7 @@ readResults( std::istream & is,
 }
 
 bool
-openResultsInput( const std::string & path,
-                  std::ifstream & in,
-                  std::string * error )
+openResultsInput( const std::string & path, std::ifstream & in, std::string * error )
 {
     int err = 0;
     struct stat st;
@@ -616,10 +630,7 @@ namespace {
 */
 template < typename Read >
 bool
-read_each( const std::vector< std::string > & paths,
-           const std::string & who,
-           std::ostream & error,
-           Read read )
+read_each( const std::vector< std::string > & paths, const std::string & who, std::ostream & error, Read read )
 {
     bool ok = true;
     for ( std::size_t i = 0; i < paths.size(); ++i )

@@ -25,9 +25,7 @@ namespace vesk {
   \return false when it cannot be opened or is a directory: error then
   says "cannot read [path]: reason" and errno is the reason
 */
-bool openResultsInput( const std::string & path,
-                       std::ifstream & in,
-                       std::string * error );
+bool openResultsInput( const std::string & path, std::ifstream & in, std::string * error );
 
 /*!
   \brief reads the records of one results file (either format, told apart

@@ -26,8 +26,7 @@ using internal::appendLong;
 
 //! the shortest text that reads back as the same double; nan/inf spelt out
 void
-append_double( std::string & out,
-               const double value )
+append_double( std::string & out, const double value )
 {
     if ( std::isnan( value ) )
     {
@@ -43,8 +42,7 @@ append_double( std::string & out,
 }
 
 void
-append_csv_field( std::string & out,
-                  const std::string_view text )
+append_csv_field( std::string & out, const std::string_view text )
 {
     bool quote = false;
     for ( const char c : text )
@@ -75,17 +73,14 @@ append_csv_field( std::string & out,
 
 //! a JSON string: quotes, backslashes and control characters escaped
 void
-append_json_string( std::string & out,
-                    const std::string_view text )
+append_json_string( std::string & out, const std::string_view text )
 {
     internal::appendJsonString( out, text, false );
 }
 
 } // namespace
 
-ResultsWriter::ResultsWriter( std::ostream & os,
-                              const ResultsFormat format,
-                              const bool with_run )
+ResultsWriter::ResultsWriter( std::ostream & os, const ResultsFormat format, const bool with_run )
     : M_os( os ),
       M_format( format ),
       M_with_run( with_run )
@@ -298,7 +293,11 @@ ResultsWriter::formatCsv( const EpisodeRecord & r )
             bool known = false;
             for ( const std::string & name : M_columns )
             {
-                if ( name == v.name ) { known = true; break; }
+                if ( name == v.name )
+                {
+                    known = true;
+                    break;
+                }
             }
             if ( ! known )
             {
@@ -333,11 +332,15 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
     M_line += ",\"outcome\":";
     append_json_string( M_line, r.outcome );
     M_line += ",\"side\":";
-    if ( r.side == NEUTRAL ) M_line += "null";
-    else append_json_string( M_line, sideLetter( r.side ) );
+    if ( r.side == NEUTRAL )
+        M_line += "null";
+    else
+        append_json_string( M_line, sideLetter( r.side ) );
     M_line += ",\"unum\":";
-    if ( r.unum == 0 ) M_line += "null";
-    else appendLong( M_line, r.unum );
+    if ( r.unum == 0 )
+        M_line += "null";
+    else
+        appendLong( M_line, r.unum );
     M_line += ",\"ball_start_x\":";
     appendJsonNumber( M_line, r.ball_start.x );
     M_line += ",\"ball_start_y\":";
@@ -365,13 +368,10 @@ ResultsWriter::formatJson( const EpisodeRecord & r )
     M_line += "}}";
 }
 
-ResultsFile::ResultsFile( const std::string & path,
-                          const ResultsFormat format,
-                          const bool with_run )
+ResultsFile::ResultsFile( const std::string & path, const ResultsFormat format, const bool with_run )
     : M_file( new LineFile( path ) ),
       M_writer( M_file->stream(), format, with_run )
-{
-}
+{ }
 
 ResultsFile::~ResultsFile()
 {
@@ -424,8 +424,7 @@ ResultsFile::close()
 }
 
 std::vector< std::string >
-valueNames( const std::vector< EpisodeRecord > & records,
-            const std::size_t most )
+valueNames( const std::vector< EpisodeRecord > & records, const std::size_t most )
 {
     std::vector< std::string > names;
     std::set< std::string > seen;

@@ -67,7 +67,7 @@ private:
     bool M_columns_set = false;
     bool M_warned = false;
     bool M_failed = false;
-    int M_error_number = 0;               //!< errno of the failure, 0 when the stream set none
+    int M_error_number = 0; //!< errno of the failure, 0 when the stream set none
     ResultsInfo M_info;
     bool M_info_written = false;
     std::vector< std::string > M_columns; //!< value names of the CSV columns
@@ -79,9 +79,7 @@ public:
       \param format CSV or JSON Lines
       \param with_run true: the records' run numbers are written (merged files)
     */
-    ResultsWriter( std::ostream & os,
-                   ResultsFormat format,
-                   bool with_run = false );
+    ResultsWriter( std::ostream & os, ResultsFormat format, bool with_run = false );
 
     ResultsFormat format() const { return M_format; }
 

@@ -12,9 +12,7 @@
 namespace vesk {
 
 TrajectoryData::TrajectoryData()
-    : ball_out( std::numeric_limits< double >::quiet_NaN(),
-                std::numeric_limits< double >::quiet_NaN() )
-{
-}
+    : ball_out( std::numeric_limits< double >::quiet_NaN(), std::numeric_limits< double >::quiet_NaN() )
+{ }
 
 } // namespace vesk

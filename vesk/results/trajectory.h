@@ -24,7 +24,7 @@ namespace vesk {
 struct TrajectoryPlayer {
     SideID side = NEUTRAL;
     int unum = 0;
-    bool goalie = false;  //!< a see_global of the episode marked it as its team's goalie
+    bool goalie = false; //!< a see_global of the episode marked it as its team's goalie
 };
 
 /*!
@@ -46,7 +46,7 @@ struct TrajectoryData {
     //! the players a trajectory follows at most
     static constexpr std::size_t MAX_PLAYERS = 22;
 
-    int run = 0;                    //!< the run of a merged file's episode (from 1); 0 in a run's own file
+    int run = 0; //!< the run of a merged file's episode (from 1); 0 in a run's own file
     long index = 0;
     long start_cycle = 0;
     long end_cycle = 0;

@@ -21,8 +21,7 @@ using internal::appendLong;
 
 //! [x,y], or null when either is not finite
 void
-append_point( std::string & out,
-              const Vector2D & p )
+append_point( std::string & out, const Vector2D & p )
 {
     if ( ! std::isfinite( p.x ) || ! std::isfinite( p.y ) )
     {
@@ -39,22 +38,19 @@ append_point( std::string & out,
 } // namespace
 
 void
-appendJsonString( std::string & out,
-                  const std::string & text )
+appendJsonString( std::string & out, const std::string & text )
 {
     internal::appendJsonString( out, text, true );
 }
 
 void
-appendJsonNumber( std::string & out,
-                  const double value )
+appendJsonNumber( std::string & out, const double value )
 {
     internal::appendJsonNumber( out, value );
 }
 
 void
-appendTrajectoryJson( std::string & out,
-                      const TrajectoryData & t )
+appendTrajectoryJson( std::string & out, const TrajectoryData & t )
 {
     out += '{';
     if ( t.run != 0 )
@@ -91,7 +87,8 @@ appendTrajectoryJson( std::string & out,
         const TrajectoryPlayer & p = t.players[k];
         if ( k > 0 ) out += ',';
         out += "{\"side\":";
-        if ( p.side == NEUTRAL ) out += "null";
+        if ( p.side == NEUTRAL )
+            out += "null";
         else
         {
             out += '"';
@@ -127,15 +124,15 @@ appendTrajectoryJson( std::string & out,
     out += "],\"ball_out\":";
     append_point( out, t.ball_out );
     out += ",\"out_cycle\":";
-    if ( t.out_cycle >= 0 ) appendLong( out, t.out_cycle );
-    else out += "null";
+    if ( t.out_cycle >= 0 )
+        appendLong( out, t.out_cycle );
+    else
+        out += "null";
     out += '}';
 }
 
 void
-appendTrajectoryHead( std::string & out,
-                      const std::string & drill,
-                      const std::size_t max_cycles )
+appendTrajectoryHead( std::string & out, const std::string & drill, const std::size_t max_cycles )
 {
     out += "{\"drill\":";
     appendJsonString( out, drill );
@@ -144,9 +141,7 @@ appendTrajectoryHead( std::string & out,
     out += '}';
 }
 
-TrajectoryFile::TrajectoryFile( const std::string & path,
-                                const std::string & drill,
-                                const std::size_t max_cycles )
+TrajectoryFile::TrajectoryFile( const std::string & path, const std::string & drill, const std::size_t max_cycles )
     : M_file( new LineFile( path ) )
 {
     if ( ! M_file->isOpen() )

@@ -29,13 +29,10 @@ constexpr int MAX_DEPTH = 6;
 
 //! a whole number of the JSON value within [lo, hi]
 bool
-whole( const JsonValue * v,
-       const double lo,
-       const double hi,
-       long * out )
+whole( const JsonValue * v, const double lo, const double hi, long * out )
 {
-    if ( ! v || v->kind != JsonValue::NUMBER || v->number != std::floor( v->number )
-         || v->number < lo || v->number > hi )
+    if ( ! v || v->kind != JsonValue::NUMBER || v->number != std::floor( v->number ) || v->number < lo
+         || v->number > hi )
     {
         return false;
     }
@@ -45,16 +42,15 @@ whole( const JsonValue * v,
 
 //! [x,y] or null (NaN)
 bool
-point( const JsonValue & v,
-       Vector2D * out )
+point( const JsonValue & v, Vector2D * out )
 {
     if ( v.kind == JsonValue::NUL )
     {
         out->assign( NaN, NaN );
         return true;
     }
-    if ( v.kind != JsonValue::ARRAY || v.items.size() != 2
-         || v.items[0].kind != JsonValue::NUMBER || v.items[1].kind != JsonValue::NUMBER )
+    if ( v.kind != JsonValue::ARRAY || v.items.size() != 2 || v.items[0].kind != JsonValue::NUMBER
+         || v.items[1].kind != JsonValue::NUMBER )
     {
         return false;
     }
@@ -63,9 +59,7 @@ point( const JsonValue & v,
 }
 
 bool
-points( const JsonValue * v,
-        const std::size_t n,
-        std::vector< Vector2D > * out )
+points( const JsonValue * v, const std::size_t n, std::vector< Vector2D > * out )
 {
     if ( ! v || v->kind != JsonValue::ARRAY || v->items.size() != n ) return false;
     out->resize( n );
@@ -80,12 +74,13 @@ constexpr double MAX_CYCLE = 1.0e12;
 
 //! one trajectory from its object; why it cannot be one
 bool
-trajectory_of( const JsonValue & o,
-               TrajectoryData * t,
-               std::string * why )
+trajectory_of( const JsonValue & o, TrajectoryData * t, std::string * why )
 {
     long n = 0;
-    const auto fail = [why]( const char * what ) { *why = what; return false; };
+    const auto fail = [why]( const char * what ) {
+        *why = what;
+        return false;
+    };
     if ( ! whole( o.member( "index" ), 0, MAX_CYCLE, &t->index ) ) return fail( "bad index" );
     if ( const JsonValue * run = o.member( "run" ) )
     {
@@ -145,8 +140,8 @@ trajectory_of( const JsonValue & o,
         {
             long a = 0;
             long b = 0;
-            if ( r.kind != JsonValue::ARRAY || r.items.size() != 2
-                 || ! whole( &r.items[0], 0, MAX_CYCLE, &a ) || ! whole( &r.items[1], 0, MAX_CYCLE, &b ) || b < a )
+            if ( r.kind != JsonValue::ARRAY || r.items.size() != 2 || ! whole( &r.items[0], 0, MAX_CYCLE, &a )
+                 || ! whole( &r.items[1], 0, MAX_CYCLE, &b ) || b < a )
             {
                 return fail( "bad unobserved range" );
             }

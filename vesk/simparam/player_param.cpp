@@ -39,8 +39,7 @@ v7_positions_are_leading()
     return true;
 }
 
-static_assert( v7_positions_are_leading(),
-               "the positional rows lead the table in their positional order" );
+static_assert( v7_positions_are_leading(), "the positional rows lead the table in their positional order" );
 
 /*!
   \brief reads one value by ordinary stream extraction into a temporary, so
@@ -49,9 +48,7 @@ static_assert( v7_positions_are_leading(),
 */
 template < typename T >
 void
-read_value( std::istream & is,
-            const int v7_pos,
-            T * member )
+read_value( std::istream & is, const int v7_pos, T * member )
 {
     if ( v7_pos <= 0 )
     {
@@ -92,8 +89,7 @@ PlayerParam::setDefaultParam()
 void
 PlayerParam::createMap()
 {
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-    ( #name, "", &M_##name, "" )
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) ( #name, "", &M_##name, "" )
 
     M_param_map->registrar()
 #include <vesk/simparam/player_param.def>
@@ -101,8 +97,7 @@ PlayerParam::createMap()
 }
 
 bool
-PlayerParam::parse( const char * msg,
-                    const double version )
+PlayerParam::parse( const char * msg, const double version )
 {
     if ( version >= 8.0 )
     {
@@ -121,8 +116,7 @@ PlayerParam::parseV7( const char * msg )
     std::string head;
     is >> head;
 
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-    read_value( is, v7_pos, &M_##name );
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) read_value( is, v7_pos, &M_##name );
 #include <vesk/simparam/player_param.def>
 
     // good() is false on an error and also when the text ended right at
@@ -135,8 +129,7 @@ PlayerParam::convertTo( rcg::player_params_t & rec ) const
 {
 #define VESK_PP_RECORD_RCG( name ) rcg::encode( rec.name, M_##name );
 #define VESK_PP_RECORD_NO_RCG( name )
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-    VESK_PP_RECORD_##rcg( name )
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) VESK_PP_RECORD_##rcg( name )
 #include <vesk/simparam/player_param.def>
 #undef VESK_PP_RECORD_RCG
 #undef VESK_PP_RECORD_NO_RCG
@@ -147,8 +140,7 @@ PlayerParam::convertFrom( const rcg::player_params_t & rec )
 {
 #define VESK_PP_RECORD_RCG( name ) rcg::decode( rec.name, M_##name );
 #define VESK_PP_RECORD_NO_RCG( name )
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-    VESK_PP_RECORD_##rcg( name )
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) VESK_PP_RECORD_##rcg( name )
 #include <vesk/simparam/player_param.def>
 #undef VESK_PP_RECORD_RCG
 #undef VESK_PP_RECORD_NO_RCG

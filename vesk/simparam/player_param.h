@@ -29,7 +29,6 @@ struct player_params_t;
 */
 class PlayerParam {
 public:
-
     static constexpr int DEFAULT_PLAYER_TYPES = 7;
     static constexpr int DEFAULT_SUBS_MAX = 3;
     static constexpr int DEFAULT_PT_MAX = 3;
@@ -62,7 +61,7 @@ public:
 
     //! number of parameters in the table
     static constexpr int PARAM_COUNT = 0
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) + 1
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) +1
 #include <vesk/simparam/player_param.def>
         ;
 
@@ -70,7 +69,6 @@ public:
     static constexpr int V7_PARAM_COUNT = 19;
 
 private:
-
     std::unique_ptr< ParamMap > M_param_map;
 
 #define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) type M_##name;
@@ -79,7 +77,6 @@ private:
     PlayerParam();
 
 public:
-
     ~PlayerParam();
 
     PlayerParam( const PlayerParam & ) = delete;
@@ -100,8 +97,7 @@ public:
       \param version the client protocol version: from 8.0 on the named
       format, below it the positional one
     */
-    bool parse( const char * msg,
-                const double version );
+    bool parse( const char * msg, const double version );
 
     /*!
       \brief reads the positional format: a head word, then 19 values.
@@ -116,14 +112,20 @@ public:
     void convertFrom( const rcg::player_params_t & rec );
 
     //! the registry of the parameters
-    const ParamMap & paramMap() const { return *M_param_map; }
+    const ParamMap & paramMap() const
+    {
+        return *M_param_map;
+    }
 
     //
     // read accessors
     //
 
-#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg ) \
-    type accessor() const { return M_##name; }
+#define VESK_PLAYER_PARAM( type, name, accessor, def, v7_pos, rcg )                                                    \
+    type accessor() const                                                                                              \
+    {                                                                                                                  \
+        return M_##name;                                                                                               \
+    }
 #include <vesk/simparam/player_param.def>
 };
 

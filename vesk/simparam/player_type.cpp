@@ -51,9 +51,7 @@ to_int( const double val )
   the forward part, so the root is taken as 0.
 */
 double
-accel_to_speed_max( const Vector2D & velocity,
-                    const AngleDeg & accel_angle,
-                    const double speed_max2 )
+accel_to_speed_max( const Vector2D & velocity, const AngleDeg & accel_angle, const double speed_max2 )
 {
     const double r = velocity.length();
     const double theta = ( velocity.direction().degree() - accel_angle.degree() ) * AngleDeg::DEG2RAD;
@@ -78,8 +76,7 @@ skip_space( const char * p )
 }
 
 bool
-read_number( const char * p,
-             int * value )
+read_number( const char * p, int * value )
 {
     char * end = nullptr;
     errno = 0;
@@ -94,15 +91,13 @@ read_number( const char * p,
 }
 
 bool
-read_number( const char * p,
-             double * value )
+read_number( const char * p, double * value )
 {
     char * end = nullptr;
     const double v = std::strtod( p, &end );
     // "nan", "inf" and numbers beyond the double range are no usable
     // values: they would poison every derived quantity
-    if ( end == p
-         || ! std::isfinite( v ) )
+    if ( end == p || ! std::isfinite( v ) )
     {
         return false;
     }
@@ -122,9 +117,7 @@ read_number( const char * p,
 */
 template < typename Number >
 int
-scan_group( const char * p,
-            std::string * word,
-            Number * value )
+scan_group( const char * p, std::string * word, Number * value )
 {
     if ( *p != '(' )
     {
@@ -163,9 +156,7 @@ PlayerType::PlayerType( const ServerParam & param )
     initAdditionalParams( param );
 }
 
-PlayerType::PlayerType( const ServerParam & param,
-                        const char * msg,
-                        const double version )
+PlayerType::PlayerType( const ServerParam & param, const char * msg, const double version )
 {
     // Values the message does not carry keep those of the default type; the
     // id starts unknown, so a message without a readable id gives a type
@@ -220,8 +211,7 @@ PlayerType::PlayerType( const ServerParam & param,
     initAdditionalParams( param );
 }
 
-PlayerType::PlayerType( const ServerParam & param,
-                        const rcg::player_type_t & rec )
+PlayerType::PlayerType( const ServerParam & param, const rcg::player_type_t & rec )
 {
     M_id = rcg::nstohi( rec.id );
     M_player_speed_max = rcg::nltohd( rec.player_speed_max );
@@ -284,10 +274,9 @@ PlayerType::parseV7( const char * msg )
     }
 
     double * const values[] = {
-        &M_player_speed_max, &M_stamina_inc_max, &M_player_decay,
-        &M_inertia_moment, &M_dash_power_rate, &M_player_size,
-        &M_kickable_margin, &M_kick_rand, &M_extra_stamina,
-        &M_effort_max, &M_effort_min,
+        &M_player_speed_max, &M_stamina_inc_max, &M_player_decay,    &M_inertia_moment,
+        &M_dash_power_rate,  &M_player_size,     &M_kickable_margin, &M_kick_rand,
+        &M_extra_stamina,    &M_effort_max,      &M_effort_min,
     };
 
     // a failed item leaves its member and, as the stream stays failed,
@@ -311,8 +300,7 @@ PlayerType::parseV8( const char * msg )
 
     std::string word;
     int id = 0;
-    if ( ! p
-         || scan_group( p + 1, &word, &id ) < 2 )
+    if ( ! p || scan_group( p + 1, &word, &id ) < 2 )
     {
         std::cerr << "id read error" << std::endl;
         return;
@@ -341,11 +329,11 @@ PlayerType::parseV8( const char * msg )
     };
     // what protocol 18 and 19 add for the player's sight: not kept
     static const char * const passed_over[] = {
-        "unum_far_length", "unum_too_far_length", "team_far_length", "team_too_far_length",
-        "player_max_observation_length", "ball_vel_far_length", "ball_vel_too_far_length",
-        "ball_max_observation_length", "flag_chg_far_length", "flag_chg_too_far_length",
-        "flag_max_observation_length", "dist_noise_rate", "focus_dist_noise_rate",
-        "land_dist_noise_rate", "land_focus_dist_noise_rate",
+        "unum_far_length",         "unum_too_far_length",           "team_far_length",
+        "team_too_far_length",     "player_max_observation_length", "ball_vel_far_length",
+        "ball_vel_too_far_length", "ball_max_observation_length",   "flag_chg_far_length",
+        "flag_chg_too_far_length", "flag_max_observation_length",   "dist_noise_rate",
+        "focus_dist_noise_rate",   "land_dist_noise_rate",          "land_focus_dist_noise_rate",
     };
 
     // every step moves strictly forward through the text
@@ -359,8 +347,8 @@ PlayerType::parseV8( const char * msg )
             return;
         }
 
-        const Named * it = std::find_if( std::begin( named ), std::end( named ),
-                                         [&]( const Named & n ) { return word == n.name; } );
+        const Named * it =
+            std::find_if( std::begin( named ), std::end( named ), [&]( const Named & n ) { return word == n.name; } );
         if ( it != std::end( named ) )
         {
             *it->member = value;
@@ -420,17 +408,14 @@ PlayerType::initAdditionalParams( const ServerParam & param )
             accel = M_player_speed_max - carried;
             // no rate means no power can be told from the acceleration
             const double rate = M_dash_power_rate * effort;
-            dash_power = ( rate > 0.0
-                           ? std::min( param.maxpower(), accel / rate )
-                           : param.maxpower() );
+            dash_power = ( rate > 0.0 ? std::min( param.maxpower(), accel / rate ) : param.maxpower() );
             speed = carried + accel;
         }
 
         distance += speed;
         M_dash_distance_table.push_back( distance );
 
-        if ( M_cycles_to_reach_max_speed == -1
-             && speed >= M_real_speed_max - 0.01 )
+        if ( M_cycles_to_reach_max_speed == -1 && speed >= M_real_speed_max - 0.01 )
         {
             M_cycles_to_reach_max_speed = n;
         }
@@ -449,18 +434,12 @@ PlayerType::initAdditionalParams( const ServerParam & param )
 /*-------------------------------------------------------------------*/
 
 double
-PlayerType::kickRate( const ServerParam & param,
-                      const double ball_dist,
-                      const double dir_diff ) const
+PlayerType::kickRate( const ServerParam & param, const double ball_dist, const double dir_diff ) const
 {
     // with no margin the ball is kickable only at the body: no distance loss
-    const double dist_rate = ( M_kickable_margin > 0.0
-                               ? ( ball_dist - param.ballSize() - M_player_size ) / M_kickable_margin
-                               : 0.0 );
-    return M_kick_power_rate
-        * ( 1.0
-            - 0.25 * std::fabs( dir_diff ) / 180.0
-            - 0.25 * dist_rate );
+    const double dist_rate =
+        ( M_kickable_margin > 0.0 ? ( ball_dist - param.ballSize() - M_player_size ) / M_kickable_margin : 0.0 );
+    return M_kick_power_rate * ( 1.0 - 0.25 * std::fabs( dir_diff ) / 180.0 - 0.25 * dist_rate );
 }
 
 double
@@ -476,8 +455,7 @@ PlayerType::catchableAreaLengthMin( const ServerParam & param ) const
 }
 
 double
-PlayerType::getDashPowerToKeepMaxSpeed( const ServerParam & param,
-                                        const double effort ) const
+PlayerType::getDashPowerToKeepMaxSpeed( const ServerParam & param, const double effort ) const
 {
     // with no rate (or no effort) no power is enough: dash at full power
     const double rate = M_dash_power_rate * effort;
@@ -485,8 +463,7 @@ PlayerType::getDashPowerToKeepMaxSpeed( const ServerParam & param,
     {
         return param.maxpower();
     }
-    return std::min( param.maxpower(),
-                     M_player_speed_max * ( 1.0 - M_player_decay ) / rate );
+    return std::min( param.maxpower(), M_player_speed_max * ( 1.0 - M_player_decay ) / rate );
 }
 
 int
@@ -518,8 +495,7 @@ PlayerType::cyclesToReachMaxSpeed( const double dash_power ) const
     // The argument of the logarithm is at least keep * 0.01 / accel > 0.
     // A reachable speed below 0.01 is held from rest: the formula then
     // gives a count of zero or below, read as 0.
-    const double n = std::ceil( std::log( 1.0 - keep * ( speed_max - 0.01 ) / accel )
-                                / std::log( M_player_decay ) );
+    const double n = std::ceil( std::log( 1.0 - keep * ( speed_max - 0.01 ) / accel ) / std::log( M_player_decay ) );
     return std::max( 0, to_int( n ) );
 }
 
@@ -531,9 +507,7 @@ PlayerType::cyclesToReachDistance( const double dash_dist ) const
         return 1;
     }
 
-    const auto it = std::lower_bound( M_dash_distance_table.begin(),
-                                      M_dash_distance_table.end(),
-                                      dash_dist );
+    const auto it = std::lower_bound( M_dash_distance_table.begin(), M_dash_distance_table.end(), dash_dist );
     if ( it != M_dash_distance_table.end() )
     {
         return static_cast< int >( it - M_dash_distance_table.begin() ) + 1;
@@ -547,16 +521,13 @@ PlayerType::cyclesToReachDistance( const double dash_dist ) const
         return INT_MAX;
     }
 
-    const double extra = std::ceil( ( dash_dist - M_dash_distance_table.back() )
-                                    / M_real_speed_max );
+    const double extra = std::ceil( ( dash_dist - M_dash_distance_table.back() ) / M_real_speed_max );
     const int n = to_int( extra );
     return n > INT_MAX - table_size ? INT_MAX : table_size + n;
 }
 
 bool
-PlayerType::normalizeAccel( const Vector2D & velocity,
-                            const AngleDeg & accel_angle,
-                            double * accel_mag ) const
+PlayerType::normalizeAccel( const Vector2D & velocity, const AngleDeg & accel_angle, double * accel_mag ) const
 {
     if ( ! accel_mag )
     {
@@ -574,8 +545,7 @@ PlayerType::normalizeAccel( const Vector2D & velocity,
 }
 
 bool
-PlayerType::normalizeAccel( const Vector2D & velocity,
-                            Vector2D * accel ) const
+PlayerType::normalizeAccel( const Vector2D & velocity, Vector2D * accel ) const
 {
     if ( ! accel )
     {
@@ -606,10 +576,7 @@ PlayerType::getMaxDashCyclesSavingStamina( const ServerParam & param,
                                            const double recovery ) const
 {
     const double consumption = dash_consumption( dash_power );
-    const double available = stamina
-        - param.recoverDecThr() * param.staminaMax()
-        - 1.0
-        - consumption;
+    const double available = stamina - param.recoverDecThr() * param.staminaMax() - 1.0 - consumption;
 
     // (a NaN is no stamina to spend either)
     if ( ! ( available >= 0.0 ) )
@@ -630,11 +597,8 @@ PlayerType::getMaxDashCyclesSavingStamina( const ServerParam & param,
 }
 
 void
-PlayerType::predictStaminaAfterDash( const ServerParam & param,
-                                     const double dash_power,
-                                     double * stamina,
-                                     double * effort,
-                                     double * recovery ) const
+PlayerType::predictStaminaAfterDash(
+    const ServerParam & param, const double dash_power, double * stamina, double * effort, double * recovery ) const
 {
     if ( ! stamina || ! effort || ! recovery )
     {
@@ -643,8 +607,7 @@ PlayerType::predictStaminaAfterDash( const ServerParam & param,
 
     *stamina = std::max( 0.0, *stamina - dash_consumption( dash_power ) );
 
-    if ( *stamina <= param.recoverDecThr() * param.staminaMax()
-         && *recovery > param.recoverMin() )
+    if ( *stamina <= param.recoverDecThr() * param.staminaMax() && *recovery > param.recoverMin() )
     {
         *recovery = std::max( param.recoverMin(), *recovery - param.recoverDec() );
     }
@@ -656,8 +619,7 @@ PlayerType::predictStaminaAfterDash( const ServerParam & param,
             *effort = std::max( M_effort_min, *effort - param.effortDec() );
         }
     }
-    else if ( *stamina >= param.effortIncThr() * param.staminaMax()
-              && *effort < M_effort_max )
+    else if ( *stamina >= param.effortIncThr() * param.staminaMax() && *effort < M_effort_max )
     {
         *effort = std::min( M_effort_max, *effort + param.effortInc() );
     }
@@ -674,14 +636,12 @@ PlayerType::predictStaminaAfterNrDash( const ServerParam & param,
                                        double * recovery ) const
 {
     // no dashes, nothing happens (as for waiting)
-    if ( n_dash <= 0
-         || ! stamina || ! effort || ! recovery )
+    if ( n_dash <= 0 || ! stamina || ! effort || ! recovery )
     {
         return;
     }
 
-    const int n_saving = std::min( getMaxDashCyclesSavingStamina( param, dash_power, *stamina, *recovery ),
-                                   n_dash );
+    const int n_saving = std::min( getMaxDashCyclesSavingStamina( param, dash_power, *stamina, *recovery ), n_dash );
     const double loss = dash_consumption( dash_power ) - M_stamina_inc_max * *recovery;
     *stamina -= n_saving * loss;
     // a dash that regains more than it costs fills the stamina only up to
@@ -701,11 +661,8 @@ PlayerType::predictStaminaAfterNrDash( const ServerParam & param,
 }
 
 void
-PlayerType::predictStaminaAfterWait( const ServerParam & param,
-                                     const int n_wait,
-                                     double * stamina,
-                                     double * effort,
-                                     const double recovery ) const
+PlayerType::predictStaminaAfterWait(
+    const ServerParam & param, const int n_wait, double * stamina, double * effort, const double recovery ) const
 {
     if ( ! stamina || ! effort )
     {
@@ -716,13 +673,11 @@ PlayerType::predictStaminaAfterWait( const ServerParam & param,
     {
         const double s = *stamina, e = *effort;
 
-        if ( *stamina <= param.effortDecThr() * param.staminaMax()
-             && *effort > M_effort_min )
+        if ( *stamina <= param.effortDecThr() * param.staminaMax() && *effort > M_effort_min )
         {
             *effort = std::max( M_effort_min, *effort - param.effortDec() );
         }
-        else if ( *stamina > param.effortIncThr() * param.staminaMax()
-                  && *effort < M_effort_max )
+        else if ( *stamina > param.effortIncThr() * param.staminaMax() && *effort < M_effort_max )
         {
             *effort = std::min( M_effort_max, *effort + param.effortInc() );
         }
@@ -742,22 +697,14 @@ PlayerType::predictStaminaAfterWait( const ServerParam & param,
 std::ostream &
 PlayerType::print( std::ostream & os ) const
 {
-    os << "player_type id : " << M_id
-       << "\n  player_speed_max : " << M_player_speed_max
-       << "\n  stamina_inc_max :  " << M_stamina_inc_max
-       << "\n  player_decay : " << M_player_decay
-       << "\n  inertia_moment : " << M_inertia_moment
-       << "\n  dash_power_rate : " << M_dash_power_rate
-       << "\n  player_size : " << M_player_size
-       << "\n  kickable_margin : " << M_kickable_margin
-       << "\n  kick_rand : " << M_kick_rand
-       << "\n  extra_stamina : " << M_extra_stamina
-       << "\n  effort_max : " << M_effort_max
-       << "\n  effort_min : " << M_effort_min
-       << "\n  kick_power_rate : " << M_kick_power_rate
-       << "\n  foul_detect_probability : " << M_foul_detect_probability
-       << "\n  catchable_area_l_stretch : " << M_catchable_area_l_stretch
-       << std::endl;
+    os << "player_type id : " << M_id << "\n  player_speed_max : " << M_player_speed_max
+       << "\n  stamina_inc_max :  " << M_stamina_inc_max << "\n  player_decay : " << M_player_decay
+       << "\n  inertia_moment : " << M_inertia_moment << "\n  dash_power_rate : " << M_dash_power_rate
+       << "\n  player_size : " << M_player_size << "\n  kickable_margin : " << M_kickable_margin
+       << "\n  kick_rand : " << M_kick_rand << "\n  extra_stamina : " << M_extra_stamina
+       << "\n  effort_max : " << M_effort_max << "\n  effort_min : " << M_effort_min
+       << "\n  kick_power_rate : " << M_kick_power_rate << "\n  foul_detect_probability : " << M_foul_detect_probability
+       << "\n  catchable_area_l_stretch : " << M_catchable_area_l_stretch << std::endl;
     return os;
 }
 
@@ -795,8 +742,7 @@ PlayerTypeSet::PlayerTypeSet()
                     ServerParam::DEFAULT_EFFORT_INIT,
                     ServerParam::DEFAULT_EFFORT_MIN ),
       M_type_count( DEFAULT_PLAYER_TYPE_COUNT )
-{
-}
+{ }
 
 PlayerTypeSet &
 PlayerTypeSet::instance()
@@ -810,8 +756,7 @@ PlayerTypeSet::setTypeCount( const int count )
 {
     if ( count < 1 || MAX_TYPES < count )
     {
-        std::cerr << "PlayerTypeSet: ***ERROR*** player_types " << count
-                  << " is outside 1.." << MAX_TYPES
+        std::cerr << "PlayerTypeSet: ***ERROR*** player_types " << count << " is outside 1.." << MAX_TYPES
                   << "; keeping " << M_type_count << std::endl;
         return false;
     }
@@ -823,8 +768,7 @@ PlayerTypeSet::setTypeCount( const int count )
 
     M_type_count = count;
     // ids beyond a smaller announcement are no longer types of this server
-    M_player_type_map.erase( M_player_type_map.lower_bound( count ),
-                             M_player_type_map.end() );
+    M_player_type_map.erase( M_player_type_map.lower_bound( count ), M_player_type_map.end() );
 
     if ( static_cast< int >( M_player_type_map.size() ) == M_type_count )
     {
@@ -841,15 +785,13 @@ PlayerTypeSet::insert( const PlayerType & param )
     // what a player_type message without a readable id gives.
     if ( param.id() < 0 )
     {
-        std::cerr << "PlayerTypeSet: insert : player type id error "
-                  << param.id() << std::endl;
+        std::cerr << "PlayerTypeSet: insert : player type id error " << param.id() << std::endl;
         return;
     }
 
     if ( ! isValidId( param.id() ) )
     {
-        std::cerr << "player types over flow: id " << param.id()
-                  << " is beyond the " << M_type_count
+        std::cerr << "player types over flow: id " << param.id() << " is beyond the " << M_type_count
                   << " announced types" << std::endl;
         return;
     }
@@ -897,13 +839,12 @@ void
 PlayerTypeSet::createDummyType()
 {
     // -1 means "not reached within the table", which is slower than any count
-    auto slower = []( const int a, const int b )
-        {
-            if ( a == b ) return false;
-            if ( a < 0 ) return true;
-            if ( b < 0 ) return false;
-            return a > b;
-        };
+    auto slower = []( const int a, const int b ) {
+        if ( a == b ) return false;
+        if ( a < 0 ) return true;
+        if ( b < 0 ) return false;
+        return a > b;
+    };
 
     // The dummy is one of the announced types: the search starts from the
     // lowest id, not from the previous dummy, whose default values may be

@@ -85,7 +85,6 @@ private:
     void setDefaultV14Values( const ServerParam & param );
 
 public:
-
     //! the default type (id 0) made of the server parameters
     explicit PlayerType( const ServerParam & param );
 
@@ -100,9 +99,7 @@ public:
       the id stays HETERO_UNKNOWN when it cannot be read (and such a type
       is refused by PlayerTypeSet::insert).
     */
-    PlayerType( const ServerParam & param,
-                const char * msg,
-                const double version );
+    PlayerType( const ServerParam & param, const char * msg, const double version );
 
     //! a type of explicit values (the later three from the server parameters); an id outside -1 .. MAX_PLAYER_TYPES - 1 is reported but kept
     PlayerType( const ServerParam & param,
@@ -120,8 +117,7 @@ public:
                 const double effort_min );
 
     //! a type read from a game-log record
-    PlayerType( const ServerParam & param,
-                const rcg::player_type_t & rec );
+    PlayerType( const ServerParam & param, const rcg::player_type_t & rec );
 
     //! reads the positional format: head word, id, eleven values
     void parseV7( const char * msg );
@@ -185,13 +181,10 @@ public:
     double catchableAreaLengthMin( const ServerParam & param ) const;
 
     //! kick power rate (this type's kick_power_rate) for a ball at ball_dist whose direction differs from the body's by dir_diff degrees
-    double kickRate( const ServerParam & param,
-                     const double ball_dist,
-                     const double dir_diff ) const;
+    double kickRate( const ServerParam & param, const double ball_dist, const double dir_diff ) const;
 
     //! the dash power that keeps the maximum speed at this effort
-    double getDashPowerToKeepMaxSpeed( const ServerParam & param,
-                                       const double effort ) const;
+    double getDashPowerToKeepMaxSpeed( const ServerParam & param, const double effort ) const;
 
     //! dashes of this power from rest until within 0.01 of the reachable speed
     int cyclesToReachMaxSpeed( const double dash_power ) const;
@@ -204,13 +197,10 @@ public:
       not exceed player_speed_max.
       \return true if *accel_mag was changed
     */
-    bool normalizeAccel( const Vector2D & velocity,
-                         const AngleDeg & accel_angle,
-                         double * accel_mag ) const;
+    bool normalizeAccel( const Vector2D & velocity, const AngleDeg & accel_angle, double * accel_mag ) const;
 
     //! the same for an acceleration vector; true if *accel was over the limit
-    bool normalizeAccel( const Vector2D & velocity,
-                         Vector2D * accel ) const;
+    bool normalizeAccel( const Vector2D & velocity, Vector2D * accel ) const;
 
     //! dashes of that power that keep the stamina above the recovery-decrease threshold
     int getMaxDashCyclesSavingStamina( const ServerParam & param,
@@ -234,11 +224,8 @@ public:
                                     double * recovery ) const;
 
     //! n_wait cycles without dashing
-    void predictStaminaAfterWait( const ServerParam & param,
-                                  const int n_wait,
-                                  double * stamina,
-                                  double * effort,
-                                  const double recovery ) const;
+    void predictStaminaAfterWait(
+        const ServerParam & param, const int n_wait, double * stamina, double * effort, const double recovery ) const;
 
     std::ostream & print( std::ostream & os ) const;
 
@@ -291,10 +278,7 @@ public:
     int typeCount() const { return M_type_count; }
 
     //! whether the id names one of the announced types (0 .. typeCount() - 1)
-    bool isValidId( const HeteroID id ) const
-      {
-          return 0 <= id && id < M_type_count;
-      }
+    bool isValidId( const HeteroID id ) const { return 0 <= id && id < M_type_count; }
 
     /*!
       \brief adds a copy of the type.

@@ -64,8 +64,7 @@ v7_positions_are_complete()
     return true;
 }
 
-static_assert( v7_positions_are_complete(),
-               "every positional slot belongs to exactly one parameter" );
+static_assert( v7_positions_are_complete(), "every positional slot belongs to exactly one parameter" );
 
 /*!
   \brief one member of the positional format, by its type.
@@ -76,10 +75,24 @@ struct V7Slot {
     bool * bool_ptr = nullptr;
 };
 
-void set_slot( V7Slot * slots, const int pos, int * p ) { if ( pos > 0 ) slots[pos - 1].int_ptr = p; }
-void set_slot( V7Slot * slots, const int pos, double * p ) { if ( pos > 0 ) slots[pos - 1].double_ptr = p; }
-void set_slot( V7Slot * slots, const int pos, bool * p ) { if ( pos > 0 ) slots[pos - 1].bool_ptr = p; }
-void set_slot( V7Slot *, const int, std::string * ) { } // texts are never positional
+void
+set_slot( V7Slot * slots, const int pos, int * p )
+{
+    if ( pos > 0 ) slots[pos - 1].int_ptr = p;
+}
+void
+set_slot( V7Slot * slots, const int pos, double * p )
+{
+    if ( pos > 0 ) slots[pos - 1].double_ptr = p;
+}
+void
+set_slot( V7Slot * slots, const int pos, bool * p )
+{
+    if ( pos > 0 ) slots[pos - 1].bool_ptr = p;
+}
+void
+set_slot( V7Slot *, const int, std::string * )
+{ } // texts are never positional
 
 /*!
   \brief reads one value of type T by ordinary stream extraction.
@@ -90,8 +103,7 @@ void set_slot( V7Slot *, const int, std::string * ) { } // texts are never posit
 */
 template < typename T >
 void
-read_value( std::istream & is,
-            T * member )
+read_value( std::istream & is, T * member )
 {
     T value{};
     if ( is >> value )
@@ -101,12 +113,14 @@ read_value( std::istream & is,
 }
 
 void
-read_slot( std::istream & is,
-           const V7Slot & slot )
+read_slot( std::istream & is, const V7Slot & slot )
 {
-    if ( slot.int_ptr ) read_value( is, slot.int_ptr );
-    else if ( slot.double_ptr ) read_value( is, slot.double_ptr );
-    else if ( slot.bool_ptr ) read_value( is, slot.bool_ptr );
+    if ( slot.int_ptr )
+        read_value( is, slot.int_ptr );
+    else if ( slot.double_ptr )
+        read_value( is, slot.double_ptr );
+    else if ( slot.bool_ptr )
+        read_value( is, slot.bool_ptr );
 }
 
 } // namespace
@@ -139,16 +153,13 @@ ServerParam::setDefaultParam()
 void
 ServerParam::setAdditionalParam()
 {
-    M_catchable_area = std::sqrt( std::pow( M_catchable_area_w * 0.5, 2.0 )
-                                  + std::pow( M_catchable_area_l, 2.0 ) );
+    M_catchable_area = std::sqrt( std::pow( M_catchable_area_w * 0.5, 2.0 ) + std::pow( M_catchable_area_l, 2.0 ) );
 
     // A decay of 1 or more would divide by zero or flip the sign: the
     // speed then never settles below the cap, so the cap is the answer.
     // The negated test also sends a NaN to the cap.
     const double keep = 1.0 - M_player_decay;
-    M_real_speed_max = ( keep > 0.0
-                         ? M_maxpower * M_dash_power_rate * M_effort_init / keep
-                         : M_player_speed_max );
+    M_real_speed_max = ( keep > 0.0 ? M_maxpower * M_dash_power_rate * M_effort_init / keep : M_player_speed_max );
     if ( ! ( M_real_speed_max <= M_player_speed_max ) )
     {
         M_real_speed_max = M_player_speed_max;
@@ -160,7 +171,7 @@ ServerParam::createMap()
 {
 #define VESK_SP_REGISTER_VALUE( member ) &member
 #define VESK_SP_REGISTER_SWITCH( member ) BoolSwitch( &member )
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg )                                              \
     ( #name, "", VESK_SP_REGISTER_##kind( M_##name ), "" )
 
     M_param_map->registrar()
@@ -172,8 +183,7 @@ ServerParam::createMap()
 }
 
 bool
-ServerParam::parse( const char * msg,
-                    const double version )
+ServerParam::parse( const char * msg, const double version )
 {
     bool result = false;
     if ( version >= 8.0 )
@@ -198,8 +208,7 @@ bool
 ServerParam::parseV7( const char * msg )
 {
     V7Slot slots[V7_PARAM_COUNT];
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
-    set_slot( slots, v7_pos, &M_##name );
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) set_slot( slots, v7_pos, &M_##name );
 #include <vesk/simparam/server_param.def>
 
     std::istringstream is( msg ? msg : "" );
@@ -222,8 +231,7 @@ ServerParam::convertTo( rcg::server_params_t & rec ) const
 {
 #define VESK_SP_RECORD_RCG( name ) rcg::encode( rec.name, M_##name );
 #define VESK_SP_RECORD_NO_RCG( name )
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
-    VESK_SP_RECORD_##rcg( name )
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) VESK_SP_RECORD_##rcg( name )
 #include <vesk/simparam/server_param.def>
 #undef VESK_SP_RECORD_RCG
 #undef VESK_SP_RECORD_NO_RCG
@@ -236,8 +244,7 @@ ServerParam::convertFrom( const rcg::server_params_t & rec )
     // them, not recomputed
 #define VESK_SP_RECORD_RCG( name ) rcg::decode( rec.name, M_##name );
 #define VESK_SP_RECORD_NO_RCG( name )
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
-    VESK_SP_RECORD_##rcg( name )
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) VESK_SP_RECORD_##rcg( name )
 #include <vesk/simparam/server_param.def>
 #undef VESK_SP_RECORD_RCG
 #undef VESK_SP_RECORD_NO_RCG

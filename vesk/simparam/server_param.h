@@ -35,7 +35,6 @@ struct server_params_t;
 */
 class ServerParam {
 public:
-
     //
     // fixed dimensions, not parameters
     //
@@ -267,7 +266,7 @@ public:
 
     //! number of parameters in the table
     static constexpr int PARAM_COUNT = 0
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) + 1
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) +1
 #include <vesk/simparam/server_param.def>
         ;
 
@@ -275,7 +274,6 @@ public:
     static constexpr int V7_PARAM_COUNT = 103;
 
 private:
-
     //! read accessors return texts by reference and everything else by value
     template < typename T >
     using Ret = std::conditional_t< std::is_same_v< T, std::string >, const T &, T >;
@@ -293,7 +291,6 @@ private:
     ServerParam();
 
 public:
-
     ~ServerParam();
 
     ServerParam( const ServerParam & ) = delete;
@@ -320,8 +317,7 @@ public:
       kickable_area and control_radius_width are then recomputed from their
       parts and the derived values follow.
     */
-    bool parse( const char * msg,
-                const double version );
+    bool parse( const char * msg, const double version );
 
     /*!
       \brief reads the positional format: a head word, then 103 values.
@@ -336,18 +332,30 @@ public:
     void convertFrom( const rcg::server_params_t & rec );
 
     //! the registry of the parameters
-    const ParamMap & paramMap() const { return *M_param_map; }
+    const ParamMap & paramMap() const
+    {
+        return *M_param_map;
+    }
 
     //
     // read accessors
     //
 
-#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg ) \
-    Ret< type > accessor() const { return M_##name; }
+#define VESK_SERVER_PARAM( type, kind, name, accessor, def, v7_pos, rcg )                                              \
+    Ret< type > accessor() const                                                                                       \
+    {                                                                                                                  \
+        return M_##name;                                                                                               \
+    }
 #include <vesk/simparam/server_param.def>
 
-    double catchableArea() const { return M_catchable_area; }
-    double realSpeedMax() const { return M_real_speed_max; }
+    double catchableArea() const
+    {
+        return M_catchable_area;
+    }
+    double realSpeedMax() const
+    {
+        return M_real_speed_max;
+    }
 };
 
 } // namespace vesk

@@ -54,10 +54,8 @@ from_network32( const Int32 net )
 {
     unsigned char bytes[4];
     std::memcpy( bytes, &net, sizeof( bytes ) );
-    return ( static_cast< std::uint32_t >( bytes[0] ) << 24 )
-        | ( static_cast< std::uint32_t >( bytes[1] ) << 16 )
-        | ( static_cast< std::uint32_t >( bytes[2] ) << 8 )
-        | static_cast< std::uint32_t >( bytes[3] );
+    return ( static_cast< std::uint32_t >( bytes[0] ) << 24 ) | ( static_cast< std::uint32_t >( bytes[1] ) << 16 )
+           | ( static_cast< std::uint32_t >( bytes[2] ) << 8 ) | static_cast< std::uint32_t >( bytes[3] );
 }
 
 std::int16_t

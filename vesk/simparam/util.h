@@ -77,18 +77,52 @@ std::int32_t nltohl( const Int32 val );
   an unscaled int32 field for an integer.  Any other combination is refused
   at compile time.
 */
-template < typename F, typename T > void encode( F &, const T & ) = delete;
-template < typename F, typename T > void decode( const F &, T & ) = delete;
+template < typename F, typename T >
+void encode( F &, const T & ) = delete;
+template < typename F, typename T >
+void decode( const F &, T & ) = delete;
 
-inline void encode( Int32 & field, const double & val ) { field = hdtonl( val ); }
-inline void encode( Int16 & field, const int & val ) { field = hitons( val ); }
-inline void encode( Int16 & field, const bool & val ) { field = hbtons( val ); }
-inline void encode( Int32 & field, const int & val ) { field = hltonl( val ); }
+inline void
+encode( Int32 & field, const double & val )
+{
+    field = hdtonl( val );
+}
+inline void
+encode( Int16 & field, const int & val )
+{
+    field = hitons( val );
+}
+inline void
+encode( Int16 & field, const bool & val )
+{
+    field = hbtons( val );
+}
+inline void
+encode( Int32 & field, const int & val )
+{
+    field = hltonl( val );
+}
 
-inline void decode( const Int32 & field, double & val ) { val = nltohd( field ); }
-inline void decode( const Int16 & field, int & val ) { val = nstohi( field ); }
-inline void decode( const Int16 & field, bool & val ) { val = nstohb( field ); }
-inline void decode( const Int32 & field, int & val ) { val = nltohl( field ); }
+inline void
+decode( const Int32 & field, double & val )
+{
+    val = nltohd( field );
+}
+inline void
+decode( const Int16 & field, int & val )
+{
+    val = nstohi( field );
+}
+inline void
+decode( const Int16 & field, bool & val )
+{
+    val = nstohb( field );
+}
+inline void
+decode( const Int32 & field, int & val )
+{
+    val = nltohl( field );
+}
 
 /*!
   \struct server_params_t
@@ -204,7 +238,7 @@ struct server_params_t {
     Int32 slowness_on_top_for_right_team;
     Int32 keepaway_length;
     Int32 keepaway_width;
-    Int32 unused[6];  //!< 24 bytes this system neither writes nor reads
+    Int32 unused[6]; //!< 24 bytes this system neither writes nor reads
     Int16 start_goal_l;
     Int16 start_goal_r;
     Int16 fullstate_l;
@@ -242,7 +276,7 @@ struct player_params_t {
     Int32 extra_stamina_delta_max;
     Int32 effort_max_delta_factor;
     Int32 effort_min_delta_factor;
-    Int32 random_seed;  //!< unscaled
+    Int32 random_seed; //!< unscaled
     Int32 new_dash_power_rate_delta_min;
     Int32 new_dash_power_rate_delta_max;
     Int32 new_stamina_inc_max_delta_factor;

@@ -11,8 +11,8 @@
 
 #include <vesk/client/basic_client.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -60,9 +60,8 @@ runTrainer( TrainerAgent & agent, const int argc, const char * const * argv )
     {
         if ( sigaction( sig, &sig_action, nullptr ) != 0 )
         {
-            std::cerr << __FILE__ << ": " << __LINE__
-                      << ": could not set signal handler: "
-                      << std::strerror( errno ) << std::endl;
+            std::cerr << __FILE__ << ": " << __LINE__ << ": could not set signal handler: " << std::strerror( errno )
+                      << std::endl;
             return 1;
         }
     }

@@ -48,59 +48,59 @@ public:
     CommandText()
         : M_stream( this ),
           M_imbued( false )
-      {
-          M_text.reserve( 256 );
-          M_stream.imbue( std::locale::classic() );
-          M_stream.register_callback( &CommandText::onEvent, 0 );
-      }
+    {
+        M_text.reserve( 256 );
+        M_stream.imbue( std::locale::classic() );
+        M_stream.register_callback( &CommandText::onEvent, 0 );
+    }
 
     /*!
       \brief empties the text and gives the stream the state of a fresh
       one in the classic locale, whatever the last command did to it.
     */
     std::ostream & start()
-      {
-          M_text.clear();
-          M_stream.clear();
-          M_stream.flags( std::ios_base::dec | std::ios_base::skipws );
-          M_stream.precision( 6 );
-          M_stream.width( 0 );
-          M_stream.fill( ' ' );
-          if ( M_imbued )
-          {
-              M_stream.imbue( std::locale::classic() );
-              M_imbued = false;
-          }
-          return M_stream;
-      }
+    {
+        M_text.clear();
+        M_stream.clear();
+        M_stream.flags( std::ios_base::dec | std::ios_base::skipws );
+        M_stream.precision( 6 );
+        M_stream.width( 0 );
+        M_stream.fill( ' ' );
+        if ( M_imbued )
+        {
+            M_stream.imbue( std::locale::classic() );
+            M_imbued = false;
+        }
+        return M_stream;
+    }
 
     const std::string & text() const { return M_text; }
 
 private:
     //! notes a change of locale, so that start() need not compare locales
     static void onEvent( std::ios_base::event ev, std::ios_base & ios, int )
-      {
-          if ( ev == std::ios_base::imbue_event )
-          {
-              std::streambuf * buf = static_cast< std::ios & >( ios ).rdbuf();
-              static_cast< CommandText * >( buf )->M_imbued = true;
-          }
-      }
+    {
+        if ( ev == std::ios_base::imbue_event )
+        {
+            std::streambuf * buf = static_cast< std::ios & >( ios ).rdbuf();
+            static_cast< CommandText * >( buf )->M_imbued = true;
+        }
+    }
 
     int_type overflow( int_type c ) override
-      {
-          if ( ! traits_type::eq_int_type( c, traits_type::eof() ) )
-          {
-              M_text.push_back( traits_type::to_char_type( c ) );
-          }
-          return traits_type::not_eof( c );
-      }
+    {
+        if ( ! traits_type::eq_int_type( c, traits_type::eof() ) )
+        {
+            M_text.push_back( traits_type::to_char_type( c ) );
+        }
+        return traits_type::not_eof( c );
+    }
 
     std::streamsize xsputn( const char * s, std::streamsize n ) override
-      {
-          M_text.append( s, static_cast< std::size_t >( n ) );
-          return n;
-      }
+    {
+        M_text.append( s, static_cast< std::size_t >( n ) );
+        return n;
+    }
 };
 
 /*!
@@ -124,30 +124,30 @@ public:
 
     bool think_received;
     bool server_cycle_stopped;
-    bool registered;              //!< "(init ok)" has arrived
+    bool registered;                  //!< "(init ok)" has arrived
     std::string registration_failure; //!< why registration failed, if it did
-    std::deque< std::string > said; //!< the last texts this trainer said
+    std::deque< std::string > said;   //!< the last texts this trainer said
 
     // what the server has confirmed; lost datagrams are asked for again
-    bool received_any = false;    //!< a datagram from the server has arrived
+    bool received_any = false; //!< a datagram from the server has arrived
     int init_sends = 0;
-    int silent_resends = 0;       //!< inits sent again because nothing came
+    int silent_resends = 0; //!< inits sent again because nothing came
     Clock::time_point init_sent_at;
-    bool handover = false;        //!< refused while another trainer has the place: asking again
+    bool handover = false; //!< refused while another trainer has the place: asking again
     Clock::time_point handover_since;
-    std::string handover_reply;   //!< the refusal
-    bool eye_pending = false;     //!< "(eye on)" sent, neither confirmed nor a see_global seen
+    std::string handover_reply; //!< the refusal
+    bool eye_pending = false;   //!< "(eye on)" sent, neither confirmed nor a see_global seen
     Clock::time_point eye_sent_at;
-    bool ear_pending = false;     //!< "(ear on)" sent and not confirmed
+    bool ear_pending = false; //!< "(ear on)" sent and not confirmed
     int ear_sends = 0;
-    int sights_since_ear = 0;     //!< see_globals since "(ear on)" went out
+    int sights_since_ear = 0; //!< see_globals since "(ear on)" went out
     Clock::time_point ear_sent_at;
 
     bool player_param_seen = false;   //!< the number of player types is known
     bool player_param_missed = false; //!< player types came before it
 
     // synchronous mode
-    bool think_seen = false;      //!< a "(think)" has come: the server runs synchronously
+    bool think_seen = false; //!< a "(think)" has come: the server runs synchronously
 
     bool bye_on_exit = false;
     bool bye_sent = false;
@@ -155,9 +155,9 @@ public:
 
     // see_global checks
     bool see_checks = false;
-    long last_see_cycle = -1;     //!< the cycle of the last see_global taken
-    long resync_cycle = -1;       //!< the last dropped cycle, while they follow each other
-    int resync_count = 0;         //!< dropped see_globals in a row whose cycles follow each other
+    long last_see_cycle = -1; //!< the cycle of the last see_global taken
+    long resync_cycle = -1;   //!< the last dropped cycle, while they follow each other
+    int resync_count = 0;     //!< dropped see_globals in a row whose cycles follow each other
     long dropped[TrainerAgent::SEE_GLOBAL_FAULTS] = { 0, 0, 0 };
 
     //! the most recent said texts remembered (the drill says one text)
@@ -178,7 +178,7 @@ public:
           last_decision_time( -1, 0 ),
           current_time( 0, 0 ),
           world_see_time( -1, 0 )
-      { }
+    { }
 
     void updateCurrentTime( const long new_cycle, const bool by_see_global );
     void updateServerStatus();
@@ -197,13 +197,12 @@ TrainerAgentImpl::updateCurrentTime( const long new_cycle, const bool by_see_glo
     {
         // the successor test must not step past the largest cycle a
         // message can carry: nothing follows it
-        const bool successor = ( current_time.cycle() < std::numeric_limits< long >::max()
-                                 && new_cycle == current_time.cycle() + 1 );
+        const bool successor =
+            ( current_time.cycle() < std::numeric_limits< long >::max() && new_cycle == current_time.cycle() + 1 );
         if ( ! successor )
         {
             std::cerr << "trainer: server cycle stopped mode:"
-                      << " previous server time is incorrect?? "
-                      << current_time << " -> " << new_cycle << std::endl;
+                      << " previous server time is incorrect?? " << current_time << " -> " << new_cycle << std::endl;
         }
         current_time.assign( new_cycle, 0 );
     }
@@ -232,9 +231,7 @@ void
 put( std::ostream & os, const char * text, const std::size_t n )
 {
     const std::streamsize len = static_cast< std::streamsize >( n );
-    if ( os.good()
-         && ! os.tie()
-         && ! ( os.flags() & std::ios_base::unitbuf ) )
+    if ( os.good() && ! os.tie() && ! ( os.flags() & std::ios_base::unitbuf ) )
     {
         if ( os.rdbuf()->sputn( text, len ) != len )
         {
@@ -357,9 +354,8 @@ TrainerAgent::initImpl( CmdLineParser & cmd_parser )
     std::string trainer_config_file;
 
     ParamMap system_param_map( "System options" );
-    system_param_map.registrar()
-        ( "help", "", BoolSwitch( &help ), "print help message." )
-        ( "trainer-config", "", &trainer_config_file, "specifies trainer config file." );
+    system_param_map.registrar()( "help", "", BoolSwitch( &help ), "print help message." )(
+        "trainer-config", "", &trainer_config_file, "specifies trainer config file." );
 
     ParamMap trainer_param_map( "Trainer options" );
     M_config.createParamMap( trainer_param_map );
@@ -479,9 +475,7 @@ TrainerAgent::sendInit()
 void
 TrainerAgent::confirmRequests()
 {
-    if ( M_impl->handover
-         && ! M_impl->registered
-         && M_client && M_client->isServerAlive()
+    if ( M_impl->handover && ! M_impl->registered && M_client && M_client->isServerAlive()
          && TrainerAgentImpl::Clock::now() - M_impl->init_sent_at >= TrainerAgentImpl::HANDOVER_RETRY )
     {
         // refused while another trainer had the place: ask again
@@ -498,13 +492,12 @@ TrainerAgent::confirmRequests()
 
     // a request or its answer may have been lost: ask again
     const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
-    if ( M_impl->eye_pending
-         && now - M_impl->eye_sent_at >= TrainerAgentImpl::REQUEST_RETRY )
+    if ( M_impl->eye_pending && now - M_impl->eye_sent_at >= TrainerAgentImpl::REQUEST_RETRY )
     {
         if ( M_lifecycle_log )
         {
-            *M_lifecycle_log << "trainer: " << M_impl->current_time
-                             << " no see_global since (eye on); asking again" << std::endl;
+            *M_lifecycle_log << "trainer: " << M_impl->current_time << " no see_global since (eye on); asking again"
+                             << std::endl;
         }
         M_impl->eye_sent_at = now;
         doEye( true );
@@ -523,8 +516,8 @@ TrainerAgent::confirmRequests()
         {
             if ( M_lifecycle_log )
             {
-                *M_lifecycle_log << "trainer: " << M_impl->current_time
-                                 << " (ear on) not confirmed; asking again" << std::endl;
+                *M_lifecycle_log << "trainer: " << M_impl->current_time << " (ear on) not confirmed; asking again"
+                                 << std::endl;
             }
             M_impl->ear_sent_at = now;
             M_impl->sights_since_ear = 0;
@@ -605,10 +598,7 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
 
     const bool alive = M_client->isServerAlive() && ! M_impl->bye_sent;
     const long wait_msec = M_config.serverWaitSeconds() * 1000L;
-    if ( alive
-         && ! M_impl->registered
-         && M_impl->registration_failure.empty()
-         && ! M_impl->received_any
+    if ( alive && ! M_impl->registered && M_impl->registration_failure.empty() && ! M_impl->received_any
          && waited_msec >= TrainerAgentImpl::INIT_RETRY_MSEC * M_impl->init_sends
          && waited_msec + TrainerAgentImpl::INIT_RETRY_MSEC <= wait_msec )
     {
@@ -619,9 +609,7 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
         sendInit();
     }
 
-    if ( alive
-         && M_impl->registered
-         && ( M_impl->think_seen || ServerParam::instance().synchMode() ) )
+    if ( alive && M_impl->registered && ( M_impl->think_seen || ServerParam::instance().synchMode() ) )
     {
         // A synchronous server sends "(think)" right after the see_global
         // and waits for the "(done)": a silent interval after a see_global
@@ -641,23 +629,18 @@ TrainerAgent::handleTimeout( const int, const int waited_msec )
 
     if ( waited_msec > M_config.serverWaitSeconds() * 1000L )
     {
-        if ( ! M_impl->registered
-             && M_impl->registration_failure.empty()
-             && M_client->isServerAlive()
+        if ( ! M_impl->registered && M_impl->registration_failure.empty() && M_client->isServerAlive()
              && M_impl->handover )
         {
             // the other trainer kept the place
             M_impl->handover = false;
             giveUpRegistration( "the server refused the trainer: " + M_impl->handover_reply );
         }
-        else if ( ! M_impl->registered
-             && M_impl->registration_failure.empty()
-             && M_client->isServerAlive() )
+        else if ( ! M_impl->registered && M_impl->registration_failure.empty() && M_client->isServerAlive() )
         {
             // nobody ever answered the init command
-            giveUpRegistration( "no reply from " + M_config.host() + ":"
-                                + std::to_string( M_config.port() ) + " within "
-                                + std::to_string( M_config.serverWaitSeconds() ) + " s" );
+            giveUpRegistration( "no reply from " + M_config.host() + ":" + std::to_string( M_config.port() )
+                                + " within " + std::to_string( M_config.serverWaitSeconds() ) + " s" );
         }
         else if ( M_impl->registered && M_client->isServerAlive() )
         {
@@ -718,26 +701,18 @@ TrainerAgent::sendByeCommand()
 void
 TrainerAgent::parse( const char * msg )
 {
-    if ( ! M_impl->registered
-         && M_impl->init_sends > 0
-         && M_impl->registration_failure.empty()
-         && ( startsWith( msg, "(see_global " )
-              || startsWith( msg, "(see " )
-              || startsWith( msg, "(hear " )
-              || startsWith( msg, "(think)" )
-              || startsWith( msg, "(server_param " )
-              || startsWith( msg, "(player_param " )
-              || startsWith( msg, "(player_type " )
+    if ( ! M_impl->registered && M_impl->init_sends > 0 && M_impl->registration_failure.empty()
+         && ( startsWith( msg, "(see_global " ) || startsWith( msg, "(see " ) || startsWith( msg, "(hear " )
+              || startsWith( msg, "(think)" ) || startsWith( msg, "(server_param " )
+              || startsWith( msg, "(player_param " ) || startsWith( msg, "(player_type " )
               || startsWith( msg, "(ok " ) ) )
     {
         // only a registered trainer is sent these: the answer to the init was lost
-        std::cerr << "trainer: ***WARNING*** the reply to init was lost; the server has taken the trainer"
-                  << std::endl;
+        std::cerr << "trainer: ***WARNING*** the reply to init was lost; the server has taken the trainer" << std::endl;
         takeRegistration();
     }
 
-    if ( startsWith( msg, "(see_global " )
-         || startsWith( msg, "(see " ) )
+    if ( startsWith( msg, "(see_global " ) || startsWith( msg, "(see " ) )
     {
         // below protocol 7 the server's whole-field view is "(see T ...)"
         analyzeSeeGlobal( msg );
@@ -787,18 +762,16 @@ TrainerAgent::parse( const char * msg )
     }
     else if ( startsWith( msg, "(score " ) )
     {
-        std::cerr << "trainer: " << M_impl->current_time
-                  << " recv score " << msg << std::endl;
+        std::cerr << "trainer: " << M_impl->current_time << " recv score " << msg << std::endl;
     }
-    else if ( startsWith( msg, "(init " )
-              || startsWith( msg, "(reconnect " ) )
+    else if ( startsWith( msg, "(init " ) || startsWith( msg, "(reconnect " ) )
     {
         analyzeInit( msg );
     }
     else
     {
-        std::cerr << "trainer:" << M_impl->current_time
-                  << " received unsupported Message : [" << msg << "]" << std::endl;
+        std::cerr << "trainer:" << M_impl->current_time << " received unsupported Message : [" << msg << "]"
+                  << std::endl;
     }
 }
 
@@ -819,8 +792,7 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
         }
         return;
     }
-    if ( M_impl->see_checks
-         && ! acceptSeeGlobalCycle( cycle ) )
+    if ( M_impl->see_checks && ! acceptSeeGlobalCycle( cycle ) )
     {
         return;
     }
@@ -832,8 +804,7 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
 
     M_impl->visual_sensor.parse( msg, M_config.version(), M_impl->current_time );
 
-    if ( M_impl->see_checks
-         && ! acceptSeeGlobalValues() )
+    if ( M_impl->see_checks && ! acceptSeeGlobalValues() )
     {
         return;
     }
@@ -842,8 +813,7 @@ TrainerAgent::analyzeSeeGlobal( const char * msg )
     // already moved the world model's time to it (it stamps the play
     // mode), so the world model's time cannot tell whether the picture of
     // this cycle was taken; the time of the last picture taken can.
-    if ( M_impl->visual_sensor.time() == M_impl->current_time
-         && M_impl->world_see_time != M_impl->current_time )
+    if ( M_impl->visual_sensor.time() == M_impl->current_time && M_impl->world_see_time != M_impl->current_time )
     {
         M_impl->world_see_time = M_impl->current_time;
         M_world.updateAfterSeeGlobal( M_impl->visual_sensor, M_impl->current_time );
@@ -862,10 +832,7 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
     // late (the datagrams were reordered), and judged now it would meet
     // the play mode of a cycle it does not show.
     const bool late = ( cycle < d.current_time.cycle() );
-    if ( possible
-         && ! late
-         && ( last < 0
-              || ( cycle >= last && cycle - last <= MAX_CYCLE_JUMP ) ) )
+    if ( possible && ! late && ( last < 0 || ( cycle >= last && cycle - last <= MAX_CYCLE_JUMP ) ) )
     {
         d.last_see_cycle = cycle;
         d.resync_count = 0;
@@ -874,9 +841,7 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
 
     // Dropped, unless the server's clock really moved: then the cycles of
     // the next see_globals follow the new one.
-    if ( possible
-         && d.resync_count > 0
-         && ( cycle == d.resync_cycle || cycle == d.resync_cycle + 1 ) )
+    if ( possible && d.resync_count > 0 && ( cycle == d.resync_cycle || cycle == d.resync_cycle + 1 ) )
     {
         ++d.resync_count;
     }
@@ -888,15 +853,15 @@ TrainerAgent::acceptSeeGlobalCycle( const long cycle )
 
     if ( d.resync_count >= 3 )
     {
-        std::cerr << "trainer: ***WARNING*** " << d.current_time << " the server's clock moved from cycle "
-                  << last << " to " << cycle << "; following it" << std::endl;
+        std::cerr << "trainer: ***WARNING*** " << d.current_time << " the server's clock moved from cycle " << last
+                  << " to " << cycle << "; following it" << std::endl;
         d.last_see_cycle = cycle;
         d.resync_count = 0;
         return true;
     }
 
     dropSeeGlobal( BAD_CYCLE, "its cycle " + std::to_string( cycle ) + " does not follow cycle "
-                   + std::to_string( std::max( last, d.current_time.cycle() ) ) );
+                                  + std::to_string( std::max( last, d.current_time.cycle() ) ) );
     return false;
 }
 
@@ -907,8 +872,10 @@ TrainerAgent::acceptSeeGlobalValues()
     bool non_finite = false;
     bool out_of_bounds = false;
     const auto check = [&]( const Vector2D & v ) {
-        if ( ! std::isfinite( v.x ) || ! std::isfinite( v.y ) ) non_finite = true;
-        else if ( std::fabs( v.x ) > MAX_COORDINATE || std::fabs( v.y ) > MAX_COORDINATE ) out_of_bounds = true;
+        if ( ! std::isfinite( v.x ) || ! std::isfinite( v.y ) )
+            non_finite = true;
+        else if ( std::fabs( v.x ) > MAX_COORDINATE || std::fabs( v.y ) > MAX_COORDINATE )
+            out_of_bounds = true;
     };
     check( see.ballPos() );
     check( see.ballVel() );
@@ -927,15 +894,14 @@ TrainerAgent::acceptSeeGlobalValues()
     if ( out_of_bounds )
     {
         dropSeeGlobal( OUT_OF_BOUNDS, "a position or velocity in it is beyond "
-                       + std::to_string( static_cast< int >( MAX_COORDINATE ) ) );
+                                          + std::to_string( static_cast< int >( MAX_COORDINATE ) ) );
         return false;
     }
     return true;
 }
 
 void
-TrainerAgent::dropSeeGlobal( const SeeGlobalFault kind,
-                             const std::string & why )
+TrainerAgent::dropSeeGlobal( const SeeGlobalFault kind, const std::string & why )
 {
     if ( M_impl->dropped[kind]++ == 0 )
     {
@@ -977,8 +943,8 @@ TrainerAgent::analyzeHear( const char * msg )
          && std::sscanf( msg, "(hear (%31[^()]) %ld ", sender, &cycle ) != 2
          && std::sscanf( msg, "(hear %31s %ld ", sender, &cycle ) != 2 )
     {
-        std::cerr << "trainer: " << M_impl->current_time
-                  << " *** ERROR *** failed to parse hear sender. [" << msg << std::endl;
+        std::cerr << "trainer: " << M_impl->current_time << " *** ERROR *** failed to parse hear sender. [" << msg
+                  << std::endl;
         return;
     }
 
@@ -998,16 +964,14 @@ TrainerAgent::analyzeHearReferee( const char * msg )
     if ( std::sscanf( msg, "(hear %ld referee %511[^)]", &cycle, mode ) != 2
          && std::sscanf( msg, "(hear referee %ld %511[^)]", &cycle, mode ) != 2 )
     {
-        std::cerr << "trainer: " << M_impl->current_time
-                  << " playmode scan error. " << msg << std::endl;
+        std::cerr << "trainer: " << M_impl->current_time << " playmode scan error. " << msg << std::endl;
         return;
     }
 
     // The server sends what a trainer says to the trainers that listen, as
     // heard from the referee: quoted from protocol 7 on, bare below it.
     // Such an echo is no announcement of the referee.
-    if ( mode[0] == '"'
-         || std::find( M_impl->said.begin(), M_impl->said.end(), mode ) != M_impl->said.end() )
+    if ( mode[0] == '"' || std::find( M_impl->said.begin(), M_impl->said.end(), mode ) != M_impl->said.end() )
     {
         return;
     }
@@ -1024,8 +988,8 @@ TrainerAgent::analyzeHearReferee( const char * msg )
         }
         else if ( ! isRefereeNotice( mode ) )
         {
-            std::cerr << "trainer: " << M_impl->current_time
-                      << " ***WARNING*** unknown referee message [" << mode << "]" << std::endl;
+            std::cerr << "trainer: " << M_impl->current_time << " ***WARNING*** unknown referee message [" << mode
+                      << "]" << std::endl;
         }
         return;
     }
@@ -1060,8 +1024,7 @@ TrainerAgent::analyzeChangePlayerType( const char * msg )
 
     if ( std::sscanf( msg, "(ok change_player_type %31[^ ] %d %d)", name, &unum, &type ) != 3 )
     {
-        std::cerr << "trainer: " << M_impl->current_time
-                  << " ***ERROR*** parse error. " << msg << std::endl;
+        std::cerr << "trainer: " << M_impl->current_time << " ***ERROR*** parse error. " << msg << std::endl;
         return;
     }
 
@@ -1090,15 +1053,14 @@ TrainerAgent::analyzePlayerType( const char * msg )
 {
     const PlayerType type( ServerParam::instance(), msg, M_config.version() );
     PlayerTypeSet & types = PlayerTypeSet::instance();
-    if ( ! M_impl->player_param_seen
-         && types.typeCount() <= type.id() && type.id() < PlayerTypeSet::MAX_TYPES )
+    if ( ! M_impl->player_param_seen && types.typeCount() <= type.id() && type.id() < PlayerTypeSet::MAX_TYPES )
     {
         // the player_param that announces how many types follow was lost:
         // the types tell it as they come
         if ( ! M_impl->player_param_missed )
         {
-            std::cerr << "trainer: ***WARNING*** " << M_impl->current_time
-                      << " player type " << type.id() << " came before any player_param (lost?);"
+            std::cerr << "trainer: ***WARNING*** " << M_impl->current_time << " player type " << type.id()
+                      << " came before any player_param (lost?);"
                       << " taking the types as they come" << std::endl;
             M_impl->player_param_missed = true;
         }
@@ -1124,8 +1086,8 @@ TrainerAgent::analyzeServerParam( const char * msg )
 
     if ( param.slowDownFactor() != 1 && M_client )
     {
-        const long interval = static_cast< long >( param.simulatorStep() )
-            * static_cast< long >( param.slowDownFactor() );
+        const long interval =
+            static_cast< long >( param.simulatorStep() ) * static_cast< long >( param.slowDownFactor() );
         M_client->setIntervalMSec( interval );
     }
 }
@@ -1154,8 +1116,8 @@ TrainerAgent::analyzeOK( const char * msg )
         {
             if ( M_lifecycle_log )
             {
-                *M_lifecycle_log << "trainer: " << M_impl->current_time
-                                 << " set compression level " << level << std::endl;
+                *M_lifecycle_log << "trainer: " << M_impl->current_time << " set compression level " << level
+                                 << std::endl;
             }
             if ( M_client )
             {
@@ -1230,16 +1192,14 @@ TrainerAgent::logReply( const char * msg )
 void
 TrainerAgent::analyzeError( const char * msg )
 {
-    if ( ! M_impl->registered
-         && M_impl->registration_failure.empty() )
+    if ( ! M_impl->registered && M_impl->registration_failure.empty() )
     {
         // the only command sent so far is init: the server refuses this
         // trainer ("(error already_have_offline_coach)",
         // "(error connected_offline_coach_without_coach_mode)",
         // "(error illegal_client_version)" ...)
         const TrainerAgentImpl::Clock::time_point now = TrainerAgentImpl::Clock::now();
-        if ( startsWith( msg, "(error already_have_offline_coach)" )
-             && M_impl->init_sends > 0 )
+        if ( startsWith( msg, "(error already_have_offline_coach)" ) && M_impl->init_sends > 0 )
         {
             // The place may be about to come free: a trainer that just
             // left is let go only once the server notices (the real server
@@ -1265,7 +1225,7 @@ TrainerAgent::analyzeError( const char * msg )
         if ( M_impl->silent_resends > 0 )
         {
             reason += " (after " + std::to_string( M_impl->init_sends )
-                + " inits: the server may have taken an earlier one whose reply was lost)";
+                      + " inits: the server may have taken an earlier one whose reply was lost)";
         }
         giveUpRegistration( reason );
         return;
@@ -1355,17 +1315,14 @@ TrainerAgent::sendCommandText( const char * text )
 }
 
 bool
-TrainerAgent::sendText( const char * text,
-                        const std::size_t n )
+TrainerAgent::sendText( const char * text, const std::size_t n )
 {
     if ( n == 0 )
     {
         return false;
     }
 
-    const bool sent = ( ! M_impl->bye_sent
-                        && M_client
-                        && M_client->sendMessage( text ) > 0 );
+    const bool sent = ( ! M_impl->bye_sent && M_client && M_client->sendMessage( text ) > 0 );
 
     // flushed once per batch (flushLogs), not per line
     if ( M_command_log )
@@ -1388,25 +1345,19 @@ TrainerAgent::sendText( const char * text,
 }
 
 bool
-TrainerAgent::doMovePlayer( const std::string & team_name,
-                            const int unum,
-                            const Vector2D & pos,
-                            const AngleDeg & body )
+TrainerAgent::doMovePlayer( const std::string & team_name, const int unum, const Vector2D & pos, const AngleDeg & body )
 {
     return sendCommand( TrainerMovePlayerCommand( team_name, unum, pos, body ) );
 }
 
 bool
-TrainerAgent::doMovePlayer( const std::string & team_name,
-                            const int unum,
-                            const Vector2D & pos )
+TrainerAgent::doMovePlayer( const std::string & team_name, const int unum, const Vector2D & pos )
 {
     return sendCommand( TrainerMovePlayerCommand( team_name, unum, pos ) );
 }
 
 bool
-TrainerAgent::doMoveBall( const Vector2D & pos,
-                          const Vector2D & vel )
+TrainerAgent::doMoveBall( const Vector2D & pos, const Vector2D & vel )
 {
     return sendCommand( TrainerMoveBallCommand( pos, vel ) );
 }
@@ -1504,9 +1455,7 @@ TrainerAgent::doBye()
 }
 
 bool
-TrainerAgent::doChangePlayerType( const std::string & team_name,
-                                  const int unum,
-                                  const HeteroID type )
+TrainerAgent::doChangePlayerType( const std::string & team_name, const int unum, const HeteroID type )
 {
     return sendCommand( TrainerChangePlayerTypeCommand( team_name, unum, type ) );
 }

@@ -73,8 +73,8 @@ public:
 
 private:
     std::unique_ptr< TrainerAgentImpl > M_impl;
-    std::ostream * M_command_log; //!< not owned; null: no command log
-    std::ostream * M_reply_log;   //!< not owned; null: no reply log
+    std::ostream * M_command_log;   //!< not owned; null: no command log
+    std::ostream * M_reply_log;     //!< not owned; null: no reply log
     std::ostream * M_lifecycle_log; //!< not owned; null: no lifecycle lines
 
 protected:
@@ -210,15 +210,9 @@ public:
     */
     bool sendCommandText( const char * text );
 
-    bool doMovePlayer( const std::string & team_name,
-                       const int unum,
-                       const Vector2D & pos,
-                       const AngleDeg & body );
-    bool doMovePlayer( const std::string & team_name,
-                       const int unum,
-                       const Vector2D & pos );
-    bool doMoveBall( const Vector2D & pos,
-                     const Vector2D & vel );
+    bool doMovePlayer( const std::string & team_name, const int unum, const Vector2D & pos, const AngleDeg & body );
+    bool doMovePlayer( const std::string & team_name, const int unum, const Vector2D & pos );
+    bool doMoveBall( const Vector2D & pos, const Vector2D & vel );
     bool doChangeMode( const PlayMode mode );
     bool doRecover();
     bool doKickOff();
@@ -228,9 +222,7 @@ public:
     bool doLook();
     bool doCheckBall();
     bool doSay( const std::string & msg );
-    bool doChangePlayerType( const std::string & team_name,
-                             const int unum,
-                             const HeteroID type );
+    bool doChangePlayerType( const std::string & team_name, const int unum, const HeteroID type );
 
     /*!
       \brief answers the think request of the current time with "(done)"
@@ -259,7 +251,6 @@ protected:
       with "trainer: ***WARNING*** detected invalid options: " and ignored.
     */
     bool initImpl( CmdLineParser & cmd_parser ) override;
-
 
     //! the scenario's decision for the current simulation time
     virtual void actionImpl() = 0;

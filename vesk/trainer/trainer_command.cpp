@@ -37,63 +37,52 @@ private:
 public:
     explicit TextWriter( std::ostream & os )
         : M_os( os ),
-          M_plain( os.good()
-                   && ! os.tie()
-                   && os.flags() == ( std::ios_base::dec | std::ios_base::skipws )
-                   && os.precision() == 6
-                   && os.width() == 0
-                   && os.getloc() == std::locale::classic() )
-      { }
+          M_plain( os.good() && ! os.tie() && os.flags() == ( std::ios_base::dec | std::ios_base::skipws )
+                   && os.precision() == 6 && os.width() == 0 && os.getloc() == std::locale::classic() )
+    { }
 
-    TextWriter & operator()( const char * text )
-      {
-          return raw( text, std::char_traits< char >::length( text ) );
-      }
+    TextWriter & operator()( const char * text ) { return raw( text, std::char_traits< char >::length( text ) ); }
 
-    TextWriter & operator()( const std::string & text )
-      {
-          return raw( text.data(), text.size() );
-      }
+    TextWriter & operator()( const std::string & text ) { return raw( text.data(), text.size() ); }
 
     TextWriter & operator()( const double value )
-      {
-          if ( ! M_plain )
-          {
-              M_os << value;
-              return *this;
-          }
-          char buf[32];
-          const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value,
-                                                        std::chars_format::general, 6 );
-          return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
-      }
+    {
+        if ( ! M_plain )
+        {
+            M_os << value;
+            return *this;
+        }
+        char buf[32];
+        const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value, std::chars_format::general, 6 );
+        return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
+    }
 
     TextWriter & operator()( const int value )
-      {
-          if ( ! M_plain )
-          {
-              M_os << value;
-              return *this;
-          }
-          char buf[16];
-          const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
-          return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
-      }
+    {
+        if ( ! M_plain )
+        {
+            M_os << value;
+            return *this;
+        }
+        char buf[16];
+        const std::to_chars_result r = std::to_chars( buf, buf + sizeof( buf ), value );
+        return raw( buf, static_cast< std::size_t >( r.ptr - buf ) );
+    }
 
 private:
     TextWriter & raw( const char * text, const std::size_t n )
-      {
-          if ( ! M_plain )
-          {
-              M_os.write( text, static_cast< std::streamsize >( n ) );
-          }
-          else if ( M_os.rdbuf()->sputn( text, static_cast< std::streamsize >( n ) )
-                    != static_cast< std::streamsize >( n ) )
-          {
-              M_os.setstate( std::ios_base::badbit );
-          }
-          return *this;
-      }
+    {
+        if ( ! M_plain )
+        {
+            M_os.write( text, static_cast< std::streamsize >( n ) );
+        }
+        else if ( M_os.rdbuf()->sputn( text, static_cast< std::streamsize >( n ) )
+                  != static_cast< std::streamsize >( n ) )
+        {
+            M_os.setstate( std::ios_base::badbit );
+        }
+        return *this;
+    }
 };
 
 } // namespace
@@ -112,9 +101,7 @@ TrainerCommand::str() const
 
 TrainerInitCommand::TrainerInitCommand( const double version )
     : M_version( version )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerInitCommand::toStr( std::ostream & to ) const
@@ -150,9 +137,7 @@ TrainerTeamNamesCommand::toStr( std::ostream & to ) const
 
 TrainerEarCommand::TrainerEarCommand( const bool on )
     : M_on( on )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerEarCommand::toStr( std::ostream & to ) const
@@ -162,9 +147,7 @@ TrainerEarCommand::toStr( std::ostream & to ) const
 
 TrainerEyeCommand::TrainerEyeCommand( const bool on )
     : M_on( on )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerEyeCommand::toStr( std::ostream & to ) const
@@ -182,12 +165,9 @@ TrainerKickOffCommand::toStr( std::ostream & to ) const
 
 /*-------------------------------------------------------------------*/
 
-
 TrainerChangeModeCommand::TrainerChangeModeCommand( const PlayMode mode )
     : M_playmode( mode )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerChangeModeCommand::toStr( std::ostream & to ) const
@@ -206,31 +186,20 @@ TrainerChangeModeCommand::toStr( std::ostream & to ) const
 
 /*-------------------------------------------------------------------*/
 
-TrainerMoveBallCommand::TrainerMoveBallCommand( const double x,
-                                                const double y )
+TrainerMoveBallCommand::TrainerMoveBallCommand( const double x, const double y )
     : M_pos( x, y ),
       M_vel( Vector2D::INVALIDATED )
-{
+{ }
 
-}
-
-TrainerMoveBallCommand::TrainerMoveBallCommand( const double x,
-                                                const double y,
-                                                const double vx,
-                                                const double vy )
+TrainerMoveBallCommand::TrainerMoveBallCommand( const double x, const double y, const double vx, const double vy )
     : M_pos( x, y ),
       M_vel( vx, vy )
-{
+{ }
 
-}
-
-TrainerMoveBallCommand::TrainerMoveBallCommand( const Vector2D & pos,
-                                                const Vector2D & vel )
+TrainerMoveBallCommand::TrainerMoveBallCommand( const Vector2D & pos, const Vector2D & vel )
     : M_pos( pos ),
       M_vel( vel )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerMoveBallCommand::toStr( std::ostream & to ) const
@@ -254,80 +223,51 @@ TrainerMoveBallCommand::toStr( std::ostream & to ) const
 
 /*-------------------------------------------------------------------*/
 
-TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
-                                                    const int unum,
-                                                    const Vector2D & pos,
-                                                    const double angle,
-                                                    const Vector2D & vel )
+TrainerMovePlayerCommand::TrainerMovePlayerCommand(
+    const std::string & team_name, const int unum, const Vector2D & pos, const double angle, const Vector2D & vel )
     : M_team_name( team_name ),
       M_unum( unum ),
       M_pos( pos ),
       M_angle( angle ),
       M_vel( vel )
-{
-
-}
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
                                                     const double x,
                                                     const double y )
-    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
-                                NO_ANGLE, Vector2D::INVALIDATED )
-{
-
-}
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ), NO_ANGLE, Vector2D::INVALIDATED )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
                                                     const Vector2D & pos )
-    : TrainerMovePlayerCommand( team_name, unum, pos,
-                                NO_ANGLE, Vector2D::INVALIDATED )
-{
+    : TrainerMovePlayerCommand( team_name, unum, pos, NO_ANGLE, Vector2D::INVALIDATED )
+{ }
 
-}
+TrainerMovePlayerCommand::TrainerMovePlayerCommand(
+    const std::string & team_name, const int unum, const double x, const double y, const double angle )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ), angle, Vector2D::INVALIDATED )
+{ }
 
-TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
-                                                    const int unum,
-                                                    const double x,
-                                                    const double y,
-                                                    const double angle )
-    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
-                                angle, Vector2D::INVALIDATED )
-{
-
-}
-
-TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
-                                                    const int unum,
-                                                    const double x,
-                                                    const double y,
-                                                    const AngleDeg & angle )
-    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
-                                angle.degree(), Vector2D::INVALIDATED )
-{
-
-}
+TrainerMovePlayerCommand::TrainerMovePlayerCommand(
+    const std::string & team_name, const int unum, const double x, const double y, const AngleDeg & angle )
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ), angle.degree(), Vector2D::INVALIDATED )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
                                                     const Vector2D & pos,
                                                     const double angle )
-    : TrainerMovePlayerCommand( team_name, unum, pos,
-                                angle, Vector2D::INVALIDATED )
-{
-
-}
+    : TrainerMovePlayerCommand( team_name, unum, pos, angle, Vector2D::INVALIDATED )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
                                                     const Vector2D & pos,
                                                     const AngleDeg & angle )
-    : TrainerMovePlayerCommand( team_name, unum, pos,
-                                angle.degree(), Vector2D::INVALIDATED )
-{
-
-}
+    : TrainerMovePlayerCommand( team_name, unum, pos, angle.degree(), Vector2D::INVALIDATED )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
@@ -336,11 +276,8 @@ TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_nam
                                                     const double angle,
                                                     const double vx,
                                                     const double vy )
-    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
-                                angle, Vector2D( vx, vy ) )
-{
-
-}
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ), angle, Vector2D( vx, vy ) )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
@@ -349,11 +286,8 @@ TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_nam
                                                     const AngleDeg & angle,
                                                     const double vx,
                                                     const double vy )
-    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ),
-                                angle.degree(), Vector2D( vx, vy ) )
-{
-
-}
+    : TrainerMovePlayerCommand( team_name, unum, Vector2D( x, y ), angle.degree(), Vector2D( vx, vy ) )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
@@ -361,11 +295,8 @@ TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_nam
                                                     const double angle,
                                                     const double vx,
                                                     const double vy )
-    : TrainerMovePlayerCommand( team_name, unum, pos,
-                                angle, Vector2D( vx, vy ) )
-{
-
-}
+    : TrainerMovePlayerCommand( team_name, unum, pos, angle, Vector2D( vx, vy ) )
+{ }
 
 TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
                                                     const int unum,
@@ -373,22 +304,13 @@ TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_nam
                                                     const AngleDeg & angle,
                                                     const double vx,
                                                     const double vy )
-    : TrainerMovePlayerCommand( team_name, unum, pos,
-                                angle.degree(), Vector2D( vx, vy ) )
-{
+    : TrainerMovePlayerCommand( team_name, unum, pos, angle.degree(), Vector2D( vx, vy ) )
+{ }
 
-}
-
-TrainerMovePlayerCommand::TrainerMovePlayerCommand( const std::string & team_name,
-                                                    const int unum,
-                                                    const Vector2D & pos,
-                                                    const AngleDeg & angle,
-                                                    const Vector2D & vel )
-    : TrainerMovePlayerCommand( team_name, unum, pos,
-                                angle.degree(), vel )
-{
-
-}
+TrainerMovePlayerCommand::TrainerMovePlayerCommand(
+    const std::string & team_name, const int unum, const Vector2D & pos, const AngleDeg & angle, const Vector2D & vel )
+    : TrainerMovePlayerCommand( team_name, unum, pos, angle.degree(), vel )
+{ }
 
 bool
 TrainerMovePlayerCommand::check() const
@@ -446,9 +368,7 @@ TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::strin
       M_unum( unum ),
       M_type( type ),
       M_type_count( PlayerTypeSet::instance().typeCount() )
-{
-
-}
+{ }
 
 TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::string & team_name,
                                                                 const int unum,
@@ -458,9 +378,7 @@ TrainerChangePlayerTypeCommand::TrainerChangePlayerTypeCommand( const std::strin
       M_unum( unum ),
       M_type( type ),
       M_type_count( type_count )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
@@ -486,9 +404,7 @@ TrainerChangePlayerTypeCommand::toStr( std::ostream & to ) const
 
 TrainerSayCommand::TrainerSayCommand( const std::string & message )
     : M_message( message )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerSayCommand::toStr( std::ostream & to ) const
@@ -502,9 +418,7 @@ TrainerSayCommand::toStr( std::ostream & to ) const
 
 TrainerCompressionCommand::TrainerCompressionCommand( const int level )
     : M_level( level )
-{
-
-}
+{ }
 
 std::ostream &
 TrainerCompressionCommand::toStr( std::ostream & to ) const

@@ -75,8 +75,7 @@ public:
 };
 
 //! "(init (version " version "))"
-class TrainerInitCommand
-    : public TrainerCommand {
+class TrainerInitCommand : public TrainerCommand {
 private:
     double M_version;
 
@@ -89,8 +88,7 @@ public:
 };
 
 //! "(check_ball)"
-class TrainerCheckBallCommand
-    : public TrainerCommand {
+class TrainerCheckBallCommand : public TrainerCommand {
 public:
     TrainerCheckBallCommand() = default;
 
@@ -100,8 +98,7 @@ public:
 };
 
 //! "(look)"
-class TrainerLookCommand
-    : public TrainerCommand {
+class TrainerLookCommand : public TrainerCommand {
 public:
     TrainerLookCommand() = default;
 
@@ -111,8 +108,7 @@ public:
 };
 
 //! "(team_names)"
-class TrainerTeamNamesCommand
-    : public TrainerCommand {
+class TrainerTeamNamesCommand : public TrainerCommand {
 public:
     TrainerTeamNamesCommand() = default;
 
@@ -122,8 +118,7 @@ public:
 };
 
 //! "(ear on)" or "(ear off)"
-class TrainerEarCommand
-    : public TrainerCommand {
+class TrainerEarCommand : public TrainerCommand {
 private:
     bool M_on;
 
@@ -136,8 +131,7 @@ public:
 };
 
 //! "(eye on)" or "(eye off)"
-class TrainerEyeCommand
-    : public TrainerCommand {
+class TrainerEyeCommand : public TrainerCommand {
 private:
     bool M_on;
 
@@ -150,8 +144,7 @@ public:
 };
 
 //! "(start)"
-class TrainerKickOffCommand
-    : public TrainerCommand {
+class TrainerKickOffCommand : public TrainerCommand {
 public:
     TrainerKickOffCommand() = default;
 
@@ -169,8 +162,7 @@ public:
   accepts: the command refuses it with "TrainerChangeModeCommand: illegal
   play mode" and the value, and writes no text.
 */
-class TrainerChangeModeCommand
-    : public TrainerCommand {
+class TrainerChangeModeCommand : public TrainerCommand {
 private:
     PlayMode M_playmode;
 
@@ -187,23 +179,17 @@ public:
   \brief "(move (ball) " x " " y ")", with " 0 " vx " " vy before the ")"
   when the velocity is given (valid).
 */
-class TrainerMoveBallCommand
-    : public TrainerCommand {
+class TrainerMoveBallCommand : public TrainerCommand {
 private:
     Vector2D M_pos;
     Vector2D M_vel; //!< INVALIDATED when not given
 
 public:
-    TrainerMoveBallCommand( const double x,
-                            const double y );
+    TrainerMoveBallCommand( const double x, const double y );
 
-    TrainerMoveBallCommand( const double x,
-                            const double y,
-                            const double vx,
-                            const double vy );
+    TrainerMoveBallCommand( const double x, const double y, const double vx, const double vy );
 
-    explicit TrainerMoveBallCommand( const Vector2D & pos,
-                                     const Vector2D & vel = Vector2D::INVALIDATED );
+    explicit TrainerMoveBallCommand( const Vector2D & pos, const Vector2D & vel = Vector2D::INVALIDATED );
 
     Type type() const override { return MOVE; }
     std::ostream & toStr( std::ostream & to ) const override;
@@ -220,8 +206,7 @@ public:
   Every form that takes an angle accepts a double (degrees) or an AngleDeg
   (its degree value is stored unchanged).
 */
-class TrainerMovePlayerCommand
-    : public TrainerCommand {
+class TrainerMovePlayerCommand : public TrainerCommand {
 public:
     //! the body angle that stands for "not given"
     static constexpr double NO_ANGLE = -360.0;
@@ -234,31 +219,17 @@ private:
     Vector2D M_vel; //!< INVALIDATED when not given
 
 public:
-    TrainerMovePlayerCommand( const std::string & team_name,
-                              const int unum,
-                              const double x,
-                              const double y );
+    TrainerMovePlayerCommand( const std::string & team_name, const int unum, const double x, const double y );
 
-    TrainerMovePlayerCommand( const std::string & team_name,
-                              const int unum,
-                              const Vector2D & pos );
+    TrainerMovePlayerCommand( const std::string & team_name, const int unum, const Vector2D & pos );
 
-    TrainerMovePlayerCommand( const std::string & team_name,
-                              const int unum,
-                              const double x,
-                              const double y,
-                              const double angle );
+    TrainerMovePlayerCommand(
+        const std::string & team_name, const int unum, const double x, const double y, const double angle );
 
-    TrainerMovePlayerCommand( const std::string & team_name,
-                              const int unum,
-                              const Vector2D & pos,
-                              const double angle );
+    TrainerMovePlayerCommand( const std::string & team_name, const int unum, const Vector2D & pos, const double angle );
 
-    TrainerMovePlayerCommand( const std::string & team_name,
-                              const int unum,
-                              const double x,
-                              const double y,
-                              const AngleDeg & angle );
+    TrainerMovePlayerCommand(
+        const std::string & team_name, const int unum, const double x, const double y, const AngleDeg & angle );
 
     TrainerMovePlayerCommand( const std::string & team_name,
                               const int unum,
@@ -295,11 +266,8 @@ public:
                               const double vx,
                               const double vy );
 
-    TrainerMovePlayerCommand( const std::string & team_name,
-                              const int unum,
-                              const Vector2D & pos,
-                              const double angle,
-                              const Vector2D & vel );
+    TrainerMovePlayerCommand(
+        const std::string & team_name, const int unum, const Vector2D & pos, const double angle, const Vector2D & vel );
 
     TrainerMovePlayerCommand( const std::string & team_name,
                               const int unum,
@@ -316,8 +284,7 @@ public:
 };
 
 //! "(recover)"
-class TrainerRecoverCommand
-    : public TrainerCommand {
+class TrainerRecoverCommand : public TrainerCommand {
 public:
     TrainerRecoverCommand() = default;
 
@@ -337,8 +304,7 @@ public:
   parameters, or 7 before they arrive.  Every uniform number is written
   unchanged (the server judges it).
 */
-class TrainerChangePlayerTypeCommand
-    : public TrainerCommand {
+class TrainerChangePlayerTypeCommand : public TrainerCommand {
 private:
     std::string M_team_name;
     int M_unum;
@@ -347,9 +313,7 @@ private:
 
 public:
     //! a command checked against the announced types of PlayerTypeSet::instance()
-    TrainerChangePlayerTypeCommand( const std::string & team_name,
-                                    const int unum,
-                                    const HeteroID type );
+    TrainerChangePlayerTypeCommand( const std::string & team_name, const int unum, const HeteroID type );
 
     //! a command checked against type_count announced types
     TrainerChangePlayerTypeCommand( const std::string & team_name,
@@ -363,8 +327,7 @@ public:
 };
 
 //! "(say " message ")", the message unchanged (no quoting)
-class TrainerSayCommand
-    : public TrainerCommand {
+class TrainerSayCommand : public TrainerCommand {
 private:
     std::string M_message;
 
@@ -377,8 +340,7 @@ public:
 };
 
 //! "(compression " level ")"
-class TrainerCompressionCommand
-    : public TrainerCommand {
+class TrainerCompressionCommand : public TrainerCommand {
 private:
     int M_level;
 
@@ -391,8 +353,7 @@ public:
 };
 
 //! "(done)"
-class TrainerDoneCommand
-    : public TrainerCommand {
+class TrainerDoneCommand : public TrainerCommand {
 public:
     TrainerDoneCommand() = default;
 
@@ -402,8 +363,7 @@ public:
 };
 
 //! "(bye)": the trainer leaves the server
-class TrainerByeCommand
-    : public TrainerCommand {
+class TrainerByeCommand : public TrainerCommand {
 public:
     TrainerByeCommand() = default;
 

@@ -23,13 +23,13 @@ class ParamMap;
   line (the Python module, the learning environment) fills directly.
 */
 struct TrainerOptions {
-    std::string team_name = "MORVEL";  //!< team whose player the drill moves
-    double version = 9.4;              //!< protocol version announced at init
-    int server_wait_seconds = 5;       //!< silence limit before the server counts as dead
-    std::string host = "localhost";    //!< server host name
-    int port = 6001;                   //!< server trainer port
-    bool use_eye = true;               //!< ask for visual information after init
-    bool use_ear = true;               //!< ask for auditory information after init
+    std::string team_name = "MORVEL"; //!< team whose player the drill moves
+    double version = 9.4;             //!< protocol version announced at init
+    int server_wait_seconds = 5;      //!< silence limit before the server counts as dead
+    std::string host = "localhost";   //!< server host name
+    int port = 6001;                  //!< server trainer port
+    bool use_eye = true;              //!< ask for visual information after init
+    bool use_ear = true;              //!< ask for auditory information after init
 
     //! the seven options in help order, with what a good value of each is
     static const OptionTable< TrainerOptions > & table();

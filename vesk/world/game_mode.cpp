@@ -112,8 +112,7 @@ const char * const PRINT_TEXTS[] = {
     " illegal_defense",
 };
 constexpr int PRINT_TEXT_COUNT = sizeof( PRINT_TEXTS ) / sizeof( PRINT_TEXTS[0] );
-static_assert( PRINT_TEXT_COUNT == GameMode::ILLEGAL_DEFENSE + 1,
-               "one print text for each kind" );
+static_assert( PRINT_TEXT_COUNT == GameMode::ILLEGAL_DEFENSE + 1, "one print text for each kind" );
 
 /*!
   \class MapHolder
@@ -125,68 +124,64 @@ public:
     std::map< std::string, GameMode::Pair, std::less<> > M_map;
 
     MapHolder()
-      {
-          add( "before_kick_off", GameMode::BEFORE_KICK_OFF, NEUTRAL );
-          add( "time_over", GameMode::TIME_OVER, NEUTRAL );
-          add( "play_on", GameMode::PLAY_ON, NEUTRAL );
-          addPair( "kick_off", GameMode::KICK_OFF );
-          addPair( "kick_in", GameMode::KICK_IN );
-          addPair( "free_kick", GameMode::FREE_KICK );
-          addPair( "corner_kick", GameMode::CORNER_KICK );
-          addPair( "goal_kick", GameMode::GOAL_KICK );
-          add( "drop_ball", GameMode::PLAY_ON, NEUTRAL );
-          addPair( "offside", GameMode::OFFSIDE );
-          addPair( "back_pass", GameMode::BACK_PASS );
-          addPair( "free_kick_fault", GameMode::FREE_KICK_FAULT );
-          addPair( "catch_fault", GameMode::CATCH_FAULT );
-          addPair( "indirect_free_kick", GameMode::INDIRECT_FREE_KICK );
-          addPair( "penalty_setup", GameMode::PENALTY_SETUP );
-          addPair( "penalty_ready", GameMode::PENALTY_READY );
-          addPair( "penalty_taken", GameMode::PENALTY_TAKEN );
-          addPair( "penalty_miss", GameMode::PENALTY_MISS );
-          addPair( "penalty_score", GameMode::PENALTY_SCORE );
-          add( "half_time", GameMode::HALF_TIME, NEUTRAL );
-          add( "time_extended", GameMode::TIME_EXTENDED, NEUTRAL );
-          add( "time_up_without_a_team", GameMode::TIME_OVER, NEUTRAL );
-          add( "time_up", GameMode::TIME_OVER, NEUTRAL );
-          // the free kick goes to the side that did not foul
-          add( "foul_l", GameMode::FREE_KICK, RIGHT );
-          add( "foul_r", GameMode::FREE_KICK, LEFT );
-          addPair( "goalie_catch_ball", GameMode::GOALIE_CATCH );
-          addPair( "penalty_onfield", GameMode::PENALTY_ONFIELD );
-          addPair( "penalty_foul", GameMode::PENALTY_FOUL );
-          add( "penalty_winner_l", GameMode::TIME_OVER, NEUTRAL );
-          add( "penalty_winner_r", GameMode::TIME_OVER, NEUTRAL );
-          add( "penalty_draw", GameMode::TIME_OVER, NEUTRAL );
+    {
+        add( "before_kick_off", GameMode::BEFORE_KICK_OFF, NEUTRAL );
+        add( "time_over", GameMode::TIME_OVER, NEUTRAL );
+        add( "play_on", GameMode::PLAY_ON, NEUTRAL );
+        addPair( "kick_off", GameMode::KICK_OFF );
+        addPair( "kick_in", GameMode::KICK_IN );
+        addPair( "free_kick", GameMode::FREE_KICK );
+        addPair( "corner_kick", GameMode::CORNER_KICK );
+        addPair( "goal_kick", GameMode::GOAL_KICK );
+        add( "drop_ball", GameMode::PLAY_ON, NEUTRAL );
+        addPair( "offside", GameMode::OFFSIDE );
+        addPair( "back_pass", GameMode::BACK_PASS );
+        addPair( "free_kick_fault", GameMode::FREE_KICK_FAULT );
+        addPair( "catch_fault", GameMode::CATCH_FAULT );
+        addPair( "indirect_free_kick", GameMode::INDIRECT_FREE_KICK );
+        addPair( "penalty_setup", GameMode::PENALTY_SETUP );
+        addPair( "penalty_ready", GameMode::PENALTY_READY );
+        addPair( "penalty_taken", GameMode::PENALTY_TAKEN );
+        addPair( "penalty_miss", GameMode::PENALTY_MISS );
+        addPair( "penalty_score", GameMode::PENALTY_SCORE );
+        add( "half_time", GameMode::HALF_TIME, NEUTRAL );
+        add( "time_extended", GameMode::TIME_EXTENDED, NEUTRAL );
+        add( "time_up_without_a_team", GameMode::TIME_OVER, NEUTRAL );
+        add( "time_up", GameMode::TIME_OVER, NEUTRAL );
+        // the free kick goes to the side that did not foul
+        add( "foul_l", GameMode::FREE_KICK, RIGHT );
+        add( "foul_r", GameMode::FREE_KICK, LEFT );
+        addPair( "goalie_catch_ball", GameMode::GOALIE_CATCH );
+        addPair( "penalty_onfield", GameMode::PENALTY_ONFIELD );
+        addPair( "penalty_foul", GameMode::PENALTY_FOUL );
+        add( "penalty_winner_l", GameMode::TIME_OVER, NEUTRAL );
+        add( "penalty_winner_r", GameMode::TIME_OVER, NEUTRAL );
+        add( "penalty_draw", GameMode::TIME_OVER, NEUTRAL );
 
-          // the rest of the server's play modes: set by the referee (fouls,
-          // illegal defense) or by a trainer's change_mode
-          addPair( "penalty_kick", GameMode::PENALTY_KICK );
-          add( "first_half_over", GameMode::HALF_TIME, NEUTRAL );
-          add( "pause", GameMode::PAUSE, NEUTRAL );
-          add( "human_judge", GameMode::HUMAN_JUDGE, NEUTRAL );
-          addPair( "foul_charge", GameMode::FOUL_CHARGE );
-          addPair( "foul_push", GameMode::FOUL_PUSH );
-          addPair( "foul_multiple_attack", GameMode::FOUL_MULTIPLE_ATTACK );
-          addPair( "foul_ballout", GameMode::FOUL_BALL_OUT );
-          addPair( "illegal_defense", GameMode::ILLEGAL_DEFENSE );
-      }
+        // the rest of the server's play modes: set by the referee (fouls,
+        // illegal defense) or by a trainer's change_mode
+        addPair( "penalty_kick", GameMode::PENALTY_KICK );
+        add( "first_half_over", GameMode::HALF_TIME, NEUTRAL );
+        add( "pause", GameMode::PAUSE, NEUTRAL );
+        add( "human_judge", GameMode::HUMAN_JUDGE, NEUTRAL );
+        addPair( "foul_charge", GameMode::FOUL_CHARGE );
+        addPair( "foul_push", GameMode::FOUL_PUSH );
+        addPair( "foul_multiple_attack", GameMode::FOUL_MULTIPLE_ATTACK );
+        addPair( "foul_ballout", GameMode::FOUL_BALL_OUT );
+        addPair( "illegal_defense", GameMode::ILLEGAL_DEFENSE );
+    }
 
 private:
-    void add( const char * text,
-              const GameMode::Type type,
-              const SideID side )
-      {
-          M_map.insert( std::make_pair( std::string( text ),
-                                        GameMode::Pair( type, side ) ) );
-      }
+    void add( const char * text, const GameMode::Type type, const SideID side )
+    {
+        M_map.insert( std::make_pair( std::string( text ), GameMode::Pair( type, side ) ) );
+    }
 
-    void addPair( const std::string & base,
-                  const GameMode::Type type )
-      {
-          add( ( base + "_l" ).c_str(), type, LEFT );
-          add( ( base + "_r" ).c_str(), type, RIGHT );
-      }
+    void addPair( const std::string & base, const GameMode::Type type )
+    {
+        add( ( base + "_l" ).c_str(), type, LEFT );
+        add( ( base + "_r" ).c_str(), type, RIGHT );
+    }
 };
 
 const MapHolder &
@@ -255,9 +250,7 @@ GameMode::GameMode()
       M_side( NEUTRAL ),
       M_score_left( 0 ),
       M_score_right( 0 )
-{
-
-}
+{ }
 
 GameMode::Pair
 GameMode::parse( std::string_view mode_str )
@@ -294,8 +287,7 @@ GameMode::parse( std::string_view mode_str )
 }
 
 bool
-GameMode::update( std::string_view mode_str,
-                  const GameTime & current )
+GameMode::update( std::string_view mode_str, const GameTime & current )
 {
     const Pair mode = parse( mode_str );
     if ( mode.first == MODE_UNRECOGNISED )
@@ -305,9 +297,7 @@ GameMode::update( std::string_view mode_str,
 
     // a free kick announced in the same instant as a goalie catch does not
     // replace the catch
-    if ( ! ( M_type == GOALIE_CATCH
-             && mode.first == FREE_KICK
-             && M_time == current ) )
+    if ( ! ( M_type == GOALIE_CATCH && mode.first == FREE_KICK && M_time == current ) )
     {
         M_type = mode.first;
         M_side = mode.second;
@@ -331,9 +321,8 @@ GameMode::getServerPlayMode() const
     {
         // the goals take 14/15, the drop ball 16: offside and penalty kick
         // follow after it
-        const int base = ( kind <= GOAL
-                           ? PM_KickOff_Left + 2 * ( kind - KICK_OFF )
-                           : PM_OffSide_Left + 2 * ( kind - OFFSIDE ) );
+        const int base =
+            ( kind <= GOAL ? PM_KickOff_Left + 2 * ( kind - KICK_OFF ) : PM_OffSide_Left + 2 * ( kind - OFFSIDE ) );
         return static_cast< PlayMode >( base + right );
     }
     if ( HALF_TIME <= kind && kind <= HUMAN_JUDGE )
@@ -359,15 +348,15 @@ GameMode::getServerPlayMode() const
 bool
 GameMode::isOurSetPlay( const SideID our_side ) const
 {
-    switch ( M_type ) {
+    switch ( M_type )
+    {
     case KICK_OFF:
     case KICK_IN:
     case FREE_KICK:
     case CORNER_KICK:
     case GOAL_KICK:
     case INDIRECT_FREE_KICK:
-    case GOALIE_CATCH:
-        return our_side == M_side;
+    case GOALIE_CATCH: return our_side == M_side;
     case OFFSIDE:
     case BACK_PASS:
     case FREE_KICK_FAULT:
@@ -377,8 +366,7 @@ GameMode::isOurSetPlay( const SideID our_side ) const
     case ILLEGAL_DEFENSE:
         // the mode names the offending side
         return our_side != M_side;
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -387,7 +375,8 @@ bool
 GameMode::isServerCycleStoppedMode() const
 {
     // the server steps its clock only outside these modes
-    switch ( M_type ) {
+    switch ( M_type )
+    {
     case BEFORE_KICK_OFF:
     case TIME_OVER:
     case GOAL:
@@ -397,10 +386,8 @@ GameMode::isServerCycleStoppedMode() const
     case FOUL_PUSH:
     case BACK_PASS:
     case FREE_KICK_FAULT:
-    case CATCH_FAULT:
-        return true;
-    default:
-        break;
+    case CATCH_FAULT: return true;
+    default: break;
     }
     return false;
 }
@@ -421,17 +408,13 @@ std::ostream &
 GameMode::print( std::ostream & os ) const
 {
     const int kind = static_cast< int >( M_type );
-    os << M_time
-       << ( 0 <= kind && kind < PRINT_TEXT_COUNT
-            ? PRINT_TEXTS[kind]
-            : " Unexpected playmode" );
+    os << M_time << ( 0 <= kind && kind < PRINT_TEXT_COUNT ? PRINT_TEXTS[kind] : " Unexpected playmode" );
     printSide( os, M_side );
     return os << std::endl;
 }
 
 std::ostream &
-printSide( std::ostream & os,
-           const SideID side )
+printSide( std::ostream & os, const SideID side )
 {
     const int s = static_cast< int >( side );
     if ( s == 0 ) return os << " Neutral";
@@ -441,8 +424,7 @@ printSide( std::ostream & os,
 }
 
 bool
-parseRefereeCard( std::string_view text,
-                  RefereeCard * card )
+parseRefereeCard( std::string_view text, RefereeCard * card )
 {
     constexpr std::string_view yellow = "yellow_card_";
     constexpr std::string_view red = "red_card_";
@@ -464,8 +446,7 @@ parseRefereeCard( std::string_view text,
     }
 
     // "l" or "r", "_", then 1 .. 11 in one or two digits and nothing more
-    if ( text.size() < pos + 3 || text.size() > pos + 4
-         || ( text[pos] != 'l' && text[pos] != 'r' )
+    if ( text.size() < pos + 3 || text.size() > pos + 4 || ( text[pos] != 'l' && text[pos] != 'r' )
          || text[pos + 1] != '_' )
     {
         return false;

@@ -141,9 +141,9 @@ public:
     typedef std::pair< Type, SideID > Pair;
 
 private:
-    GameTime M_time;          //!< game time of the last accepted update
-    Type M_type;              //!< kind of play mode
-    SideID M_side;            //!< side that the mode names
+    GameTime M_time; //!< game time of the last accepted update
+    Type M_type;     //!< kind of play mode
+    SideID M_side;   //!< side that the mode names
     std::int32_t M_score_left;
     std::int32_t M_score_right;
 
@@ -174,8 +174,7 @@ public:
       goalie catch.
       \return false for an unrecognised text (the record is unchanged)
     */
-    bool update( std::string_view mode_str,
-                 const GameTime & current );
+    bool update( std::string_view mode_str, const GameTime & current );
 
     //! the server's play mode value for this kind and side
     PlayMode getServerPlayMode() const;
@@ -224,8 +223,7 @@ struct RefereeCard {
   and a uniform number 1 .. 11, nothing else.
   \return false (card untouched) for any other text
 */
-bool parseRefereeCard( std::string_view text,
-                       RefereeCard * card );
+bool parseRefereeCard( std::string_view text, RefereeCard * card );
 
 /*!
   \brief whether the text is a referee notice that is no play mode and

@@ -36,9 +36,7 @@ GlobalPlayerObject::GlobalPlayerObject()
       M_arm_cycle( 0 ),
       M_arm_dir( 0.0 ),
       M_tackle_cycle( 0 )
-{
-
-}
+{ }
 
 void
 GlobalPlayerObject::update( const GlobalPlayerObject & o )
@@ -74,9 +72,8 @@ GlobalPlayerObject::update( const GlobalPlayerObject & o )
 std::ostream &
 GlobalPlayerObject::print( std::ostream & os ) const
 {
-    os << "Player (" << ( M_side == LEFT ? "l " : "r " ) << M_unum
-       << ( M_goalie ? " g) " : ") " )
-       << M_pos << ' ' << M_vel << ' ' << M_body << ' ' << M_face;
+    os << "Player (" << ( M_side == LEFT ? "l " : "r " ) << M_unum << ( M_goalie ? " g) " : ") " ) << M_pos << ' '
+       << M_vel << ' ' << M_body << ' ' << M_face;
     if ( M_arm_cycle > 0 )
     {
         os << " arm:cycle=" << M_arm_cycle << "dir=" << M_arm_dir;

@@ -63,7 +63,11 @@ public:
     void setFace( const AngleDeg & face ) { M_face = face; }
 
     //! the arm is shown pointing in the given direction (arm_cycle 1)
-    void setArm( const AngleDeg & dir ) { M_arm_cycle = 1; M_arm_dir = dir; }
+    void setArm( const AngleDeg & dir )
+    {
+        M_arm_cycle = 1;
+        M_arm_dir = dir;
+    }
 
     //! the player is shown tackling (tackle_cycle 1)
     void setTackle() { M_tackle_cycle = 1; }

@@ -20,15 +20,13 @@ namespace {
 
 using internal::isSpace;
 
-inline
-bool
+inline bool
 is_digit( const char c )
 {
     return c >= '0' && c <= '9';
 }
 
-inline
-const char *
+inline const char *
 skip_space( const char * p )
 {
     while ( isSpace( *p ) )
@@ -44,8 +42,7 @@ skip_space( const char * p )
   included)
 */
 const char *
-match_literal( const char * p,
-               const char * literal )
+match_literal( const char * p, const char * literal )
 {
     while ( *literal != '\0' )
     {
@@ -72,7 +69,7 @@ skip_token( const char * p )
 
 //! the powers of ten that a double holds exactly
 constexpr double EXACT_POW10[] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
 };
 constexpr int MAX_EXACT_POW10 = 22;
@@ -94,8 +91,7 @@ constexpr int MAX_EXACT_POW10 = 22;
   a plain decimal (the caller then takes its slow path)
 */
 const char *
-read_plain_decimal( const char * q,
-                    double * value )
+read_plain_decimal( const char * q, double * value )
 {
     bool negative = false;
     if ( *q == '+' || *q == '-' )
@@ -114,7 +110,11 @@ read_plain_decimal( const char * q,
     {
         if ( mantissa != 0 || *q != '0' )
         {
-            if ( significant >= 19 ) { exact = false; continue; }
+            if ( significant >= 19 )
+            {
+                exact = false;
+                continue;
+            }
             mantissa = mantissa * 10 + static_cast< std::uint64_t >( *q - '0' );
             ++significant;
         }
@@ -126,19 +126,19 @@ read_plain_decimal( const char * q,
         {
             if ( mantissa != 0 || *q != '0' )
             {
-                if ( significant >= 19 ) { exact = false; continue; }
+                if ( significant >= 19 )
+                {
+                    exact = false;
+                    continue;
+                }
                 mantissa = mantissa * 10 + static_cast< std::uint64_t >( *q - '0' );
                 ++significant;
             }
         }
     }
 
-    if ( digits > 0
-         && exact
-         && mantissa <= ( std::uint64_t( 1 ) << 53 )
-         && fraction <= MAX_EXACT_POW10
-         && *q != 'e' && *q != 'E'
-         && *q != 'x' && *q != 'X' )
+    if ( digits > 0 && exact && mantissa <= ( std::uint64_t( 1 ) << 53 ) && fraction <= MAX_EXACT_POW10 && *q != 'e'
+         && *q != 'E' && *q != 'x' && *q != 'X' )
     {
         const double v = static_cast< double >( mantissa ) / EXACT_POW10[fraction];
         *value = negative ? -v : v;
@@ -155,8 +155,7 @@ read_plain_decimal( const char * q,
   \return the position after the number, or null when there is none
 */
 const char *
-read_real( const char * p,
-           double * value )
+read_real( const char * p, double * value )
 {
     const char * const q = skip_space( p );
     if ( const char * end = read_plain_decimal( q, value ) )
@@ -183,8 +182,7 @@ read_real( const char * p,
   \return the position after the number, or null when there is none
 */
 const char *
-read_int( const char * p,
-          std::int32_t * value )
+read_int( const char * p, std::int32_t * value )
 {
     char * end = nullptr;
     const long v = std::strtol( p, &end, 10 );
@@ -200,26 +198,21 @@ read_int( const char * p,
     return end;
 }
 
-inline
-char
+inline char
 to_lower( const char c )
 {
     return ( c >= 'A' && c <= 'Z' ) ? static_cast< char >( c - 'A' + 'a' ) : c;
 }
 
-inline
-bool
+inline bool
 is_xdigit( const char c )
 {
-    return is_digit( c )
-        || ( c >= 'a' && c <= 'f' )
-        || ( c >= 'A' && c <= 'F' );
+    return is_digit( c ) || ( c >= 'a' && c <= 'f' ) || ( c >= 'A' && c <= 'F' );
 }
 
 //! whether text begins with word, compared without case
 bool
-starts_with_nocase( const char * text,
-                    const char * word )
+starts_with_nocase( const char * text, const char * word )
 {
     for ( ; *word != '\0'; ++text, ++word )
     {
@@ -246,8 +239,7 @@ starts_with_nocase( const char * text,
   \param begin the first character after the leading whitespace
 */
 const char *
-scan_real_slow( const char * const begin,
-                double * value )
+scan_real_slow( const char * const begin, double * value )
 {
     const char * q = begin;
     bool got_sign = false;
@@ -309,7 +301,7 @@ scan_real_slow( const char * const begin,
             }
         }
 
-        for ( ; ; ++q )
+        for ( ;; ++q )
         {
             const char c = *q;
             if ( is_digit( c ) )
@@ -320,9 +312,7 @@ scan_real_slow( const char * const begin,
             {
                 got_digit = true;
             }
-            else if ( got_e
-                      && to_lower( q[-1] ) == exp_char
-                      && ( c == '-' || c == '+' ) )
+            else if ( got_e && to_lower( q[-1] ) == exp_char && ( c == '-' || c == '+' ) )
             {
                 // the exponent's sign (q[-1] is inside the number here)
             }
@@ -342,8 +332,7 @@ scan_real_slow( const char * const begin,
         }
 
         const std::ptrdiff_t taken = q - begin;
-        if ( taken == ( got_sign ? 1 : 0 )
-             || ( hex && taken == ( got_sign ? 3 : 2 ) ) )
+        if ( taken == ( got_sign ? 1 : 0 ) || ( hex && taken == ( got_sign ? 3 : 2 ) ) )
         {
             return nullptr; // a sign alone, or "0x" without digits
         }
@@ -384,8 +373,7 @@ scan_real_slow( const char * const begin,
   would fail to match
 */
 const char *
-scan_real( const char * p,
-           double * value )
+scan_real( const char * p, double * value )
 {
     const char * const begin = skip_space( p );
     if ( const char * end = read_plain_decimal( begin, value ) )
@@ -398,9 +386,7 @@ scan_real( const char * p,
 //! scans up to n reals in a row as scanf "%lf" does; returns how many were
 //! read and moves *p past them
 int
-scan_reals( const char ** p,
-            double * values,
-            const int n )
+scan_reals( const char ** p, double * values, const int n )
 {
     int count = 0;
     while ( count < n )
@@ -417,11 +403,9 @@ scan_reals( const char ** p,
 }
 
 void
-report_error( const int number,
-              const char * text )
+report_error( const int number, const char * text )
 {
-    std::cerr << "***ERROR*** invalide message(" << number << ") ["
-              << text << "]" << std::endl;
+    std::cerr << "***ERROR*** invalide message(" << number << ") [" << text << "]" << std::endl;
 }
 
 } // namespace
@@ -435,9 +419,7 @@ GlobalVisualSensor::GlobalVisualSensor()
 }
 
 void
-GlobalVisualSensor::parse( const char * message,
-                           const double version,
-                           const GameTime & current )
+GlobalVisualSensor::parse( const char * message, const double version, const GameTime & current )
 {
     M_time = current;
     M_players.clear(); // keeps the capacity
@@ -489,8 +471,7 @@ GlobalVisualSensor::parseV6( const char * message )
     // The server writes each player's body and neck angles before its
     // velocity in "(see T ...)" (and in the reply to look); only the
     // see_global spelling of this format has them after it.
-    const bool angles_first = ! ( message[0] == '('
-                                  && std::strncmp( message + 1, "see_global ", 11 ) == 0 );
+    const bool angles_first = ! ( message[0] == '(' && std::strncmp( message + 1, "see_global ", 11 ) == 0 );
 
     // the keyword is not examined further: the scan starts at the sixth
     // character, or at the end of a shorter text.
@@ -504,9 +485,7 @@ GlobalVisualSensor::parseV6( const char * message )
 }
 
 bool
-GlobalVisualSensor::parseBody( const char * start,
-                               const bool new_format,
-                               const bool angles_first )
+GlobalVisualSensor::parseBody( const char * start, const bool new_format, const bool angles_first )
 {
     //
     // goal entries: from the first blank, pass four ")".
@@ -536,8 +515,7 @@ GlobalVisualSensor::parseBody( const char * start,
     {
         double v[4];
         int count = 0;
-        const char * q = match_literal( skip_space( p ),
-                                        new_format ? "((b)" : "((ball)" );
+        const char * q = match_literal( skip_space( p ), new_format ? "((b)" : "((ball)" );
         if ( q )
         {
             count = scan_reals( &q, v, 4 );
@@ -600,8 +578,7 @@ GlobalVisualSensor::parseBody( const char * start,
             // a token longer than the name buffer is refused as an
             // unreadable name part, never truncated: a cut name would
             // pose as a different team.
-            if ( token_len > 0
-                 && token_len <= static_cast< std::size_t >( MAX_TEAM_NAME_TOKEN ) )
+            if ( token_len > 0 && token_len <= static_cast< std::size_t >( MAX_TEAM_NAME_TOKEN ) )
             {
                 const char * end = read_int( q, &unum );
                 if ( end )
@@ -620,13 +597,11 @@ GlobalVisualSensor::parseBody( const char * start,
         }
 
         // side: by the order in which the team names appear
-        if ( name_len[0] == token_len
-             && std::memcmp( names[0], token, token_len ) == 0 )
+        if ( name_len[0] == token_len && std::memcmp( names[0], token, token_len ) == 0 )
         {
             player.setSide( LEFT );
         }
-        else if ( name_len[1] == token_len
-                  && std::memcmp( names[1], token, token_len ) == 0 )
+        else if ( name_len[1] == token_len && std::memcmp( names[1], token, token_len ) == 0 )
         {
             player.setSide( RIGHT );
         }
@@ -768,8 +743,7 @@ GlobalVisualSensor::parseBody( const char * start,
 std::ostream &
 GlobalVisualSensor::print( std::ostream & os ) const
 {
-    os << "Coach Visual " << M_time
-       << " ball: " << M_ball_pos << M_ball_vel << std::endl;
+    os << "Coach Visual " << M_time << " ball: " << M_ball_pos << M_ball_vel << std::endl;
     for ( const GlobalPlayerObject & p : M_players )
     {
         p.print( os ) << '\n';

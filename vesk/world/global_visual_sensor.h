@@ -43,7 +43,7 @@ public:
     static constexpr int MAX_TEAM_NAME_TOKEN = 31;
 
 private:
-    GameTime M_time;                            //!< time of the last message
+    GameTime M_time; //!< time of the last message
     std::string M_team_name_left;
     std::string M_team_name_right;
     Vector2D M_ball_pos;
@@ -69,9 +69,7 @@ public:
       \param current the game time of this message
       Sets the time, empties the players, then reads the message.
     */
-    void parse( const char * message,
-                const double version,
-                const GameTime & current );
+    void parse( const char * message, const double version, const GameTime & current );
 
     /*!
       \brief reads the body in the format of version 7 and later.
@@ -96,9 +94,7 @@ private:
       \param new_format version 7 and later
       \param angles_first each player's body and neck come before its velocity
     */
-    bool parseBody( const char * start,
-                    const bool new_format,
-                    const bool angles_first );
+    bool parseBody( const char * start, const bool new_format, const bool angles_first );
 };
 
 } // namespace vesk

@@ -21,8 +21,7 @@ namespace {
 
 //! writes "global_world_model.cpp:LINE", the position of a reporting statement
 std::ostream &
-source_position( std::ostream & os,
-                 const int line )
+source_position( std::ostream & os, const int line )
 {
     const char * file = __FILE__;
     const char * slash = std::strrchr( file, '/' );
@@ -33,8 +32,7 @@ source_position( std::ostream & os,
 
 //! a + b, held within the 32-bit range
 std::int32_t
-saturated_add( const std::int32_t a,
-               const std::int32_t b )
+saturated_add( const std::int32_t a, const std::int32_t b )
 {
     const long long sum = static_cast< long long >( a ) + b;
     if ( sum > std::numeric_limits< std::int32_t >::max() )
@@ -56,10 +54,9 @@ struct Rect {
     double width;
 
     bool contains( const Vector2D & p ) const
-      {
-          return left <= p.x && p.x <= left + length
-              && top <= p.y && p.y <= top + width;
-      }
+    {
+        return left <= p.x && p.x <= left + length && top <= p.y && p.y <= top + width;
+    }
 };
 
 } // namespace
@@ -98,13 +95,11 @@ GlobalWorldModel::init( const SideID side )
 }
 
 void
-GlobalWorldModel::setTeamName( const SideID side,
-                               const std::string & name )
+GlobalWorldModel::setTeamName( const SideID side, const std::string & name )
 {
     if ( name.empty() )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " *** ERROR *** Empty team name " << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " *** ERROR *** Empty team name " << std::endl;
     }
 
     if ( side == LEFT )
@@ -117,14 +112,12 @@ GlobalWorldModel::setTeamName( const SideID side,
     }
     else
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " *** ERROR *** Invalid side = " << static_cast< int >( side ) << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " *** ERROR *** Invalid side = " << static_cast< int >( side ) << std::endl;
     }
 }
 
 void
-GlobalWorldModel::updateAfterSeeGlobal( const GlobalVisualSensor & sensor,
-                                        const GameTime & current )
+GlobalWorldModel::updateAfterSeeGlobal( const GlobalVisualSensor & sensor, const GameTime & current )
 {
     M_time = current;
 
@@ -151,8 +144,7 @@ GlobalWorldModel::updateAfterSeeGlobal( const GlobalVisualSensor & sensor,
         PlayerList::iterator it = M_players.begin();
         for ( ; it != M_players.end(); ++it )
         {
-            if ( it->side() == seen.side()
-                 && it->unum() == seen.unum() )
+            if ( it->side() == seen.side() && it->unum() == seen.unum() )
             {
                 break;
             }
@@ -185,8 +177,7 @@ GlobalWorldModel::updateAfterSeeGlobal( const GlobalVisualSensor & sensor,
 }
 
 void
-GlobalWorldModel::updatePlayMode( const GameMode & mode,
-                                  const GameTime & current )
+GlobalWorldModel::updatePlayMode( const GameMode & mode, const GameTime & current )
 {
     const ServerParam & SP = ServerParam::instance();
 
@@ -201,15 +192,11 @@ GlobalWorldModel::updatePlayMode( const GameMode & mode,
         // The regular halves end every nr_normal_halfs * half_time cycles.
         // A product of 0 means there is no such end: no new allowance
         // (and no division by zero).
-        const long long normal_time
-            = static_cast< long long >( SP.nrNormalHalfs() ) * SP.halfTime();
-        if ( current.cycle() > 0
-             && normal_time != 0
-             && current.cycle() % normal_time == 0 )
+        const long long normal_time = static_cast< long long >( SP.nrNormalHalfs() ) * SP.halfTime();
+        if ( current.cycle() > 0 && normal_time != 0 && current.cycle() % normal_time == 0 )
         {
             std::cerr << "coach: " << current << " add new freeform allowed" << std::endl;
-            M_freeform_allowed_count = saturated_add( M_freeform_allowed_count,
-                                                      SP.sayCoachCntMax() );
+            M_freeform_allowed_count = saturated_add( M_freeform_allowed_count, SP.sayCoachCntMax() );
         }
     }
     else if ( mode.type() == GameMode::PLAY_ON )
@@ -219,21 +206,17 @@ GlobalWorldModel::updatePlayMode( const GameMode & mode,
 }
 
 void
-GlobalWorldModel::setPlayerType( const SideID side,
-                                 const int unum,
-                                 const HeteroID type )
+GlobalWorldModel::setPlayerType( const SideID side, const int unum, const HeteroID type )
 {
     if ( side == NEUTRAL )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " ***ERROR*** Invalid side = " << static_cast< int >( side ) << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " ***ERROR*** Invalid side = " << static_cast< int >( side ) << std::endl;
         return;
     }
 
     if ( unum < 1 || 11 < unum )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " ***ERROR*** Invalid unum " << unum << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " ***ERROR*** Invalid unum " << unum << std::endl;
         return;
     }
 
@@ -257,26 +240,21 @@ GlobalWorldModel::setPlayerType( const SideID side,
 }
 
 HeteroID
-GlobalWorldModel::getPlayerType( const SideID side,
-                                 const int unum ) const
+GlobalWorldModel::getPlayerType( const SideID side, const int unum ) const
 {
     if ( side == NEUTRAL )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " ***ERROR*** Invalid side = " << static_cast< int >( side ) << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " ***ERROR*** Invalid side = " << static_cast< int >( side ) << std::endl;
         return HETERO_UNKNOWN;
     }
 
     if ( unum < 1 || 11 < unum )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " ***ERROR*** Invalid unum = " << unum << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " ***ERROR*** Invalid unum = " << unum << std::endl;
         return HETERO_UNKNOWN;
     }
 
-    return ( side == LEFT
-             ? M_player_types_left[unum - 1]
-             : M_player_types_right[unum - 1] );
+    return ( side == LEFT ? M_player_types_left[unum - 1] : M_player_types_right[unum - 1] );
 }
 
 void
@@ -284,21 +262,19 @@ GlobalWorldModel::addCard( const RefereeCard & card )
 {
     if ( card.side != LEFT && card.side != RIGHT )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " ***ERROR*** Invalid side = " << static_cast< int >( card.side ) << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " ***ERROR*** Invalid side = " << static_cast< int >( card.side )
+                                         << std::endl;
         return;
     }
 
     if ( card.unum < 1 || 11 < card.unum )
     {
-        VESK_WORLD_POSITION( std::cerr )
-            << " ***ERROR*** Invalid unum " << card.unum << std::endl;
+        VESK_WORLD_POSITION( std::cerr ) << " ***ERROR*** Invalid unum " << card.unum << std::endl;
         return;
     }
 
-    CardArray & cards = ( card.red
-                          ? ( card.side == LEFT ? M_red_cards_left : M_red_cards_right )
-                          : ( card.side == LEFT ? M_yellow_cards_left : M_yellow_cards_right ) );
+    CardArray & cards = ( card.red ? ( card.side == LEFT ? M_red_cards_left : M_red_cards_right )
+                                   : ( card.side == LEFT ? M_yellow_cards_left : M_yellow_cards_right ) );
     cards[card.unum - 1] = saturated_add( cards[card.unum - 1], 1 );
 }
 
@@ -320,15 +296,13 @@ card_count( const GlobalWorldModel::CardArray & left,
 } // namespace
 
 std::int32_t
-GlobalWorldModel::yellowCards( const SideID side,
-                               const int unum ) const
+GlobalWorldModel::yellowCards( const SideID side, const int unum ) const
 {
     return card_count( M_yellow_cards_left, M_yellow_cards_right, side, unum );
 }
 
 std::int32_t
-GlobalWorldModel::redCards( const SideID side,
-                            const int unum ) const
+GlobalWorldModel::redCards( const SideID side, const int unum ) const
 {
     return card_count( M_red_cards_left, M_red_cards_right, side, unum );
 }
@@ -350,9 +324,7 @@ kickable_area_of_type( const HeteroID id )
         return types.dummyType().kickableArea();
     }
     const PlayerTypeSet::Map::const_iterator it = types.playerTypeMap().find( id );
-    return ( it != types.playerTypeMap().end()
-             ? it->second.kickableArea()
-             : ServerParam::instance().kickableArea() );
+    return ( it != types.playerTypeMap().end() ? it->second.kickableArea() : ServerParam::instance().kickableArea() );
 }
 
 } // namespace
@@ -380,9 +352,7 @@ GlobalWorldModel::kickableArea( const GlobalPlayerObject & p ) const
     HeteroID id = HETERO_UNKNOWN;
     if ( p.unum() >= 1 && p.unum() <= 11 && p.side() != NEUTRAL )
     {
-        id = ( p.side() == LEFT
-               ? M_player_types_left[p.unum() - 1]
-               : M_player_types_right[p.unum() - 1] );
+        id = ( p.side() == LEFT ? M_player_types_left[p.unum() - 1] : M_player_types_right[p.unum() - 1] );
     }
     return kickable_area_of_type( id );
 }
@@ -425,23 +395,15 @@ GlobalWorldModel::getBallStatus() const
     // -WIDTH .. +WIDTH across the field: every ball inside the mouth, posts
     // included, reads as in that goal.
     static const double S_ball_size = ServerParam::instance().ballSize();
-    static const double S_width = ServerParam::instance().goalWidth() * 0.5
-        + ServerParam::DEFAULT_GOAL_POST_RADIUS;
+    static const double S_width = ServerParam::instance().goalWidth() * 0.5 + ServerParam::DEFAULT_GOAL_POST_RADIUS;
 
     static const double S_half_length = ServerParam::DEFAULT_PITCH_LENGTH * 0.5;
     static const double S_half_width = ServerParam::DEFAULT_PITCH_WIDTH * 0.5;
     static const double S_goal_depth = ServerParam::DEFAULT_GOAL_DEPTH;
 
-    static const Rect S_goal_l = { -S_half_length - S_goal_depth - S_ball_size,
-                                   -S_width,
-                                   S_goal_depth,
-                                   S_width * 2.0 };
-    static const Rect S_goal_r = { S_half_length + S_ball_size,
-                                   -S_width,
-                                   S_goal_depth,
-                                   S_width * 2.0 };
-    static const Rect S_pitch = { -S_half_length - S_ball_size * 0.5,
-                                  -S_half_width - S_ball_size * 0.5,
+    static const Rect S_goal_l = { -S_half_length - S_goal_depth - S_ball_size, -S_width, S_goal_depth, S_width * 2.0 };
+    static const Rect S_goal_r = { S_half_length + S_ball_size, -S_width, S_goal_depth, S_width * 2.0 };
+    static const Rect S_pitch = { -S_half_length - S_ball_size * 0.5, -S_half_width - S_ball_size * 0.5,
                                   ServerParam::DEFAULT_PITCH_LENGTH + S_ball_size,
                                   ServerParam::DEFAULT_PITCH_WIDTH + S_ball_size };
 
@@ -488,8 +450,7 @@ GlobalWorldModel::canSendFreeform() const
 {
     const ServerParam & SP = ServerParam::instance();
 
-    if ( M_freeform_allowed_count >= 0
-         && M_freeform_send_count >= M_freeform_allowed_count )
+    if ( M_freeform_allowed_count >= 0 && M_freeform_send_count >= M_freeform_allowed_count )
     {
         return false;
     }
@@ -504,9 +465,8 @@ GlobalWorldModel::canSendFreeform() const
     long elapsed = 0;
     if ( __builtin_sub_overflow( M_time.cycle(), static_cast< long >( M_play_on_start_cycle ), &elapsed ) )
     {
-        elapsed = ( M_time.cycle() > M_play_on_start_cycle
-                    ? std::numeric_limits< long >::max()
-                    : std::numeric_limits< long >::min() );
+        elapsed = ( M_time.cycle() > M_play_on_start_cycle ? std::numeric_limits< long >::max()
+                                                           : std::numeric_limits< long >::min() );
     }
     const long wait_period = SP.freeformWaitPeriod();
     if ( elapsed <= wait_period )
@@ -528,8 +488,7 @@ GlobalWorldModel::canSendFreeform() const
 std::ostream &
 GlobalWorldModel::print( std::ostream & os ) const
 {
-    os << "coach world " << M_time << '\n'
-       << "Ball: " << M_ball_pos << ' ' << M_ball_vel << '\n';
+    os << "coach world " << M_time << '\n' << "Ball: " << M_ball_pos << ' ' << M_ball_vel << '\n';
     for ( const GlobalPlayerObject & p : M_players )
     {
         p.print( os ) << '\n';

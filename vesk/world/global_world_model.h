@@ -46,26 +46,26 @@ public:
     typedef std::array< std::int32_t, 11 > CardArray;
 
 private:
-    GameTime M_time;                        //!< time of the last update
-    SideID M_our_side;                      //!< NEUTRAL for the trainer
+    GameTime M_time;   //!< time of the last update
+    SideID M_our_side; //!< NEUTRAL for the trainer
     std::string M_team_name_left;
     std::string M_team_name_right;
-    GameMode M_game_mode;                   //!< copy of the current play mode
+    GameMode M_game_mode; //!< copy of the current play mode
     Vector2D M_ball_pos;
     Vector2D M_ball_vel;
-    PlayerList M_players;                   //!< players of the last see_global, in message order
-    PlayerPtrCont M_players_left;           //!< records of M_players on the left side
-    PlayerPtrCont M_players_right;          //!< every other record of M_players
-    std::int32_t M_player_type_changed_left;  //!< changes since the last before_kick_off
+    PlayerList M_players;                    //!< players of the last see_global, in message order
+    PlayerPtrCont M_players_left;            //!< records of M_players on the left side
+    PlayerPtrCont M_players_right;           //!< every other record of M_players
+    std::int32_t M_player_type_changed_left; //!< changes since the last before_kick_off
     std::int32_t M_player_type_changed_right;
-    PlayerTypeArray M_player_types_left;    //!< type of uniform number i at index i - 1
+    PlayerTypeArray M_player_types_left; //!< type of uniform number i at index i - 1
     PlayerTypeArray M_player_types_right;
-    CardArray M_yellow_cards_left;          //!< yellow cards of uniform number i at index i - 1
+    CardArray M_yellow_cards_left; //!< yellow cards of uniform number i at index i - 1
     CardArray M_yellow_cards_right;
-    CardArray M_red_cards_left;             //!< red cards of uniform number i at index i - 1
+    CardArray M_red_cards_left; //!< red cards of uniform number i at index i - 1
     CardArray M_red_cards_right;
-    std::int32_t M_play_on_start_cycle;     //!< cycle at which play_on last began
-    std::int32_t M_freeform_allowed_count;  //!< negative: unlimited
+    std::int32_t M_play_on_start_cycle;    //!< cycle at which play_on last began
+    std::int32_t M_freeform_allowed_count; //!< negative: unlimited
     std::int32_t M_freeform_send_count;
 
 public:
@@ -106,8 +106,7 @@ public:
       An empty name is reported and still stored; another side is reported
       and nothing is stored.
     */
-    void setTeamName( const SideID side,
-                      const std::string & name );
+    void setTeamName( const SideID side, const std::string & name );
 
     /*!
       \brief takes over the sensor's content at the given time.
@@ -116,29 +115,24 @@ public:
       matched record is updated in place (its arm and tackle counters go
       on), players missing from the message are dropped.
     */
-    void updateAfterSeeGlobal( const GlobalVisualSensor & sensor,
-                               const GameTime & current );
+    void updateAfterSeeGlobal( const GlobalVisualSensor & sensor, const GameTime & current );
 
     /*!
       \brief takes over a new play mode.  before_kick_off resets the
       player-type change counters and, at the end of the regular halves,
       raises the free-form allowance; play_on records its start cycle.
     */
-    void updatePlayMode( const GameMode & mode,
-                         const GameTime & current );
+    void updatePlayMode( const GameMode & mode, const GameTime & current );
 
     /*!
       \brief records the type of a player.  A NEUTRAL side or a uniform
       number outside 1..11 is reported and changes nothing.  Outside
       before_kick_off the side's change counter goes up.
     */
-    void setPlayerType( const SideID side,
-                        const int unum,
-                        const HeteroID type );
+    void setPlayerType( const SideID side, const int unum, const HeteroID type );
 
     //! the recorded type; HETERO_UNKNOWN (reported) for a NEUTRAL side or a bad number
-    HeteroID getPlayerType( const SideID side,
-                            const int unum ) const;
+    HeteroID getPlayerType( const SideID side, const int unum ) const;
 
     /*!
       \brief counts a card the referee showed.  A NEUTRAL side or a
@@ -147,12 +141,10 @@ public:
     void addCard( const RefereeCard & card );
 
     //! yellow cards shown to the player (0 for a NEUTRAL side or a bad number)
-    std::int32_t yellowCards( const SideID side,
-                              const int unum ) const;
+    std::int32_t yellowCards( const SideID side, const int unum ) const;
 
     //! red cards shown to the player (0 for a NEUTRAL side or a bad number)
-    std::int32_t redCards( const SideID side,
-                           const int unum ) const;
+    std::int32_t redCards( const SideID side, const int unum ) const;
 
     /*!
       \brief whether some player's kickable area reaches the ball
