@@ -58,10 +58,15 @@ bool readResults( std::istream & is,
   A file that cannot be opened is one line on error, "WHO: ***ERROR***
   cannot read [path]: reason", a bad line is reported as readResults()
   does; the rest is read.
+  \param paths the files, in order
+  \param who the program reading them, the head of its error lines
   \param numbered each file is a run of its own: its records take its
   number (from 1) as their run, and what the files say of their runs is
   merged into info (ResultsInfo::merge()); else the records keep their
   run and info becomes what the (last) file says
+  \param records receives the records, after those it holds
+  \param info receives what the files say of their runs
+  \param error where what could not be read is reported
   \return false when anything could not be read
 */
 bool readResultsFiles( const std::vector< std::string > & paths,
@@ -74,7 +79,11 @@ bool readResultsFiles( const std::vector< std::string > & paths,
 /*!
   \brief reads trajectories files into trajectories, after what they hold
   already, reporting as readResultsFiles() does
+  \param paths the files, in order
+  \param who the program reading them, the head of its error lines
   \param numbered each trajectory takes the number of its file (from 1) as its run
+  \param trajectories receives the trajectories, after those it holds
+  \param error where what could not be read is reported
   \return false when anything could not be read
 */
 bool readTrajectoriesFiles( const std::vector< std::string > & paths,
