@@ -38,6 +38,27 @@ def csv_lines(path):
     return [line for line in text.splitlines() if not line.startswith("#")]
 
 
+def children():
+    """The processes this one started that are still there, reaped or not:
+    "PID COMMAND LINE" each (servers and teams are started as its children)."""
+    found = []
+    me = str(os.getpid())
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue
+        # the parent's pid is the second field after the command's name in parentheses
+        if stat[stat.rindex(")") + 2:].split()[1] == me:
+            found.append("%s %s" % (pid, line))
+    return found
+
+
 @pytest.fixture
 def standin():
     """A factory of stand-in servers that are all stopped at the end."""

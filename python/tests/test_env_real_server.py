@@ -1,7 +1,8 @@
 """The learning environment against the real server (rcssserver): every
 action shows in the server's own game log at the cycle of the observation
 it answered and takes effect in the next; the same drill, seed and actions
-give the same observations on the stand-in; the player's own view.
+give the same observations on the stand-in; the player's own view (the
+sample team as opponents: test_opponents.py, on both servers).
 Skips without a server binary (RCSSSERVER or rcssserver on the PATH)."""
 
 import os
@@ -151,18 +152,6 @@ def test_the_players_own_view():
         assert view[VIEW["ball_dist"]] == pytest.approx(0.5, abs=0.2)
         assert view[VIEW["ball_dir"]] == pytest.approx(0.0, abs=15.0)
         assert obs["state"][BALL] == pytest.approx(10.5)
-
-
-def test_the_sample_team_as_opponents():
-    with vesk.Env(Field(limit=20), seed=1, rcssserver=True, opponents="zuno_team") as env:
-        obs, info = env.reset()
-        opponents = L["opponents"]
-        present = [obs[opponents + k * L["player_block"]] for k in range(11)]
-        assert sum(present) == 11
-        obs, _, term, trunc, info = env.step(0)
-        while not (term or trunc):
-            obs, _, term, trunc, info = env.step(0)
-        assert info["outcome"] is not None and not info["late"]
 
 
 def test_agents_of_both_sides():
