@@ -63,6 +63,7 @@ class AtTheMiddle(vesk.Drill):
         y = s.draw("ball_y", -6.0, 6.0)
         body = math.degrees(math.atan2(-y, GOAL_X - x))
         back = vesk.Vector2D.from_polar(0.55, body)
+        s.recover()
         s.move_ball((x, y))
         s.move_player(s.our_side, 1, (x - back.x, y - back.y), body=body)
         s.move_player(s.their_side, 1, (GOAL_X - 1.0, s.draw("keeper_y", -2.0, 2.0)), body=180)
