@@ -13,6 +13,7 @@ import numpy as np
 import pytest
 
 import vesk
+from conftest import Field
 
 RCSSSERVER = os.environ.get("RCSSSERVER") or shutil.which("rcssserver")
 pytestmark = pytest.mark.skipif(not RCSSSERVER or not os.access(RCSSSERVER, os.X_OK),
@@ -28,21 +29,6 @@ QUIET_RCSSSERVER = ["server::player_rand=0", "server::ball_rand=0", "server::kic
                     "server::wind_force=0", "server::wind_rand=0", "server::wind_none=true"]
 QUIET_STANDIN = ["--left-size", "1", "--right-size", "0", "--server-param", "player_rand=0",
                  "--server-param", "ball_rand=0", "--server-param", "kick_rand=0"]
-
-
-class Field(vesk.Drill):
-    """Player 1 of the left team in its opponents' half, the ball half a metre ahead (away from the
-    kick-off spot, where a player would collide with the ball)."""
-
-    def __init__(self, limit=40):
-        super().__init__("field", cycle_limit=limit)
-        self.add_outcome(vesk.GoalTest("goal", vesk.Team.OURS))
-        self.add_outcome(vesk.BallOutTest("out"))
-
-    def setup(self, s):
-        s.move_ball((10.5, 5.0))
-        s.move_player(s.our_side, 1, (10.0, 5.0), body=0)
-        s.change_mode("play_on")
 
 
 #: a scripted sequence: (kind, arguments)

@@ -5,15 +5,18 @@ register shows its own words; nothing the environment started is left.
 The rcssserver cases skip without a server binary (RCSSSERVER or
 rcssserver on the PATH)."""
 
-import math
 import os
 import shutil
+import sys
 
 import numpy as np
 import pytest
 
 import vesk
-from conftest import children
+from conftest import EXAMPLES_DIR, Field, children
+
+sys.path.insert(0, EXAMPLES_DIR)
+import learn_to_shoot as shot  # noqa: E402  (the example's drill)
 
 RCSSSERVER = os.environ.get("RCSSSERVER") or shutil.which("rcssserver")
 NEEDS_RCSSSERVER = pytest.mark.skipif(not RCSSSERVER or not os.access(RCSSSERVER, os.X_OK),
@@ -22,52 +25,12 @@ NEEDS_RCSSSERVER = pytest.mark.skipif(not RCSSSERVER or not os.access(RCSSSERVER
 SERVERS = [pytest.param(dict(standin=True), id="standin"),
            pytest.param(dict(rcssserver=True), id="rcssserver", marks=NEEDS_RCSSSERVER)]
 
-L = vesk.OBSERVATION_LAYOUT
-OPP, BLOCK = L["opponents"], L["player_block"]
-F = {name: i for i, name in enumerate(L["player_fields"])}
-KICK = vesk.LOW_LEVEL_ACTIONS.index("kick")
-GOAL_X = 52.5
+OPP, BLOCK, F, KICK = shot.OPP, shot.BLOCK, shot.F, shot.KICK
 
 
 def opponents(obs):
     """(present, x, y) of the 11 opponent slots."""
     return np.array([[obs[OPP + k * BLOCK + F[f]] for f in ("present", "x", "y")] for k in range(11)])
-
-
-class Field(vesk.Drill):
-    """The agent in its opponents' half with the ball half a metre ahead."""
-
-    def __init__(self, limit=20):
-        super().__init__("field", cycle_limit=limit)
-        self.add_outcome(vesk.GoalTest("goal", vesk.Team.OURS))
-        self.add_outcome(vesk.BallOutTest("out"))
-
-    def setup(self, s):
-        s.move_ball((10.5, 5.0))
-        s.move_player(s.our_side, 1, (10.0, 5.0), body=0)
-        s.change_mode("play_on")
-
-
-class AtTheMiddle(vesk.Drill):
-    """The ball 14 to 22 m out, the shooter behind it facing the goal's
-    centre, the opponents' goalie on its line within 2 m of the centre."""
-
-    def __init__(self):
-        super().__init__("middle", cycle_limit=40)
-        self.add_outcome(vesk.GoalTest("goal", vesk.Team.OURS))
-        self.add_outcome(vesk.GoalieCatchTest("saved", vesk.Team.THEIRS))
-        self.add_outcome(vesk.BallOutTest("wide"))
-
-    def setup(self, s):
-        x = s.draw("ball_x", GOAL_X - 22.0, GOAL_X - 14.0)
-        y = s.draw("ball_y", -6.0, 6.0)
-        body = math.degrees(math.atan2(-y, GOAL_X - x))
-        back = vesk.Vector2D.from_polar(0.55, body)
-        s.recover()
-        s.move_ball((x, y))
-        s.move_player(s.our_side, 1, (x - back.x, y - back.y), body=body)
-        s.move_player(s.their_side, 1, (GOAL_X - 1.0, s.draw("keeper_y", -2.0, 2.0)), body=180)
-        s.change_mode("play_on")
 
 
 def play_out(env, first):
@@ -81,7 +44,7 @@ def play_out(env, first):
 @pytest.mark.parametrize("server", SERVERS)
 def test_eleven_opponents_that_move(server):
     # (once in test_env_real_server.py, which only counted them)
-    with vesk.Env(Field(), seed=1, opponents="zuno_team", **server) as env:
+    with vesk.Env(Field(limit=20), seed=1, opponents="zuno_team", **server) as env:
         obs, _ = env.reset()
         start = opponents(obs)
         assert start[:, 0].sum() == 11
@@ -96,16 +59,19 @@ def test_eleven_opponents_that_move(server):
 
 @pytest.mark.parametrize("server", SERVERS)
 def test_the_goalie_saves_shots_aimed_at_it(server):
-    # a still goalie lets nearly every such shot in; the sample team's
-    # catches most of them
+    # the learning example's shots (the ball 12 to 25 m out, the goalie
+    # within 4 m of the centre of its line), aimed at the middle of the
+    # goal: a goalie that stands lets nearly every one in, the sample
+    # team's catches most of them
     n = 30
-    with vesk.Env(AtTheMiddle(), actions="low_level", seed=2, opponents="zuno_team", opponent_players=1,
+    with vesk.Env(shot.Shot(), actions="low_level", seed=2, opponents="zuno_team", opponent_players=1,
                   **server) as env:
         outcomes, keeper_moves = [], []
         for _ in range(n):
             obs, _ = env.reset()
             keeper = opponents(obs)[0]
-            obs, _, _, _, info = play_out(env, {"kind": KICK, "kick": [100.0, 0.0]})
+            at_middle = shot.relative_direction(obs, shot.GOAL_X, 0.0)
+            obs, _, _, _, info = play_out(env, {"kind": KICK, "kick": [100.0, at_middle]})
             outcomes.append(info["outcome"])
             keeper_moves.append(np.hypot(*(opponents(obs)[0][1:] - keeper[1:])))
     counts = {o: outcomes.count(o) for o in set(outcomes)}
@@ -138,5 +104,5 @@ def test_a_team_that_cannot_register_shows_its_own_words():
     # two opponents on a stand-in whose right side has one player: the
     # second is refused, and the error carries the team's line
     with pytest.raises(RuntimeError, match=r"zuno_team did not register:(.|\n)*no_more_player"):
-        vesk.Env(Field(), seed=1, standin=["--right-size", "1"], opponents="zuno_team", opponent_players=2)
+        vesk.Env(Field(limit=20), seed=1, standin=["--right-size", "1"], opponents="zuno_team", opponent_players=2)
     assert children() == []
