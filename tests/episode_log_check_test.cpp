@@ -1133,12 +1133,29 @@ TEST_F( EpisodeLogCheckRealServer, APairGivesTheSampleTeamTheServerParametersItN
     const std::string port = std::to_string( base + 10 );
     const std::string dir = temp_path( "pair_params" );
     const std::string team = "zuno_team --host {host} --port {port} --team {team} --players 1";
-    const vesk_test::ProcessResult pair =
-        run_bounded( { std::string( VESK_BIN_DIR ) + "/zuno_pair", "-d", dir, "--rcssserver", M_binary, "--port-base",
-                       std::to_string( base ), "--server-args", "server::synch_mode=true", "--left",
-                       team + " --goalie off", "--right", team, "1", "--", "penalty_drill", "--episodes", "20",
-                       "--wait_players", "1", "--wait_seconds", "20" },
-                     60.0 );
+    const vesk_test::ProcessResult pair = run_bounded( { std::string( VESK_BIN_DIR ) + "/zuno_pair",
+                                                         "-d",
+                                                         dir,
+                                                         "--rcssserver",
+                                                         M_binary,
+                                                         "--port-base",
+                                                         std::to_string( base ),
+                                                         "--server-args",
+                                                         "server::synch_mode=true",
+                                                         "--left",
+                                                         team + " --goalie off",
+                                                         "--right",
+                                                         team,
+                                                         "1",
+                                                         "--",
+                                                         "penalty_drill",
+                                                         "--episodes",
+                                                         "20",
+                                                         "--wait_players",
+                                                         "1",
+                                                         "--wait_seconds",
+                                                         "20" },
+                                                       60.0 );
     ASSERT_EQ( pair.status, 0 ) << tail( pair.out ) << tail( pair.err );
     for ( const char * side : { "left", "right" } )
     {
