@@ -31,7 +31,10 @@ Options (each also from the environment variable named after it):
                        (ZUNO_PORT_BASE; default 16000)
   --left CMD           the left team's start command (ZUNO_LEFT), run by
                        /bin/sh once the server answers, with the programs
-                       beside this one first on its PATH; rcssserver only
+                       beside this one first on its PATH; rcssserver only;
+                       a command that starts with zuno_team gives the
+                       server the parameters the sample team needs on its
+                       side (zuno_team --server_params SIDE: full state)
   --right CMD          the right team's (ZUNO_RIGHT), started once the
                        left team's first player is on the field
   --left-name NAME     the left team's name (ZUNO_LEFT_NAME; default MORVEL)
@@ -260,6 +263,21 @@ server_failed() {
     exit 10
 }
 
+team_params() {
+    # team_params SIDE COMMAND: to args, server::NAME=VALUE for each line of
+    # "zuno_team --server_params SIDE" when COMMAND starts with zuno_team
+    local side=$1 first p word
+    read -r first _ <<<"$2"
+    [ "${first##*/}" = zuno_team ] || return 0
+    case "$first" in
+        */*) ;;
+        *) first=$(PATH="$here:$PATH" command -v zuno_team) || return 0 ;;
+    esac
+    p=$("$first" --server_params "$side" 2>&1) \
+        || { report 11 "team $side: [$first --server_params $side] failed: $(printf '%s' "$p" | tail -n 1 | cut -c 1-200)"; return 1; }
+    for word in $p; do args+=("server::$word"); done
+}
+
 # the server
 if [ "$server_kind" = standin ]; then
     [ -x "$standin" ] || { report 10 "the server did not start: no stand-in at [$standin]"; exit 10; }
@@ -287,6 +305,9 @@ else
     else
         args+=(server::game_logging=false)
     fi
+    # a team that starts the sample team gets the server parameters it
+    # needs on its side (its full state); --server-args come after them
+    team_params l "$left_cmd" && team_params r "$right_cmd" || exit 11
     # shellcheck disable=SC2206  # the server's options are words on purpose
     args+=($server_args)
     ( cd "$work" && RCSS_CONF_DIR="$work/conf" HOME="$work" exec setsid "$rcssserver" "${args[@]}" ) \

@@ -1122,6 +1122,60 @@ TEST_F( EpisodeLogCheckRealServer, LossesAtRegistrationAreRecoveredFrom )
     }
 }
 
+TEST_F( EpisodeLogCheckRealServer, APairGivesTheSampleTeamTheServerParametersItNeeds )
+{
+    // zuno_pair on rcssserver with the sample team on both sides and no
+    // full state in --server-args: the pair turns it on for the teams it
+    // sees starting zuno_team, so the taker kicks (without full state every
+    // episode times out and the teams warn); no process outlives the pair
+    const int base = vesk_test::free_pair_port_base( 1 );
+    ASSERT_GT( base, 0 );
+    const std::string port = std::to_string( base + 10 );
+    const std::string dir = temp_path( "pair_params" );
+    const std::string team = "zuno_team --host {host} --port {port} --team {team} --players 1";
+    const vesk_test::ProcessResult pair = run_bounded( { std::string( VESK_BIN_DIR ) + "/zuno_pair",
+                                                         "-d",
+                                                         dir,
+                                                         "--rcssserver",
+                                                         M_binary,
+                                                         "--port-base",
+                                                         std::to_string( base ),
+                                                         "--server-args",
+                                                         "server::synch_mode=true",
+                                                         "--left",
+                                                         team + " --goalie off",
+                                                         "--right",
+                                                         team,
+                                                         "1",
+                                                         "--",
+                                                         "penalty_drill",
+                                                         "--episodes",
+                                                         "20",
+                                                         "--wait_players",
+                                                         "1",
+                                                         "--wait_seconds",
+                                                         "20" },
+                                                       60.0 );
+    ASSERT_EQ( pair.status, 0 ) << tail( pair.out ) << tail( pair.err );
+    for ( const char * side : { "left", "right" } )
+    {
+        const std::string log = vesk_test::read_file( dir + "/pair_1/" + side + ".log" );
+        EXPECT_EQ( log.find( "***WARNING***" ), std::string::npos ) << side << ": " << log;
+    }
+    std::ifstream in( dir + "/run_1.csv" );
+    std::vector< vesk::EpisodeRecord > records;
+    std::ostringstream errors;
+    ASSERT_TRUE( vesk::readResults( in, dir + "/run_1.csv", records, errors ) ) << errors.str();
+    ASSERT_EQ( records.size(), 20u );
+    std::size_t timed_out = 0;
+    for ( const vesk::EpisodeRecord & r : records ) timed_out += ( r.outcome == "time_out" ? 1u : 0u );
+    EXPECT_LE( timed_out, 5u ) << outcome_counts( records );
+    for ( const std::string & text : { "server::port=" + port, "--port " + port + " " } )
+    {
+        EXPECT_TRUE( vesk_test::processes_with( text ).empty() ) << joined( vesk_test::processes_with( text ) );
+    }
+}
+
 TEST_F( EpisodeLogCheckRealServer, PairsOfTheSampleTeamThroughZunoMany )
 {
     // zuno_many with two real-server pairs in synchronous mode, the sample

@@ -183,6 +183,7 @@ TEST( ZunoTeamOptionsTest, BadOptionsGiveOneClearLineAndStatus3 )
         { { "--seed", "4294967296" }, "--seed 4294967296: 0 to 4294967295" },
         { { "--frobnicate", "1" }, "unknown options or bad values: --frobnicate 1" },
         { { "stray" }, "unknown options or bad values: stray" },
+        { { "--server_params", "left" }, "--server_params [left]: the side is l or r" },
     };
     for ( const Case & c : cases )
     {
@@ -205,6 +206,19 @@ TEST( ZunoTeamOptionsTest, BadOptionsGiveOneClearLineAndStatus3 )
         EXPECT_NE( std::string::npos, help.out.find( std::string( "    " ) + option + " " ) ) << option;
     }
     EXPECT_NE( std::string::npos, help.out.find( "server::fullstate_l=true server::fullstate_r=true" ) );
+}
+
+TEST( ZunoTeamOptionsTest, TheServerParametersOfASideAreItsFullState )
+{
+    // what the programs that start a server for the team give it
+    for ( const char * side : { "l", "r" } )
+    {
+        SCOPED_TRACE( side );
+        const ProcessResult r = run_process( { ZUNO_TEAM_BIN, "--server_params", side }, 10.0 );
+        EXPECT_EQ( 0, r.status ) << r.err;
+        EXPECT_EQ( std::string( "fullstate_" ) + side + "=1\n", r.out );
+        EXPECT_EQ( "", r.err );
+    }
 }
 
 TEST( ZunoTeamOptionsTest, NoServerEndsTheWaitWithStatus2 )

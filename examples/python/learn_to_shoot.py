@@ -17,7 +17,8 @@ N(0, sigma), with the features the goalie's side of the goal (+1 or -1),
 its place on the line and a constant; it starts at w = 0 (the centre of
 the goal, where the goalie stands between the posts).  A random policy
 (kicks in uniform directions) scores seldom; the learnt one aims at the
-part of the goal the goalie cannot reach.
+part of the goal the goalie cannot reach.  Last, shots at the middle of the
+goal show what the goalie saves.
 
     /usr/bin/python3 learn_to_shoot.py --episodes 3000 --plot learning_curve.png
     /usr/bin/python3 learn_to_shoot.py --rcssserver            # the real server ($RCSSSERVER)
@@ -28,6 +29,7 @@ import json
 import math
 import sys
 import time
+from collections import Counter
 
 import numpy as np
 
@@ -53,6 +55,9 @@ class Shot(vesk.Drill):
         body = s.draw("body", -90.0, 90.0)
         keeper = s.draw("keeper_y", -4.0, 4.0)
         back = vesk.Vector2D.from_polar(0.55, body)
+        # every player fresh: a goalie that played thousands of episodes
+        # without a rest would have spent its stamina (rcssserver)
+        s.recover()
         s.move_ball((x, y))
         s.move_player(s.our_side, 1, (x - back.x, y - back.y), body=body)
         s.move_player(s.their_side, 1, (GOAL_X - 1.0, keeper), body=180)
@@ -112,6 +117,11 @@ def obs_random_direction(env):
     return _RNG.uniform(-180.0, 180.0)
 
 
+def counted(outcomes):
+    """'goal 3, saved 5' for a list of outcomes."""
+    return ", ".join("%s %d" % (o, n) for o, n in sorted(Counter(outcomes).items()))
+
+
 def evaluate(env, direction_of, n):
     outcomes = [episode(env, direction_of)[0] for _ in range(n)]
     return sum(o == "goal" for o in outcomes) / n, outcomes
@@ -134,8 +144,9 @@ def main(argv=None):
         standin=["--left-size", "1", "--right-size", "1", "--right-players", "chase", "--seed", str(args.seed)])
     start = time.monotonic()
     with vesk.Env(Shot(), actions="low_level", seed=args.seed, **server) as env:
-        random_rate, _ = evaluate(env, lambda phi, obs: None, args.eval)  # kicks in uniform directions
-        print("random policy: %.1f %% goals over %d episodes" % (100 * random_rate, args.eval), flush=True)
+        random_rate, randoms = evaluate(env, lambda phi, obs: None, args.eval)  # kicks in uniform directions
+        print("random policy: %.1f %% goals over %d episodes (%s)" % (100 * random_rate, args.eval, counted(randoms)),
+              flush=True)
 
         policy = Policy(rng)
         curve = []          # (episodes so far, goal rate of the batch)
@@ -163,14 +174,19 @@ def main(argv=None):
                 batch = []
 
         learnt_rate, outcomes = evaluate(env, lambda phi, obs: policy.act(phi, explore=False)[1], args.eval)
-        print("learnt policy: %.1f %% goals over %d episodes (%s)" % (
-            100 * learnt_rate, args.eval, ", ".join("%s %d" % (o, outcomes.count(o)) for o in sorted(set(outcomes)))))
+        print("learnt policy: %.1f %% goals over %d episodes (%s)" % (100 * learnt_rate, args.eval, counted(outcomes)))
+        # the shot a goalie that plays is there for: at the centre of the goal
+        middle_rate, middle = evaluate(env, lambda phi, obs: 0.0, args.eval)
+        print("shots at the middle: %.1f %% goals over %d episodes (%s)" % (100 * middle_rate, args.eval,
+                                                                           counted(middle)))
         steps = STEPS[0]
     seconds = time.monotonic() - start
-    print("%d episodes, %d steps in %.1f s (%.0f steps/s)" % (args.episodes + 2 * args.eval, steps, seconds,
+    print("%d episodes, %d steps in %.1f s (%.0f steps/s)" % (args.episodes + 3 * args.eval, steps, seconds,
                                                               steps / seconds))
-    result = {"random": random_rate, "learnt": learnt_rate, "episodes": args.episodes, "eval": args.eval,
-              "seconds": seconds, "steps": steps, "curve": curve, "w": policy.w.tolist()}
+    result = {"random": random_rate, "learnt": learnt_rate, "middle": middle_rate,
+              "outcomes": {"random": dict(Counter(randoms)), "learnt": dict(Counter(outcomes)), "middle": dict(Counter(middle))},
+              "episodes": args.episodes, "eval": args.eval, "seconds": seconds, "steps": steps, "curve": curve,
+              "w": policy.w.tolist()}
     if args.json:
         with open(args.json, "w") as f:
             json.dump(result, f)
@@ -185,6 +201,7 @@ def main(argv=None):
         ax.plot(xs, [c[1] for c in curve], color="0.8", label="goal rate per batch of %d" % args.batch)
         ax.plot(xs, ys, color="C0", label="mean of the last 5 batches (with exploration)")
         ax.axhline(random_rate, color="C3", linestyle="--", label="random policy (%.0f %%)" % (100 * random_rate))
+        ax.axhline(middle_rate, color="0.4", linestyle=":", label="shots at the middle (%.0f %%)" % (100 * middle_rate))
         ax.axhline(learnt_rate, color="C2", linestyle="--", label="learnt policy, no noise (%.0f %%)" % (100 * learnt_rate))
         ax.set_xlabel("training episodes")
         ax.set_ylabel("goal rate")

@@ -18,13 +18,23 @@
 
 namespace team {
 
+std::vector< std::string >
+serverParams( const char side )
+{
+    return { std::string( "fullstate_" ) + side + "=1" };
+}
+
 int
 parseOptions( const int argc, const char * const * argv, Options * opt, std::ostream & out, std::ostream & err )
 {
     bool help = false;
     std::string seed = std::to_string( opt->seed );
+    std::string params_side;
     vesk::ParamMap system_map( "System options" );
-    system_map.registrar()( "help", "", vesk::BoolSwitch( &help ), "print this help and exit (status 1)." );
+    system_map.registrar()( "help", "", vesk::BoolSwitch( &help ), "print this help and exit (status 1)." )(
+        "server_params", "", &params_side,
+        "print the server parameters the team needs on side l or r, one NAME=VALUE a line (rcssserver: "
+        "server::NAME=VALUE, the stand-in: --server-param NAME=VALUE), and exit (status 0)." );
 
     vesk::ParamMap team_map( "Team options" );
     team_map.registrar()( "team", "t", &opt->team, "team name: 1 to 15 characters of A-Z a-z 0-9 _ + -." )(
@@ -62,6 +72,20 @@ parseOptions( const int argc, const char * const * argv, Options * opt, std::ost
         parser.print( rest );
         err << "zuno_team: ***ERROR*** unknown options or bad values: " << rest.str() << "; see --help" << std::endl;
         return EXIT_BAD_OPTIONS;
+    }
+    if ( ! params_side.empty() )
+    {
+        if ( params_side != "l" && params_side != "r" )
+        {
+            err << "zuno_team: ***ERROR*** --server_params [" << params_side << "]: the side is l or r" << std::endl;
+            return EXIT_BAD_OPTIONS;
+        }
+        for ( const std::string & p : serverParams( params_side[0] ) )
+        {
+            out << p << '\n';
+        }
+        out.flush();
+        return EXIT_GAME_DONE;
     }
 
     if ( ! vesk::PlayerCommandWriter::isValidTeamName( opt->team ) )

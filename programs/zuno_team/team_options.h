@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace team {
 
@@ -35,9 +36,19 @@ struct Options {
 };
 
 /*!
+  \brief the server parameters the team needs when it plays side ('l' or
+  'r'): its side's full state messages.  Each is NAME=VALUE; rcssserver
+  takes it as server::NAME=VALUE, the stand-in as --server-param
+  NAME=VALUE.  "zuno_team --server_params SIDE" prints them, one a line,
+  for whoever starts a server for the team.
+*/
+std::vector< std::string > serverParams( char side );
+
+/*!
   \brief reads the command line into opt.
   \return -1 to go on, else the exit status: EXIT_HELP_OR_SIGNAL after
-  --help (printed to out), EXIT_BAD_OPTIONS with one line on err
+  --help (printed to out), EXIT_GAME_DONE after --server_params (printed
+  to out), EXIT_BAD_OPTIONS with one line on err
 */
 int parseOptions( int argc, const char * const * argv, Options * opt, std::ostream & out, std::ostream & err );
 

@@ -21,6 +21,21 @@ EXAMPLES_DIR = os.path.join(SOURCE_DIR, "examples", "python")
 PENALTY_SERVER = ["--sync", "--left-size", "1", "--right-size", "1", "--players", "kick", "--shot-spread", "7"]
 
 
+class Field(vesk.Drill):
+    """Player 1 of the left team in its opponents' half, the ball half a metre ahead (away from the
+    kick-off spot, where a player would collide with the ball)."""
+
+    def __init__(self, limit=40):
+        super().__init__("field", cycle_limit=limit)
+        self.add_outcome(vesk.GoalTest("goal", vesk.Team.OURS))
+        self.add_outcome(vesk.BallOutTest("out"))
+
+    def setup(self, s):
+        s.move_ball((10.5, 5.0))
+        s.move_player(s.our_side, 1, (10.0, 5.0), body=0)
+        s.change_mode("play_on")
+
+
 def run_script(tmp_path, body, *args, timeout=60):
     """Runs a Python script in a child interpreter (this one, with the same
     PYTHONPATH) and returns the finished process."""
@@ -36,6 +51,27 @@ def csv_lines(path):
     text = path.read_text()
     assert text == "" or text.endswith("\n"), "the last line is cut: " + repr(text[-80:])
     return [line for line in text.splitlines() if not line.startswith("#")]
+
+
+def children():
+    """The processes this one started that are still there, reaped or not:
+    "PID COMMAND LINE" each (servers and teams are started as its children)."""
+    found = []
+    me = str(os.getpid())
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue
+        # the parent's pid is the second field after the command's name in parentheses
+        if stat[stat.rindex(")") + 2:].split()[1] == me:
+            found.append("%s %s" % (pid, line))
+    return found
 
 
 @pytest.fixture

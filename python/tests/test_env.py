@@ -285,7 +285,7 @@ class TestErrors:
         (dict(episodes=True), TypeError, "episodes must be an int, not bool"),
         (dict(think_timeout=0), ValueError, "think_timeout"),
         (dict(standin=True, port=6001), ValueError, "one server"),
-        (dict(opponents="zuno_team", standin=True), ValueError, "zuno_team"),
+        (dict(opponents="zuno_team", port=6001), ValueError, "zuno_team"),
         (dict(standin=3.5), TypeError, "standin"),
     ])
     def test_bad_options(self, kwargs, error, match):

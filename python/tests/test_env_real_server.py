@@ -1,7 +1,8 @@
 """The learning environment against the real server (rcssserver): every
 action shows in the server's own game log at the cycle of the observation
 it answered and takes effect in the next; the same drill, seed and actions
-give the same observations on the stand-in; the player's own view.
+give the same observations on the stand-in; the player's own view (the
+sample team as opponents: test_opponents.py, on both servers).
 Skips without a server binary (RCSSSERVER or rcssserver on the PATH)."""
 
 import os
@@ -12,6 +13,7 @@ import numpy as np
 import pytest
 
 import vesk
+from conftest import Field
 
 RCSSSERVER = os.environ.get("RCSSSERVER") or shutil.which("rcssserver")
 pytestmark = pytest.mark.skipif(not RCSSSERVER or not os.access(RCSSSERVER, os.X_OK),
@@ -27,21 +29,6 @@ QUIET_RCSSSERVER = ["server::player_rand=0", "server::ball_rand=0", "server::kic
                     "server::wind_force=0", "server::wind_rand=0", "server::wind_none=true"]
 QUIET_STANDIN = ["--left-size", "1", "--right-size", "0", "--server-param", "player_rand=0",
                  "--server-param", "ball_rand=0", "--server-param", "kick_rand=0"]
-
-
-class Field(vesk.Drill):
-    """Player 1 of the left team in its opponents' half, the ball half a metre ahead (away from the
-    kick-off spot, where a player would collide with the ball)."""
-
-    def __init__(self, limit=40):
-        super().__init__("field", cycle_limit=limit)
-        self.add_outcome(vesk.GoalTest("goal", vesk.Team.OURS))
-        self.add_outcome(vesk.BallOutTest("out"))
-
-    def setup(self, s):
-        s.move_ball((10.5, 5.0))
-        s.move_player(s.our_side, 1, (10.0, 5.0), body=0)
-        s.change_mode("play_on")
 
 
 #: a scripted sequence: (kind, arguments)
@@ -151,18 +138,6 @@ def test_the_players_own_view():
         assert view[VIEW["ball_dist"]] == pytest.approx(0.5, abs=0.2)
         assert view[VIEW["ball_dir"]] == pytest.approx(0.0, abs=15.0)
         assert obs["state"][BALL] == pytest.approx(10.5)
-
-
-def test_the_sample_team_as_opponents():
-    with vesk.Env(Field(limit=20), seed=1, rcssserver=True, opponents="zuno_team") as env:
-        obs, info = env.reset()
-        opponents = L["opponents"]
-        present = [obs[opponents + k * L["player_block"]] for k in range(11)]
-        assert sum(present) == 11
-        obs, _, term, trunc, info = env.step(0)
-        while not (term or trunc):
-            obs, _, term, trunc, info = env.step(0)
-        assert info["outcome"] is not None and not info["late"]
 
 
 def test_agents_of_both_sides():

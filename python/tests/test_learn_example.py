@@ -25,10 +25,12 @@ def test_a_short_run_learns_to_score(tmp_path):
     assert result["random"] < 0.15
     assert result["learnt"] > result["random"] + 0.2
     assert len(result["curve"]) == 10
+    # shots at the middle of the goal are the goalie's: nearly all saved
+    assert result["middle"] < 0.1 and result["outcomes"]["middle"].get("saved", 0) >= 80
 
 
 def test_the_same_seed_gives_the_same_run(tmp_path):
     a = run(tmp_path, "a", "--episodes", 100, "--eval", 20, "--seed", 4)
     b = run(tmp_path, "b", "--episodes", 100, "--eval", 20, "--seed", 4)
-    for key in ("random", "learnt", "curve", "w", "steps"):
+    for key in ("random", "learnt", "middle", "outcomes", "curve", "w", "steps"):
         assert a[key] == b[key], key

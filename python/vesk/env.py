@@ -13,10 +13,11 @@ in vesk.servers; this module has all their names too.
 """
 
 import math
+import warnings
 
 from . import _core
 from ._support import _Closing, _need_numpy, np
-from .servers import RcssServer, _Team
+from .servers import RcssServer, _Team, _team_server_params
 from .spaces import Box, Dict, Discrete, Space
 from .vector import VectorEnv
 
@@ -107,9 +108,14 @@ class ParallelEnv(_Closing):
         otherwise);
       rcssserver=True, a path, or a vesk.RcssServer: the real server;
       host, port (trainer), player_port: a synchronous server of your own.
-    opponents: None, or "zuno_team" (on a real server the environment
-      starts, the sample team plays the side that has no agent, with
-      opponent_players players, the first its goalie).
+    opponents: None, or "zuno_team": the sample team plays the side that
+      has no agent, with opponent_players players, the first its goalie,
+      on the server of standin= or rcssserver=.  A server the environment
+      starts gets what the team needs: the full state of its side (and,
+      on the stand-in, that side's size, opponent_players, and the teams'
+      names, so that each joins its side); a server given needs them
+      already.  The team's warnings and errors, and its end, come as
+      RuntimeWarnings (at reset() and close()).
 
     episodes: 0 (the default) for as many as asked for, else exactly that
       many: the reset after the last one raises RuntimeError.
@@ -169,6 +175,7 @@ class ParallelEnv(_Closing):
         self._seeded = seed is not None
         self._owned = []
         self._team = None
+        self._team_ended = False
         self._core = None
         self._closed = False
         self._needs_reset = True
@@ -188,10 +195,14 @@ class ParallelEnv(_Closing):
         sides = {s for s, _ in wanted}
         if opponents == "zuno_team" and len(sides) == 2:
             raise ValueError("opponents='zuno_team' needs every agent on one side")
-        if opponents == "zuno_team" and not (rcssserver is not None and rcssserver is not False):
-            raise ValueError("opponents='zuno_team' plays on a real server the environment starts (rcssserver=...)")
+        if opponents == "zuno_team" and not any(x is not None and x is not False for x in (standin, rcssserver)):
+            raise ValueError("opponents='zuno_team' plays on the server of standin=... or rcssserver=...")
+        team_side = None
+        if opponents == "zuno_team":
+            team_side = "r" if "l" in sides else "l"
+            team_name = team_right if team_side == "r" else team_left
 
-        team_first = None
+        on_standin = False
         if standin is not None and standin is not False:
             if isinstance(standin, _core.StandIn):
                 server = standin
@@ -205,6 +216,12 @@ class ParallelEnv(_Closing):
                     timeout = ms / 1000.0
             else:
                 args = ["--sync", "--player-port", "0", "--think-timeout", str(int(round(timeout * 1000)))]
+                if team_side is not None:
+                    # the team's side as large as the team, with its full state; each team joins its side by name
+                    args += ["--%s-size" % ("left" if team_side == "l" else "right"), str(opponent_players),
+                             "--left-team", team_left, "--right-team", team_right]
+                    for param in _team_server_params(team_side):
+                        args += ["--server-param", param]
                 if standin is True:
                     server = _core.StandIn(*(args + _STANDIN_DEFAULTS))
                 elif isinstance(standin, dict):
@@ -220,35 +237,41 @@ class ParallelEnv(_Closing):
             if not server.player_port:
                 raise ValueError("standin: the stand-in needs a player port (player_port=0) and sync=True")
             host, tport, pport = server.host, server.port, server.player_port
+            on_standin = True
         elif rcssserver is not None and rcssserver is not False:
             if isinstance(rcssserver, RcssServer):
                 server = rcssserver
             else:
-                server = RcssServer(path=None if rcssserver is True else str(rcssserver), game_log=game_log)
+                params = ["server::" + p for p in _team_server_params(team_side)] if team_side else []
+                server = RcssServer(params=params, path=None if rcssserver is True else str(rcssserver),
+                                    game_log=game_log)
                 self._owned.append(server)
             host, tport, pport = server.host, server.trainer_port, server.port
-            if opponents == "zuno_team":
-                other = "r" if "l" in sides else "l"
-                name = team_right if other == "r" else team_left
-                team_first = (other, name)
         else:
             host = host or "localhost"
             tport = 6001 if port is None else port
             pport = 6000 if player_port is None else player_port
 
         try:
-            if team_first is not None and team_first[0] == "l":
-                # on rcssserver the first team to come plays left
-                self._team = _Team(host, pport, team_first[1], opponent_players, True)
-                self._team.wait_first()
+            if team_side is not None and (team_side == "l" or on_standin):
+                # on rcssserver the first team to come plays left; on the
+                # stand-in each joins its side by name: the whole team first
+                self._team = _Team(host, pport, team_name, opponent_players, True)
+                try:
+                    self._team.wait_first(every=on_standin)
+                except RuntimeError:
+                    # the error carries the team's last lines
+                    self._team.new_lines()
+                    self._team_ended = True
+                    raise
             options = dict(checked, host=host, port=tport, player_port=pport, think_timeout=timeout)
-            if team_first is not None:
+            if team_side is not None:
                 # the first episode waits for the whole sample team
-                options["wait_ours" if team_first[0] == "l" else "wait_theirs"] = opponent_players
+                options["wait_ours" if team_side == "l" else "wait_theirs"] = opponent_players
             self._core = _core._EnvCore(drill, options)
             self._core.open()
-            if team_first is not None and team_first[0] == "r":
-                self._team = _Team(host, pport, team_first[1], opponent_players, True)
+            if team_side is not None and self._team is None:
+                self._team = _Team(host, pport, team_name, opponent_players, True)
         except BaseException:
             self.close()
             raise
@@ -430,7 +453,10 @@ class ParallelEnv(_Closing):
                 raise ValueError("seed: give the seed when the environment is made (seed=%r)" % (seed,))
         if options is not None and not isinstance(options, dict):
             raise TypeError("options must be a dict or None")
-        res = self._core.reset(self._obs, self._view)
+        try:
+            res = self._core.reset(self._obs, self._view)
+        finally:
+            self._heard_from_team()
         self._started = True
         self._needs_reset = False
         self.agents = list(self.possible_agents)
@@ -481,10 +507,25 @@ class ParallelEnv(_Closing):
         if self._core is not None:
             self._core.close()
         if self._team is not None:
+            self._heard_from_team()
             self._team.stop()
         for s in self._owned:
             s.stop()
         self._owned = []
+
+    def _heard_from_team(self):
+        """The sample team's warnings and errors, and its end, as RuntimeWarnings."""
+        if self._team is None:
+            return
+        for line in self._team.new_lines():
+            if "***WARNING***" in line or "***ERROR***" in line:
+                warnings.warn(line, RuntimeWarning, stacklevel=3)
+        status = self._team.proc.poll()
+        if status is not None and not self._team_ended:
+            self._team_ended = True
+            last = self._team.output().strip().splitlines()[-5:]
+            warnings.warn("the opponents (zuno_team) ended with status %d; their last lines:\n  %s"
+                          % (status, "\n  ".join(last)), RuntimeWarning, stacklevel=3)
 
     def render(self):
         return None

@@ -4,6 +4,7 @@
 
 import os
 import random
+import re
 import shutil
 import signal
 import socket
@@ -187,13 +188,33 @@ class RcssServer:
             pass
 
 
+def _zuno_team_path():
+    path = _find_program("zuno_team", "VESK_ZUNO_TEAM")
+    if not path:
+        raise FileNotFoundError("no zuno_team: set VESK_ZUNO_TEAM or put it beside the stand-in")
+    return path
+
+
+def _team_server_params(side):
+    """The server parameters zuno_team needs on side 'l' or 'r' (its full
+    state), as the program lists them: NAME=VALUE each."""
+    path = _zuno_team_path()
+    try:
+        done = subprocess.run([path, "--server_params", side], stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=10)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise RuntimeError("%s --server_params %s: %s" % (path, side, e)) from None
+    if done.returncode != 0:
+        raise RuntimeError("%s --server_params %s ended with status %d: %s"
+                           % (path, side, done.returncode, (done.stderr or done.stdout).strip()[-500:]))
+    return done.stdout.split()
+
+
 class _Team:
     """The sample team zuno_team on a server of our own, in a process group of its own."""
 
     def __init__(self, host, port, team, players, goalie, seed=1):
-        path = _find_program("zuno_team", "VESK_ZUNO_TEAM")
-        if not path:
-            raise FileNotFoundError("no zuno_team: set VESK_ZUNO_TEAM or put it beside the stand-in")
+        path = _zuno_team_path()
         self._out = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([path, "--host", host, "--port", str(port), "--team", team,
                                       "--players", str(players), "--goalie", "on" if goalie else "off",
@@ -202,18 +223,31 @@ class _Team:
                                      stderr=subprocess.STDOUT, start_new_session=True,
                                      preexec_fn=_die_with_parent)
 
-    def wait_first(self, timeout=10.0):
-        """Waits until the team's first player is on the field (it says so)."""
+    def wait_first(self, timeout=10.0, every=False):
+        """Waits until the team's first player (every: all of them) is on the field (it says so)."""
+        said = re.compile(rb": \d+ players? on the " if every else rb" player 1 is ")
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            self._out.seek(0)
-            if b" player 1 is " in self._out.read():
+            if said.search(self.output().encode()):
                 return
             if self.proc.poll() is not None:
                 break
             time.sleep(0.02)
+        raise RuntimeError("zuno_team did not register: " + self.output()[-500:])
+
+    def output(self):
+        """What the team wrote so far (standard output and error)."""
         self._out.seek(0)
-        raise RuntimeError("zuno_team did not register: " + self._out.read().decode("utf-8", "replace")[-500:])
+        return self._out.read().decode("utf-8", "replace")
+
+    def new_lines(self):
+        """The whole lines the team wrote since the last call."""
+        seen = getattr(self, "_seen", 0)
+        self._out.seek(seen)
+        data = self._out.read()
+        end = data.rfind(b"\n") + 1
+        self._seen = seen + end
+        return data[:end].decode("utf-8", "replace").splitlines()
 
     def stop(self):
         if self.proc.poll() is None:

@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace vesk_test {
 
@@ -194,6 +199,29 @@ run_process( const std::vector< std::string > & argv, const double timeout_sec )
 {
     ChildProcess child( argv );
     return child.finish( timeout_sec );
+}
+
+std::vector< std::string >
+processes_with( const std::string & text )
+{
+    std::vector< std::string > found;
+    DIR * proc = ::opendir( "/proc" );
+    if ( ! proc ) return found;
+    const std::string self = std::to_string( ::getpid() );
+    while ( const struct dirent * e = ::readdir( proc ) )
+    {
+        const std::string pid = e->d_name;
+        if ( pid.empty() || pid.find_first_not_of( "0123456789" ) != std::string::npos || pid == self ) continue;
+        std::ifstream in( "/proc/" + pid + "/cmdline", std::ios::binary );
+        std::string line( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
+        for ( char & c : line )
+        {
+            if ( c == '\0' ) c = ' ';
+        }
+        if ( line.find( text ) != std::string::npos ) found.push_back( pid + " " + line );
+    }
+    ::closedir( proc );
+    return found;
 }
 
 } // namespace vesk_test

@@ -65,6 +65,14 @@ private:
 //! runs the program to its end (killed after timeout_sec)
 ProcessResult run_process( const std::vector< std::string > & argv, const double timeout_sec );
 
+/*!
+  The processes of this machine (other than this one) whose command line,
+  its words joined by spaces, holds text: "PID COMMAND LINE" each (a
+  zombie's command line is empty, so a reaped or unreaped end both count
+  as gone).
+*/
+std::vector< std::string > processes_with( const std::string & text );
+
 } // namespace vesk_test
 
 #endif
