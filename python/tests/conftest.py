@@ -38,6 +38,29 @@ def csv_lines(path):
     return [line for line in text.splitlines() if not line.startswith("#")]
 
 
+def processes_left():
+    """The processes this one started, and theirs, that still run or are not
+    reaped (read from /proc), for the end of a test that started some."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                stat = f.read()
+        except OSError:
+            continue  # gone meanwhile
+        # after the name in parentheses: the state, then the parent
+        parent = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append(int(name))
+    found, todo = [], [os.getpid()]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
 @pytest.fixture
 def standin():
     """A factory of stand-in servers that are all stopped at the end."""

@@ -65,6 +65,12 @@ private:
 //! runs the program to its end (killed after timeout_sec)
 ProcessResult run_process( const std::vector< std::string > & argv, const double timeout_sec );
 
+/*!
+  \brief the processes this one started that still run or are not reaped,
+  and theirs, found in /proc (for tests that check that none is left)
+*/
+std::vector< pid_t > live_descendants();
+
 } // namespace vesk_test
 
 #endif
