@@ -292,8 +292,12 @@ Server::run()
             }
             M_step_at_once = false;
             doStep();
+            // The clock goes on from this step: no burst after a stall,
+            // and in synchronous mode, where the "(done)"s open each cycle
+            // early, no wait for the time those cycles ran ahead of the
+            // clock once no think is answered (the trainer left).
             next_step += step;
-            if ( next_step < now ) next_step = now + step; // no burst after a stall
+            if ( next_step < now || next_step > now + step ) next_step = now + step;
             continue;
         }
 
