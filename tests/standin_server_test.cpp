@@ -661,6 +661,32 @@ TEST( StandinServer, SynchronousServerServesEveryNextTrainerAtOnce )
     EXPECT_TRUE( vesk_test::live_descendants().empty() );
 }
 
+TEST( StandinServer, TrainerWhosePortClosedWithoutByeFreesItsPlace )
+{
+    Standin server( { "--sync", "--step", "100", "--think-timeout", "300" } );
+    ASSERT_GT( server.port(), 0 );
+    for ( int run = 0; run < 3; ++run )
+    {
+        SCOPED_TRACE( "trainer " + std::to_string( run + 1 ) );
+        // it goes with a "(think)" open: the server learns it at the time-out,
+        // when its next message finds the port closed, as the real server does
+        Udp udp;
+        const long first = play_synchronous( udp, server, 20, 3000, false );
+        ASSERT_GE( first, 0 );
+        if ( run > 0 )
+        {
+            EXPECT_LT( first, 1500 );
+        }
+    }
+    Udp last;
+    EXPECT_GE( play_synchronous( last, server, 20, 3000 ), 0 );
+    const std::string out = read_until( server, "standin: trainer left at cycle ", 1 );
+    EXPECT_EQ( vesk_test::count_of( out, "standin: trainer gone at cycle " ), 3 ) << out;
+    EXPECT_EQ( vesk_test::count_of( out, "standin: trainer left at cycle " ), 1 ) << out;
+    EXPECT_EQ( server.stop(), 1 );
+    EXPECT_TRUE( vesk_test::live_descendants().empty() );
+}
+
 TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )
 {
     const std::string record = temp_path( "record.txt" );
