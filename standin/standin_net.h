@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -54,12 +55,31 @@ open_socket( const sockaddr_in & addr, const int port )
     return fd;
 }
 
-//! sends one datagram; a full socket buffer loses it, as UDP may
-inline void
+/*!
+  \brief sends one datagram; a full socket buffer loses it, as UDP may
+  \return false when the socket is connected (connect_peer()) and has
+  learnt that the peer's port is closed
+*/
+inline bool
 send_datagram( const int fd, const sockaddr_in & to, const std::string & payload )
 {
-    if ( fd < 0 ) return;
-    ::sendto( fd, payload.data(), payload.size(), 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) );
+    if ( fd < 0 ) return true;
+    return ::sendto( fd, payload.data(), payload.size(), 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) )
+               >= 0
+           || errno != ECONNREFUSED;
+}
+
+/*!
+  \brief ties a client's own socket to its client, as the real server
+  does: the socket then takes datagrams from that peer only, and the
+  peer's port found closed (by the ICMP answer to what was sent there)
+  shows as ECONNREFUSED on the next send or receive
+  \return false when it cannot
+*/
+inline bool
+connect_peer( const int fd, const sockaddr_in & peer )
+{
+    return ::connect( fd, reinterpret_cast< const sockaddr * >( &peer ), sizeof( peer ) ) == 0;
 }
 
 inline int

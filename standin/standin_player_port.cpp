@@ -111,9 +111,38 @@ PlayerPort::refuse( const sockaddr_in & to, const char * error )
 }
 
 void
-PlayerPort::sendClient( const Client & client, const std::string & text )
+PlayerPort::sendClient( Client & client, const std::string & text )
 {
-    send_datagram( client.fd, client.addr, text + '\0' );
+    if ( ! send_datagram( client.fd, client.addr, text + '\0' ) ) client.port_closed = true;
+}
+
+void
+PlayerPort::portClosed( const int fd )
+{
+    for ( Client & c : M_clients )
+    {
+        if ( c.fd == fd ) c.port_closed = true;
+    }
+}
+
+std::vector< int >
+PlayerPort::closedPorts() const
+{
+    std::vector< int > fds;
+    for ( const Client & c : M_clients )
+    {
+        if ( c.port_closed ) fds.push_back( c.fd );
+    }
+    return fds;
+}
+
+void
+PlayerPort::removeClosed()
+{
+    for ( std::size_t c = M_clients.size(); c-- > 0; )
+    {
+        if ( M_clients[c].port_closed ) removeClient( c, true );
+    }
 }
 
 void
@@ -234,6 +263,11 @@ PlayerPort::registerClient( const sockaddr_in & from,
 
     Client client;
     client.fd = open_socket( M_bind_addr, 0 );
+    if ( client.fd >= 0 && ! connect_peer( client.fd, from ) )
+    {
+        ::close( client.fd );
+        client.fd = -1;
+    }
     if ( client.fd < 0 )
     {
         M_field.leaveClient( index );
@@ -244,42 +278,43 @@ PlayerPort::registerClient( const sockaddr_in & from,
     client.version = version;
     client.index = index;
     M_clients.push_back( client );
+    Client & joined = M_clients.back();
 
     const Player & p = M_field.players()[index];
     std::cout << "standin: player registered from " << address_text( from ) << " team " << team << " side " << p.side
               << " unum " << p.unum << ( p.goalie ? " goalie" : "" ) << " version " << formatNumber( version )
-              << " port " << local_port( client.fd ) << std::endl;
+              << " port " << local_port( joined.fd ) << std::endl;
 
-    sendClient( client,
+    sendClient( joined,
                 std::string( "(init " ) + p.side + ' ' + std::to_string( p.unum ) + ' ' + M_field.mode() + ')' );
     if ( version >= 7.0 )
     {
-        sendClient( client, M_params.serverParamMessage( version ) );
-        sendClient( client, M_params.playerParamMessage( version ) );
+        sendClient( joined, M_params.serverParamMessage( version ) );
+        sendClient( joined, M_params.playerParamMessage( version ) );
         for ( const PlayerTypeValues & t : M_params.types() )
         {
-            sendClient( client, M_params.playerTypeMessage( t, version ) );
+            sendClient( joined, M_params.playerTypeMessage( t, version ) );
         }
         // the substitutions so far: the teammates' types, the opponents' numbers
         for ( const Player & q : M_field.players() )
         {
             if ( q.type == 0 ) continue;
-            sendClient( client, q.side == p.side ? "(change_player_type " + std::to_string( q.unum ) + ' '
+            sendClient( joined, q.side == p.side ? "(change_player_type " + std::to_string( q.unum ) + ' '
                                                        + std::to_string( q.type ) + ')'
                                                  : "(change_player_type " + std::to_string( q.unum ) + ')' );
         }
     }
     // from protocol 18 a player sees in step with the simulation
-    if ( version >= 18.0 ) sendClient( client, "(ok synch_see)" );
+    if ( version >= 18.0 ) sendClient( joined, "(ok synch_see)" );
 }
 
 void
-PlayerPort::removeClient( const std::size_t c )
+PlayerPort::removeClient( const std::size_t c, const bool port_closed )
 {
     const Client client = M_clients[c];
     const Player & p = M_field.players()[client.index];
     std::cout << "standin: player left at cycle " << M_field.cycle() << " side " << p.side << " unum " << p.unum
-              << std::endl;
+              << ( port_closed ? " (its port is closed)" : "" ) << std::endl;
     M_field.leaveClient( client.index );
     ::close( client.fd );
     M_clients.erase( M_clients.begin() + static_cast< long >( c ) );
@@ -419,7 +454,7 @@ PlayerPort::dispatchClient( const std::size_t c, const std::string & text )
         }
         else if ( k == "bye" )
         {
-            removeClient( c );
+            removeClient( c, false );
             return;
         }
         else
@@ -436,7 +471,7 @@ PlayerPort::announce( const Said & said )
 {
     for ( const Announcement & a : said )
     {
-        for ( const Client & c : M_clients )
+        for ( Client & c : M_clients )
         {
             sendClient( c, "(hear " + std::to_string( a.cycle ) + " referee " + a.text + ')' );
         }
@@ -447,7 +482,7 @@ void
 PlayerPort::tell( const std::string & text, const char side, const std::string & other_text )
 {
     // a substitution, told from protocol 7
-    for ( const Client & c : M_clients )
+    for ( Client & c : M_clients )
     {
         if ( c.version < 7.0 ) continue;
         sendClient( c, M_field.players()[c.index].side == side ? text : other_text );

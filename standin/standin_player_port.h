@@ -45,6 +45,7 @@ private:
         double version = 3.0;
         int index = -1;                   //!< its player in the field's list
         bool waiting_done = false;        //!< synchronous mode: "(think)" sent, no "(done)" yet
+        bool port_closed = false;         //!< its port was found closed: it left without "(bye)"
         std::vector< std::string > heard; //!< the trainer's words, told after the next step (from protocol 8)
     };
 
@@ -88,6 +89,13 @@ public:
     */
     bool receiveAtClient( int fd, const char * data, std::size_t size, const sockaddr_in & from );
 
+    //! the client with the socket fd was found to have closed its port
+    void portClosed( int fd );
+    //! the sockets of the clients whose ports were found closed
+    std::vector< int > closedPorts() const;
+    //! the clients whose ports were found closed leave, as after "(bye)"
+    void removeClosed();
+
     //! synchronous mode: some client's "(done)" is awaited
     bool waitingForDone() const;
     //! the think time is over: nobody is awaited any more
@@ -110,8 +118,10 @@ private:
     void registerClient( const sockaddr_in & from, const std::string & team, double version, bool goalie );
     void handleClient( std::size_t client, const char * data, std::size_t size, const sockaddr_in & from );
     void dispatchClient( std::size_t client, const std::string & text );
-    void removeClient( std::size_t client );
-    void sendClient( const Client & client, const std::string & text );
+    //! the client leaves: by its "(bye)", or when its port was found closed (port_closed)
+    void removeClient( std::size_t client, bool port_closed );
+    //! one message to the client; a closed port marks it
+    void sendClient( Client & client, const std::string & text );
     void refuse( const sockaddr_in & to, const char * error );
 };
 

@@ -250,6 +250,13 @@ Server::run()
 
     for ( ;; )
     {
+        if ( M_trainer_gone ) trainerGone();
+        for ( const int fd : M_players.closedPorts() )
+        {
+            receive( fd ); // what came before it went, a "(bye)" among it
+        }
+        M_players.removeClosed();
+
         const Clock::time_point now = Clock::now();
         if ( s_stop_requested )
         {
@@ -292,8 +299,12 @@ Server::run()
             }
             M_step_at_once = false;
             doStep();
+            // The clock goes on from this step: no burst after a stall,
+            // and in synchronous mode, where the "(done)"s open each cycle
+            // early, no wait for the time those cycles ran ahead of the
+            // clock once no think is answered (the trainer left).
             next_step += step;
-            if ( next_step < now ) next_step = now + step; // no burst after a stall
+            if ( next_step < now || next_step > now + step ) next_step = now + step;
             continue;
         }
 
@@ -320,7 +331,8 @@ Server::run()
         }
         for ( int i = 0; i < n; ++i )
         {
-            if ( fds[i].revents & POLLIN ) receive( fds[i].fd );
+            // an error: a client's port was found closed
+            if ( fds[i].revents & ( POLLIN | POLLERR ) ) receive( fds[i].fd );
         }
     }
 }
@@ -388,7 +400,7 @@ Server::doStep()
                 {
                     big.insert( ball_end + 1, std::string( 9000, ' ' ) );
                 }
-                send_datagram( M_trainer_fd, M_trainer_addr, big + '\0' );
+                toTrainer( big + '\0' );
             }
             if ( M_rng.chance( M_opt.bad_numbers ) )
             {
@@ -456,6 +468,15 @@ Server::receive( const int fd )
         socklen_t len = sizeof( from );
         std::memset( &from, 0, sizeof( from ) );
         const ssize_t n = ::recvfrom( fd, buf, sizeof( buf ), 0, reinterpret_cast< sockaddr * >( &from ), &len );
+        if ( n < 0 && errno == ECONNREFUSED )
+        {
+            // the client's port is closed; what it sent before is read still
+            if ( fd == M_trainer_fd )
+                M_trainer_gone = true;
+            else
+                M_players.portClosed( fd );
+            continue;
+        }
         if ( n < 0 ) return; // nothing more pending, or an error the next poll reports
         if ( fd == M_init_fd )
         {
@@ -519,12 +540,18 @@ void
 Server::registerTrainer( const sockaddr_in & from, const double version )
 {
     M_trainer_fd = open_socket( M_bind_addr, 0 );
+    if ( M_trainer_fd >= 0 && ! connect_peer( M_trainer_fd, from ) )
+    {
+        ::close( M_trainer_fd );
+        M_trainer_fd = -1;
+    }
     if ( M_trainer_fd < 0 )
     {
         std::cerr << "standin: cannot open a port for the trainer" << std::endl;
         return;
     }
     M_registered = true;
+    M_trainer_gone = false;
     M_trainer_addr = from;
     M_version = version;
     M_eye = false;
@@ -576,18 +603,47 @@ Server::sendOfferedCompression()
 }
 
 void
-Server::unregisterTrainer()
+Server::unregisterTrainer( const bool port_closed )
 {
-    std::cout << "standin: trainer left at cycle " << M_field.cycle() << std::endl;
-    if ( M_has_held && ! M_silent ) send_datagram( M_trainer_fd, M_trainer_addr, M_held );
+    if ( port_closed )
+    {
+        std::cout << "standin: trainer gone at cycle " << M_field.cycle() << " (its port is closed)" << std::endl;
+    }
+    else
+    {
+        std::cout << "standin: trainer left at cycle " << M_field.cycle() << std::endl;
+        if ( M_has_held && ! M_silent ) toTrainer( M_held );
+    }
     M_has_held = false;
+    M_held.clear();
     ::close( M_trainer_fd );
     M_trainer_fd = -1;
     M_registered = false;
+    M_trainer_gone = false;
     M_eye = false;
     M_ear = false;
-    M_waiting_done = false;
     setCompression( -1 );
+    if ( M_waiting_done )
+    {
+        // the step waited for this one's "(done)" too
+        M_waiting_done = false;
+        doneArrived();
+    }
+}
+
+void
+Server::trainerGone()
+{
+    M_trainer_gone = false;
+    if ( ! M_registered ) return;
+    receive( M_trainer_fd ); // what came before it went, a "(bye)" among it
+    if ( M_registered ) unregisterTrainer( true );
+}
+
+void
+Server::toTrainer( const std::string & payload )
+{
+    if ( ! send_datagram( M_trainer_fd, M_trainer_addr, payload ) ) M_trainer_gone = true;
 }
 
 void
@@ -814,7 +870,7 @@ Server::dispatch( const std::string & raw )
     }
     else if ( keyword == "bye" )
     {
-        unregisterTrainer();
+        unregisterTrainer( false );
     }
     else if ( keyword == "init" )
     {
@@ -914,7 +970,7 @@ Server::send( const std::string & text, const bool reliable )
         const std::size_t cut = 1 + static_cast< std::size_t >( M_rng.below( static_cast< int >( text.size() - 1 ) ) );
         std::string piece = text.substr( 0, cut );
         if ( M_rng.chance( 0.5 ) ) piece += '\0';
-        send_datagram( M_trainer_fd, M_trainer_addr, piece );
+        toTrainer( piece );
     }
     wire( payload, reliable );
 }
@@ -934,10 +990,10 @@ Server::wire( const std::string & payload, const bool reliable )
         }
     }
     const int copies = ( ! reliable && M_rng.chance( M_opt.duplicate ) ) ? 2 : 1;
-    for ( int i = 0; i < copies; ++i ) send_datagram( M_trainer_fd, M_trainer_addr, payload );
+    for ( int i = 0; i < copies; ++i ) toTrainer( payload );
     if ( M_has_held )
     {
-        send_datagram( M_trainer_fd, M_trainer_addr, M_held );
+        toTrainer( M_held );
         M_has_held = false;
         M_held.clear();
     }
@@ -975,7 +1031,7 @@ Server::injectPerStepFaults()
     if ( M_silent ) return;
     if ( M_rng.chance( M_opt.garbage ) )
     {
-        send_datagram( M_trainer_fd, M_trainer_addr, garbage() );
+        toTrainer( garbage() );
     }
     if ( M_spoof_fd >= 0 && M_rng.chance( M_opt.spoof ) )
     {
@@ -1007,7 +1063,7 @@ Server::finish( const int status, const std::string & reason )
 {
     if ( M_has_held && M_registered && ! M_silent )
     {
-        send_datagram( M_trainer_fd, M_trainer_addr, M_held );
+        toTrainer( M_held );
         M_has_held = false;
     }
     if ( M_record ) M_record.flush();

@@ -108,6 +108,7 @@ private:
     Clock::time_point M_think_deadline;
     long M_steps_since_register = 0;
     bool M_silent = false;
+    bool M_trainer_gone = false; //!< its port was found closed: it left without "(bye)"
 
     // reorder fault: one datagram held back until the next one is sent
     bool M_has_held = false;
@@ -148,7 +149,15 @@ private:
     void registerTrainer( const sockaddr_in & from, double version );
     //! "(ok compression N)" and the level, when --offer-compression asks for it
     void sendOfferedCompression();
-    void unregisterTrainer();
+    /*!
+      \brief the trainer's place is free: it said "(bye)", or its port was
+      found closed (port_closed)
+    */
+    void unregisterTrainer( bool port_closed );
+    //! the trainer's port was found closed: it leaves once what it sent before is handled
+    void trainerGone();
+    //! one datagram to the trainer, as it is; a closed port marks the trainer gone
+    void toTrainer( const std::string & payload );
     void dispatch( const std::string & text );
     std::string commandMove( const std::string & rest );
     std::string commandChangePlayerType( const std::string & rest );

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -221,6 +222,52 @@ TEST( StandinPlayerPort, SynchronousStepsGoOnAfterTheThinkTimeOut )
     // the silent one got every cycle's think all the same
     ASSERT_TRUE( next( silent, "(think)", &d ) );
     ASSERT_TRUE( next( silent, "(think)", &d ) );
+}
+
+TEST( StandinPlayerPort, APlayerWhosePortClosedWithoutByeLeavesAndIsNotAwaited )
+{
+    Standin server( { "--sync", "--think-timeout", "1000", "--left-size", "1", "--right-size", "0" } );
+    ASSERT_GT( server.player_port, 0 );
+    UdpPeer trainer;
+    const int trainer_port = register_trainer( trainer, server.trainer_port );
+    ASSERT_GT( trainer_port, 0 );
+    Datagram d;
+    {
+        UdpPeer player;
+        const int port = join( player, server.player_port, "(init MORVEL (version 19))" );
+        ASSERT_GT( port, 0 );
+        trainer.sendText( trainer_port, "(change_mode play_on)" );
+        for ( int round = 0; round < 3; ++round )
+        {
+            ASSERT_TRUE( next( player, "(think)", &d ) );
+            ASSERT_TRUE( next( trainer, "(think)", &d ) );
+            player.sendText( port, "(done)" );
+            trainer.sendText( trainer_port, "(done)" );
+        }
+        ASSERT_TRUE( next( player, "(think)", &d ) );
+    } // gone with a "(think)" open
+
+    // the step waits for it once, as long as the time-out; then its
+    // closed port tells the server, as the real one learns it, and the
+    // cycles come at once
+    const auto start = std::chrono::steady_clock::now();
+    for ( int round = 0; round < 30; ++round )
+    {
+        SCOPED_TRACE( round );
+        ASSERT_TRUE( next( trainer, "(think)", &d ) );
+        trainer.sendText( trainer_port, "(done)" );
+        ASSERT_LT( std::chrono::steady_clock::now() - start, std::chrono::seconds( 4 ) );
+    }
+    EXPECT_TRUE( server.process->waitFor( "side l unum 1 (its port is closed)", 1.0 ) ) << server.process->out();
+
+    // its place is free: the next client gets its number
+    UdpPeer again;
+    std::vector< std::string > got;
+    EXPECT_GT( join( again, server.player_port, "(init MORVEL (version 19))", &got ), 0 );
+    EXPECT_EQ( got.at( 0 ), "(init l 1 play_on)" );
+    server.process->signal( SIGINT );
+    EXPECT_EQ( server.process->finish( 10.0 ).status, 1 );
+    EXPECT_TRUE( live_descendants().empty() );
 }
 
 TEST( StandinPlayerPort, PlayersHearTheRefereeAndTheTrainerAndGetTheFullStateAsked )

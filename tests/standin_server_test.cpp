@@ -300,6 +300,68 @@ read_see_global( const std::string & text, long * cycle, Ball * ball, std::vecto
     return true;
 }
 
+//! the server's output from here until `count` lines have begun with prefix (5 s at most)
+std::string
+read_until( Standin & server, const std::string & prefix, const int count )
+{
+    std::string out;
+    for ( int seen = 0; seen < count; )
+    {
+        const std::string line = server.readLine( 5000 );
+        if ( line.empty() ) break;
+        out += line + '\n';
+        if ( startsWith( line, prefix ) ) ++seen;
+    }
+    return out;
+}
+
+/*!
+  One trainer's turn on a synchronous stand-in: it registers (asking
+  again while the server still has the last one), turns its eye on,
+  starts play and answers `thinks` "(think)"s at once, then says "(bye)";
+  without bye it leaves the last one unanswered and says nothing more.
+  \return the milliseconds from its first init to its first see_global;
+  -1 when it was not taken within `within_ms` or the server fell silent
+*/
+long
+play_synchronous( Udp & udp, Standin & server, const int thinks, const long within_ms, const bool bye = true )
+{
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start]() {
+        return static_cast< long >(
+            std::chrono::duration_cast< std::chrono::milliseconds >( std::chrono::steady_clock::now() - start )
+                .count() );
+    };
+    Datagram d;
+    int port = -1;
+    while ( port < 0 && elapsed() < within_ms )
+    {
+        udp.send( "(init (version 9.4))", server.port() );
+        if ( ! udp.recv( &d, 500 ) ) continue;
+        if ( d.text == "(init ok)" )
+            port = d.port;
+        else if ( d.text == "(error already_have_offline_coach)" )
+            ::usleep( 20000 );
+        else
+            return -1;
+    }
+    if ( port < 0 ) return -1;
+    udp.send( "(eye on)", port );
+    udp.send( "(change_mode play_on)", port );
+    long first = -1;
+    for ( int answered = 0; answered < thinks; )
+    {
+        if ( ! udp.recv( &d, 2000 ) ) return -1;
+        if ( first < 0 && startsWith( d.text, "(see_global " ) ) first = elapsed();
+        if ( d.text != "(think)" ) continue;
+        // a think before the eye was on is answered too
+        if ( first >= 0 && ++answered == thinks && ! bye ) return first;
+        udp.send( "(done)", port );
+    }
+    udp.send( "(bye)", port );
+    return first;
+}
+
 } // namespace
 
 TEST( StandinServer, HandshakeLooksLikeTheRealServer )
@@ -573,6 +635,56 @@ TEST( StandinServer, SynchronousModeWaitsForDone )
         EXPECT_FALSE( udp.recv( &d, 150 ) ) << d.text;
         udp.send( "(done)", port );
     }
+}
+
+TEST( StandinServer, SynchronousServerServesEveryNextTrainerAtOnce )
+{
+    // cycles of 100 ms, played far faster than that by each trainer
+    Standin server( { "--sync", "--step", "100" } );
+    ASSERT_GT( server.port(), 0 );
+    {
+        Udp udp;
+        ASSERT_GE( play_synchronous( udp, server, 1000, 2000 ), 0 );
+    }
+    for ( int run = 0; run < 10; ++run )
+    {
+        SCOPED_TRACE( "trainer " + std::to_string( run + 2 ) );
+        Udp udp;
+        const long first = play_synchronous( udp, server, 50, 2000 );
+        ASSERT_GE( first, 0 );
+        // the first see_global within about a step (a loaded machine aside)
+        EXPECT_LT( first, 1000 );
+    }
+    const std::string out = read_until( server, "standin: trainer left at cycle ", 11 );
+    EXPECT_EQ( vesk_test::count_of( out, "standin: trainer left at cycle " ), 11 ) << out;
+    EXPECT_EQ( server.stop(), 1 );
+    EXPECT_TRUE( vesk_test::live_descendants().empty() );
+}
+
+TEST( StandinServer, TrainerWhosePortClosedWithoutByeFreesItsPlace )
+{
+    Standin server( { "--sync", "--step", "100", "--think-timeout", "300" } );
+    ASSERT_GT( server.port(), 0 );
+    for ( int run = 0; run < 3; ++run )
+    {
+        SCOPED_TRACE( "trainer " + std::to_string( run + 1 ) );
+        // it goes with a "(think)" open: the server learns it at the time-out,
+        // when its next message finds the port closed, as the real server does
+        Udp udp;
+        const long first = play_synchronous( udp, server, 20, 3000, false );
+        ASSERT_GE( first, 0 );
+        if ( run > 0 )
+        {
+            EXPECT_LT( first, 1500 );
+        }
+    }
+    Udp last;
+    EXPECT_GE( play_synchronous( last, server, 20, 3000 ), 0 );
+    const std::string out = read_until( server, "standin: trainer left at cycle ", 1 );
+    EXPECT_EQ( vesk_test::count_of( out, "standin: trainer gone at cycle " ), 3 ) << out;
+    EXPECT_EQ( vesk_test::count_of( out, "standin: trainer left at cycle " ), 1 ) << out;
+    EXPECT_EQ( server.stop(), 1 );
+    EXPECT_TRUE( vesk_test::live_descendants().empty() );
 }
 
 TEST( StandinServer, GameEndsWithTimeOverRecordSummaryAndPicture )

@@ -53,24 +53,32 @@ def csv_lines(path):
     return [line for line in text.splitlines() if not line.startswith("#")]
 
 
-def children():
-    """The processes this one started that are still there, reaped or not:
-    "PID COMMAND LINE" each (servers and teams are started as its children)."""
-    found = []
-    me = str(os.getpid())
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
+def processes_left():
+    """The processes this one started, and theirs, that still run or are not
+    reaped (read from /proc): "PID COMMAND LINE" each, for the end of a test
+    that started some (servers and teams are started as its children)."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
             continue
         try:
-            with open("/proc/%s/stat" % pid) as f:
+            with open("/proc/%s/stat" % name) as f:
                 stat = f.read()
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
         except OSError:
-            continue
-        # the parent's pid is the second field after the command's name in parentheses
-        if stat[stat.rindex(")") + 2:].split()[1] == me:
-            found.append("%s %s" % (pid, line))
+            continue  # gone meanwhile
+        # after the name in parentheses: the state, then the parent
+        parent = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append(name)
+    found, todo = [], [str(os.getpid())]
+    while todo:
+        for child in children.get(int(todo.pop()), []):
+            try:
+                with open("/proc/%s/cmdline" % child, "rb") as f:
+                    line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            except OSError:
+                line = ""
+            found.append("%s %s" % (child, line))
+            todo.append(child)
     return found
 
 

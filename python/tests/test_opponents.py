@@ -13,7 +13,7 @@ import numpy as np
 import pytest
 
 import vesk
-from conftest import EXAMPLES_DIR, Field, children
+from conftest import EXAMPLES_DIR, Field, processes_left
 
 sys.path.insert(0, EXAMPLES_DIR)
 import learn_to_shoot as shot  # noqa: E402  (the example's drill)
@@ -54,7 +54,7 @@ def test_eleven_opponents_that_move(server):
         # the team takes its places for play: every field player runs
         moved = np.hypot(*(end[:, 1:] - start[:, 1:]).T)
         assert (moved[1:] > 5.0).sum() >= 9, moved
-    assert children() == []
+    assert processes_left() == []
 
 
 @pytest.mark.parametrize("server", SERVERS)
@@ -78,7 +78,7 @@ def test_the_goalie_saves_shots_aimed_at_it(server):
     assert counts.get("saved", 0) >= n // 2, counts
     assert counts.get("goal", 0) <= n // 4, counts
     assert np.median(keeper_moves) > 0.3, keeper_moves
-    assert children() == []
+    assert processes_left() == []
 
 
 @pytest.mark.parametrize("kind", [pytest.param("standin", id="standin"),
@@ -97,7 +97,7 @@ def test_a_server_without_full_state_shows_the_teams_warning(kind):
                     play_out(env, 0)
     finally:
         server.stop()
-    assert children() == []
+    assert processes_left() == []
 
 
 def test_a_team_that_cannot_register_shows_its_own_words():
@@ -105,4 +105,4 @@ def test_a_team_that_cannot_register_shows_its_own_words():
     # second is refused, and the error carries the team's line
     with pytest.raises(RuntimeError, match=r"zuno_team did not register:(.|\n)*no_more_player"):
         vesk.Env(Field(limit=20), seed=1, standin=["--right-size", "1"], opponents="zuno_team", opponent_players=2)
-    assert children() == []
+    assert processes_left() == []

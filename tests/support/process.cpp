@@ -2,6 +2,7 @@
 
 #include "process.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,10 +11,12 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace vesk_test {
 
@@ -221,6 +224,45 @@ processes_with( const std::string & text )
         if ( line.find( text ) != std::string::npos ) found.push_back( pid + " " + line );
     }
     ::closedir( proc );
+    return found;
+}
+
+std::vector< pid_t >
+live_descendants()
+{
+    // every process's parent, from the field after the name in /proc/PID/stat
+    std::multimap< pid_t, pid_t > children;
+    if ( DIR * proc = ::opendir( "/proc" ) )
+    {
+        while ( const dirent * e = ::readdir( proc ) )
+        {
+            char * end = nullptr;
+            const long pid = std::strtol( e->d_name, &end, 10 );
+            if ( pid <= 0 || *end != '\0' ) continue;
+            std::ifstream in( std::string( "/proc/" ) + e->d_name + "/stat" );
+            const std::string stat( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
+            const std::string::size_type name_end = stat.rfind( ')' );
+            if ( name_end == std::string::npos ) continue; // gone meanwhile
+            // the parent comes after the state letter
+            long parent = 0;
+            if ( std::sscanf( stat.c_str() + name_end + 1, " %*c %ld", &parent ) != 1 ) continue;
+            children.emplace( static_cast< pid_t >( parent ), static_cast< pid_t >( pid ) );
+        }
+        ::closedir( proc );
+    }
+    std::vector< pid_t > found;
+    std::vector< pid_t > todo = { ::getpid() };
+    while ( ! todo.empty() )
+    {
+        const pid_t parent = todo.back();
+        todo.pop_back();
+        const auto range = children.equal_range( parent );
+        for ( auto it = range.first; it != range.second; ++it )
+        {
+            found.push_back( it->second );
+            todo.push_back( it->second );
+        }
+    }
     return found;
 }
 

@@ -73,6 +73,12 @@ ProcessResult run_process( const std::vector< std::string > & argv, const double
 */
 std::vector< std::string > processes_with( const std::string & text );
 
+/*!
+  \brief the processes this one started that still run or are not reaped,
+  and theirs, found in /proc (for tests that check that none is left)
+*/
+std::vector< pid_t > live_descendants();
+
 } // namespace vesk_test
 
 #endif
