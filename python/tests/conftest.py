@@ -5,9 +5,11 @@ tree's python/) and start stand-in servers on free ports.
 """
 
 import os
+import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 import pytest
 
@@ -95,3 +97,37 @@ def standin():
     yield start
     for server in started:
         server.stop()
+
+
+def session_processes(sid):
+    """The live processes of session sid (zombies left out): {pid: command line}."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                state, _ppid, _pgrp, session = f.read().rpartition(")")[2].split()[:4]
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:  # ended meanwhile
+            continue
+        if int(session) == sid and state != "Z":
+            found[int(name)] = command
+    return found
+
+
+def end_of_session(sid, timeout=15.0):
+    """Waits until session sid has no process left; what is left after
+    timeout seconds is killed and returned ({pid: command line})."""
+    deadline = time.monotonic() + timeout
+    left = session_processes(sid)
+    while left and time.monotonic() < deadline:
+        time.sleep(0.05)
+        left = session_processes(sid)
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    return left

@@ -1,5 +1,6 @@
-"""What the environment's modules share: numpy, when it is there, and
-the closing of environments at the end of a with block."""
+"""What the environment's modules share: numpy, when it is there, the
+closing of environments at the end of a with block, and the signal a
+process gets when its parent ends."""
 
 try:
     import numpy as np
@@ -27,3 +28,14 @@ class _Closing:
             self.close()
         except Exception:
             pass
+
+
+def _die_with_parent(sig):
+    """Asks Linux to send sig to this process when its parent ends
+    (PR_SET_PDEATHSIG); whether it could (elsewhere it cannot)."""
+    try:
+        import ctypes
+        prctl = ctypes.CDLL(None, use_errno=True).prctl
+    except (OSError, AttributeError):
+        return False
+    return prctl(1, ctypes.c_ulong(int(sig)), ctypes.c_ulong(0), ctypes.c_ulong(0), ctypes.c_ulong(0)) == 0

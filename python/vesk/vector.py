@@ -1,17 +1,152 @@
 """Many environments, one process each, behind one batched interface
 (VectorEnv), as Gymnasium's vector environments."""
 
+import atexit
 import multiprocessing
+import multiprocessing.util  # its exit function (terminating the workers) is to run after _close_all
+import os
+import select
+import signal
+import threading
+import time
+import weakref
 
-from ._support import _Closing, _need_numpy, np
+from ._support import _Closing, _die_with_parent, _need_numpy, np
 from .spaces import Box
 
 __all__ = ["VectorEnv"]
 
+#: the signal a worker asks for when its parent ends (Linux).  Not SIGTERM:
+#: it comes too when only the thread that started the worker ends, and the
+#: worker ignores it then, while a SIGTERM always ends a worker.
+_PARENT_ENDED = signal.SIGHUP
 
-def _worker(pipe, make, autoreset):
+#: how long close() waits for the workers to close their environments
+#: before it terminates them, and then before it kills them, seconds
+_CLOSE_SECONDS = 10.0
+_TERMINATE_SECONDS = 5.0
+
+#: the vector environments of this process that are not closed
+_open = weakref.WeakSet()
+#: SIGTERM's handler before _on_sigterm was installed (None: not installed)
+_sigterm_before = None
+
+
+def _close_all():
+    """Closes every open vector environment of this process (at its exit
+    too, before multiprocessing terminates the workers)."""
+    for venv in list(_open):
+        try:
+            venv.close()
+        except Exception:
+            pass
+
+
+atexit.register(_close_all)
+
+
+def _on_sigterm(signum, frame):
+    """SIGTERM in the process that made vector environments: they are
+    closed, then the signal goes on to the handler before (by default it
+    ends the process, which dies of it as it would have)."""
+    before = _sigterm_before
+    _close_all()
+    _release_sigterm()
+    if callable(before):
+        before(signum, frame)
+    else:
+        signal.signal(signum, signal.SIG_DFL)
+        os.kill(os.getpid(), signum)
+
+
+def _hold_sigterm():
+    """Installs _on_sigterm, in the main thread, unless SIGTERM is ignored,
+    handled outside Python or already ours."""
+    global _sigterm_before
+    if _sigterm_before is not None or threading.current_thread() is not threading.main_thread():
+        return
+    before = signal.getsignal(signal.SIGTERM)
+    if before is signal.SIG_DFL or (callable(before) and before is not _on_sigterm):
+        signal.signal(signal.SIGTERM, _on_sigterm)
+        _sigterm_before = before
+
+
+def _release_sigterm():
+    """Gives SIGTERM back its handler once no vector environment is open
+    (unless another handler took its place meanwhile)."""
+    global _sigterm_before
+    if _sigterm_before is None or _open or threading.current_thread() is not threading.main_thread():
+        return
+    if signal.getsignal(signal.SIGTERM) is _on_sigterm:
+        signal.signal(signal.SIGTERM, _sigterm_before)
+    _sigterm_before = None
+
+
+def _close_inherited():
+    """In a worker: closes the ends of the parent's pipes that a fork copied
+    into it (while it held one, that pipe's worker would not see the parent
+    end).  Spawned workers and the fork server's have none."""
+    global _sigterm_before
+    for venv in list(_open):
+        for pipe in venv._pipes:
+            pipe.close()
+    _open.clear()
+    _sigterm_before = None
+
+
+def _parent_of(pid):
+    """The parent's pid of process pid (Linux), else None."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rpartition(")")[2].split()[1])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+class _Ended(BaseException):
+    """Raised in a worker by SIGTERM, or when the process that made it has ended."""
+
+
+def _worker(pipe, make, autoreset, owner):
+    """One environment in a process of its own, made by make(), run by the
+    commands that come through pipe from the process owner.  It ends, and
+    closes its environment (which stops its server), on "close", at the
+    end of the pipe, on SIGTERM, on SIGINT and when owner ends, however
+    busy it is then."""
+    parent = None
+    ending = False
+
+    def end(signum, frame):
+        nonlocal ending
+        if signum == _PARENT_ENDED and parent is not None and os.getppid() == parent:
+            return  # only the thread that started this worker ended
+        if not ending:
+            ending = True
+            raise _Ended()
+
+    def watch_hang_up():
+        poller = select.poll()
+        poller.register(pipe.fileno(), select.POLLHUP | getattr(select, "POLLRDHUP", 0))
+        while not poller.poll():
+            pass
+        if not ending:
+            signal.pthread_kill(threading.main_thread().ident, signal.SIGTERM)
+
+    signal.signal(signal.SIGTERM, end)
+    signal.signal(_PARENT_ENDED, end)
+    _close_inherited()
     env = None
     try:
+        _die_with_parent(_PARENT_ENDED)
+        # the parent: owner itself (fork, spawn), or the fork server owner started;
+        # anything else: owner ended before this worker could watch it
+        parent = os.getppid()
+        if owner not in (parent, _parent_of(parent)):
+            return
+        if parent != owner:
+            # the fork server lives on while any of its children does: the
+            # end of the pipe says that owner has ended
+            threading.Thread(target=watch_hang_up, daemon=True).start()
         env = make()
         pipe.send(("ok", (env.observation_space, env.action_space)))
         needs_reset = True
@@ -40,7 +175,7 @@ def _worker(pipe, make, autoreset):
                 pipe.send(("ok", env.records))
             elif cmd == "close":
                 break
-    except KeyboardInterrupt:
+    except (KeyboardInterrupt, EOFError, _Ended):
         pass
     except BaseException as e:  # sent to the parent, raised there
         try:
@@ -48,6 +183,7 @@ def _worker(pipe, make, autoreset):
         except Exception:
             pass
     finally:
+        ending = True  # a second signal does not cut the closing short
         if env is not None:
             env.close()
         pipe.close()
@@ -75,7 +211,16 @@ class VectorEnv(_Closing):
     "_KEY" array saying which environments have KEY), as Gymnasium's.
     reset(seed=S) passes S + i to environment i, which takes only the seed
     it was made with: make environment i with seed=S + i (or reset()).
+
+    The workers and their servers end with this process: close() (or the
+    end of a with block, or the process's exit) closes their environments;
+    so does a SIGTERM, before it goes on to the handler it had (when it had
+    none, the process still dies of it); when this process ends otherwise
+    (SIGKILL), each worker closes its own.
     """
+
+    _closed = True  # until the workers start
+    _owner = None
 
     def __init__(self, env_fns, autoreset_mode="next_step", context=None):
         _need_numpy()
@@ -91,14 +236,21 @@ class VectorEnv(_Closing):
         self.autoreset_mode = autoreset_mode
         self._pipes = []
         self._procs = []
+        self._owner = os.getpid()
         self._closed = False
+        # open before the first worker starts: each closes the ends of the
+        # pipes of every open vector environment it was forked with
+        _open.add(self)
+        _hold_sigterm()
         try:
             for fn in env_fns:
                 parent, child = ctx.Pipe()
-                p = ctx.Process(target=_worker, args=(child, fn, autoreset_mode), daemon=True)
-                p.start()
-                child.close()
                 self._pipes.append(parent)
+                try:
+                    p = ctx.Process(target=_worker, args=(child, fn, autoreset_mode, self._owner), daemon=True)
+                    p.start()
+                finally:
+                    child.close()
                 self._procs.append(p)
             spaces = [self._receive(k) for k in range(self.num_envs)]
         except BaseException:
@@ -112,7 +264,9 @@ class VectorEnv(_Closing):
     def _receive(self, k):
         try:
             status, value = self._pipes[k].recv()
-        except EOFError:
+        except (EOFError, OSError):
+            if self._closed:  # by a SIGTERM under way
+                raise RuntimeError("the vector environment is closed")
             raise RuntimeError("environment %d: its process ended" % k)
         if status == "error":
             raise RuntimeError("environment %d: %s" % (k, value))
@@ -168,18 +322,30 @@ class VectorEnv(_Closing):
         return [self._receive(k) for k in range(self.num_envs)]
 
     def close(self):
-        if self._closed:
+        """Tells the workers to close their environments (which stops their
+        servers) and waits for them; a worker that has not ended after
+        _CLOSE_SECONDS is terminated, one still running _TERMINATE_SECONDS
+        later killed (its server then ends with it)."""
+        if self._closed or self._owner != os.getpid():
             return
         self._closed = True
-        for pipe in self._pipes:
-            try:
-                pipe.send(("close", None))
-            except (OSError, BrokenPipeError):
-                pass
-        for p in self._procs:
-            p.join(10)
-            if p.is_alive():
-                p.terminate()
+        _open.discard(self)
+        try:
+            for pipe in self._pipes:
+                try:
+                    pipe.send(("close", None))
+                except (OSError, ValueError):
+                    pass
+            for seconds, then in ((_CLOSE_SECONDS, "terminate"), (_TERMINATE_SECONDS, "kill")):
+                deadline = time.monotonic() + seconds
+                for p in self._procs:
+                    p.join(max(0.0, deadline - time.monotonic()))
+                for p in self._procs:
+                    if p.is_alive():
+                        getattr(p, then)()
+            for p in self._procs:
                 p.join()
-        for pipe in self._pipes:
-            pipe.close()
+        finally:
+            for pipe in self._pipes:
+                pipe.close()
+            _release_sigterm()
