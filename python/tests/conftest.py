@@ -55,32 +55,37 @@ def csv_lines(path):
     return [line for line in text.splitlines() if not line.startswith("#")]
 
 
-def processes_left():
-    """The processes this one started, and theirs, that still run or are not
-    reaped (read from /proc): "PID COMMAND LINE" each, for the end of a test
-    that started some (servers and teams are started as its children)."""
-    children = {}
+def _processes():
+    """Every process of this machine, read from /proc: (pid, state, parent,
+    session, command line) each; those that end meanwhile are left out."""
+    found = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
             with open("/proc/%s/stat" % name) as f:
-                stat = f.read()
+                # after the name in parentheses: the state, the parent, the group, the session
+                state, parent, _group, session = f.read().rpartition(")")[2].split()[:4]
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
         except OSError:
-            continue  # gone meanwhile
-        # after the name in parentheses: the state, then the parent
-        parent = int(stat.rsplit(")", 1)[1].split()[1])
-        children.setdefault(parent, []).append(name)
-    found, todo = [], [str(os.getpid())]
+            continue
+        found.append((int(name), state, int(parent), int(session), command))
+    return found
+
+
+def processes_left():
+    """The processes this one started, and theirs, that still run or are not
+    reaped: "PID COMMAND LINE" each, for the end of a test that started some
+    (servers and teams are started as its children)."""
+    table = _processes()
+    found, todo = [], [os.getpid()]
     while todo:
-        for child in children.get(int(todo.pop()), []):
-            try:
-                with open("/proc/%s/cmdline" % child, "rb") as f:
-                    line = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
-            except OSError:
-                line = ""
-            found.append("%s %s" % (child, line))
-            todo.append(child)
+        parent = todo.pop()
+        for pid, _state, ppid, _session, command in table:
+            if ppid == parent:
+                found.append("%s %s" % (pid, command))
+                todo.append(pid)
     return found
 
 
@@ -101,20 +106,7 @@ def standin():
 
 def session_processes(sid):
     """The live processes of session sid (zombies left out): {pid: command line}."""
-    found = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as f:
-                state, _ppid, _pgrp, session = f.read().rpartition(")")[2].split()[:4]
-            with open("/proc/%s/cmdline" % name, "rb") as f:
-                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
-        except OSError:  # ended meanwhile
-            continue
-        if int(session) == sid and state != "Z":
-            found[int(name)] = command
-    return found
+    return {pid: command for pid, state, _parent, session, command in _processes() if session == sid and state != "Z"}
 
 
 def end_of_session(sid, timeout=15.0):
