@@ -2,13 +2,17 @@
 
 #include "process.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace vesk_test {
 
@@ -194,6 +198,35 @@ run_process( const std::vector< std::string > & argv, const double timeout_sec )
 {
     ChildProcess child( argv );
     return child.finish( timeout_sec );
+}
+
+std::vector< pid_t >
+child_processes()
+{
+    std::vector< pid_t > children;
+    DIR * proc = ::opendir( "/proc" );
+    if ( ! proc ) return children;
+    const pid_t self = ::getpid();
+    while ( const dirent * entry = ::readdir( proc ) )
+    {
+        char * end = nullptr;
+        const long pid = std::strtol( entry->d_name, &end, 10 );
+        if ( pid <= 0 || *end != '\0' ) continue;
+        // "PID (COMMAND) STATE PPID ...": the command may hold blanks and parentheses
+        std::ifstream in( std::string( "/proc/" ) + entry->d_name + "/stat" );
+        std::string stat;
+        std::getline( in, stat );
+        const std::string::size_type close = stat.rfind( ')' );
+        if ( close == std::string::npos ) continue;
+        char state = 0;
+        long ppid = 0;
+        if ( std::sscanf( stat.c_str() + close + 1, " %c %ld", &state, &ppid ) == 2 && ppid == self )
+        {
+            children.push_back( static_cast< pid_t >( pid ) );
+        }
+    }
+    ::closedir( proc );
+    return children;
 }
 
 } // namespace vesk_test

@@ -65,6 +65,9 @@ private:
 //! runs the program to its end (killed after timeout_sec)
 ProcessResult run_process( const std::vector< std::string > & argv, const double timeout_sec );
 
+//! the processes whose parent is this one, those ended and not yet reaped included (from /proc)
+std::vector< pid_t > child_processes();
+
 } // namespace vesk_test
 
 #endif
