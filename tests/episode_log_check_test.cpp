@@ -1244,12 +1244,12 @@ wait_for_records( vesk_test::ChildProcess & drill, const std::string & results, 
     return records_so_far( results ) >= count;
 }
 
-//! the children of this process that are left, for a message: "" when none
+//! the processes this test started that are left, for a message: "" when none
 std::string
-children_left()
+processes_left()
 {
     std::string pids;
-    for ( const pid_t pid : vesk_test::child_processes() ) pids += ' ' + std::to_string( pid );
+    for ( const pid_t pid : vesk_test::live_descendants() ) pids += ' ' + std::to_string( pid );
     return pids;
 }
 
@@ -1296,7 +1296,7 @@ TEST( EpisodeLogCheck, OnTheStandinAKilledPlayerAndCutSeeGlobalsEndNoRun )
         for ( std::size_t i = 0; i < records.size(); ++i ) EXPECT_EQ( static_cast< long >( i + 1 ), records[i].index );
         std::remove( results.c_str() );
     }
-    EXPECT_EQ( "", children_left() );
+    EXPECT_EQ( "", processes_left() );
 }
 
 namespace {
@@ -1382,7 +1382,7 @@ TEST_P( PlayerLeavesRealServerTest, TheRunEndsWithoutTheEpisodeUnderWay )
         }
         std::remove( results.c_str() );
     }
-    EXPECT_EQ( "", children_left() );
+    EXPECT_EQ( "", processes_left() );
 }
 
 INSTANTIATE_TEST_SUITE_P(

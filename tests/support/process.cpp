@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace vesk_test {
 
@@ -201,32 +202,47 @@ run_process( const std::vector< std::string > & argv, const double timeout_sec )
 }
 
 std::vector< pid_t >
-child_processes()
+live_descendants()
 {
-    std::vector< pid_t > children;
-    DIR * proc = ::opendir( "/proc" );
-    if ( ! proc ) return children;
-    const pid_t self = ::getpid();
-    while ( const dirent * entry = ::readdir( proc ) )
+    // every process with its parent: "PID (COMMAND) STATE PPID ...", the
+    // command possibly holding blanks and parentheses
+    std::vector< std::pair< pid_t, pid_t > > all;
+    if ( DIR * proc = ::opendir( "/proc" ) )
     {
-        char * end = nullptr;
-        const long pid = std::strtol( entry->d_name, &end, 10 );
-        if ( pid <= 0 || *end != '\0' ) continue;
-        // "PID (COMMAND) STATE PPID ...": the command may hold blanks and parentheses
-        std::ifstream in( std::string( "/proc/" ) + entry->d_name + "/stat" );
-        std::string stat;
-        std::getline( in, stat );
-        const std::string::size_type close = stat.rfind( ')' );
-        if ( close == std::string::npos ) continue;
-        char state = 0;
-        long ppid = 0;
-        if ( std::sscanf( stat.c_str() + close + 1, " %c %ld", &state, &ppid ) == 2 && ppid == self )
+        while ( const dirent * entry = ::readdir( proc ) )
         {
-            children.push_back( static_cast< pid_t >( pid ) );
+            char * end = nullptr;
+            const long pid = std::strtol( entry->d_name, &end, 10 );
+            if ( pid <= 0 || *end != '\0' ) continue;
+            std::ifstream in( std::string( "/proc/" ) + entry->d_name + "/stat" );
+            std::string stat;
+            std::getline( in, stat );
+            const std::string::size_type close = stat.rfind( ')' );
+            char state = 0;
+            long ppid = 0;
+            if ( close != std::string::npos && std::sscanf( stat.c_str() + close + 1, " %c %ld", &state, &ppid ) == 2 )
+            {
+                all.emplace_back( static_cast< pid_t >( pid ), static_cast< pid_t >( ppid ) );
+            }
+        }
+        ::closedir( proc );
+    }
+    std::vector< pid_t > found;
+    std::vector< pid_t > parents = { ::getpid() };
+    while ( ! parents.empty() )
+    {
+        const pid_t parent = parents.back();
+        parents.pop_back();
+        for ( const std::pair< pid_t, pid_t > & p : all )
+        {
+            if ( p.second == parent )
+            {
+                found.push_back( p.first );
+                parents.push_back( p.first );
+            }
         }
     }
-    ::closedir( proc );
-    return children;
+    return found;
 }
 
 } // namespace vesk_test

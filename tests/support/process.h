@@ -65,8 +65,11 @@ private:
 //! runs the program to its end (killed after timeout_sec)
 ProcessResult run_process( const std::vector< std::string > & argv, const double timeout_sec );
 
-//! the processes whose parent is this one, those ended and not yet reaped included (from /proc)
-std::vector< pid_t > child_processes();
+/*!
+  \brief the processes this one started that still run or are not reaped,
+  and theirs, found in /proc (for tests that check that none is left)
+*/
+std::vector< pid_t > live_descendants();
 
 } // namespace vesk_test
 
