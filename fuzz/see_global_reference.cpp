@@ -138,6 +138,13 @@ Sensor::parseBody( const char * start, const bool new_format, const bool angles_
         {
             player.side = vesk::RIGHT;
         }
+        else if ( new_format && second_name.empty() && ! team_name_right.empty()
+                  && token == '"' + team_name_right + '"' )
+        {
+            // the right team keeps its side when it comes first
+            second_name = token;
+            player.side = vesk::RIGHT;
+        }
         else if ( first_name.empty() )
         {
             first_name = token;

@@ -3,7 +3,8 @@
 // game (the stand-in's --game-log, rcssserver's .rcg).  First the readers
 // and the checker on small fixtures, then the drills against the
 // synchronous stand-in and the launch drill against the real server, also
-// with datagrams lost on the way.
+// with datagrams lost on the way; last, runs in which a player's process is
+// killed.
 
 #include "support/files.h"
 #include "support/game_log.h"
@@ -1259,3 +1260,198 @@ TEST_F( EpisodeLogCheckRealServer, PairsOfTheSampleTeamThroughZunoMany )
         }
     }
 }
+
+//
+// a player who leaves in the middle of a run
+//
+
+namespace {
+
+//! the records a results file being written holds so far (its complete lines that start with a number)
+long
+records_so_far( const std::string & path )
+{
+    std::ifstream in( path );
+    std::string line;
+    long n = 0;
+    while ( std::getline( in, line ) )
+    {
+        if ( ! in.eof() && ! line.empty() && line[0] >= '0' && line[0] <= '9' ) ++n;
+    }
+    return n;
+}
+
+/*!
+  waits until the drill has recorded at least count episodes, reading its
+  output meanwhile; false when it ended first or the time was up
+*/
+bool
+wait_for_records( vesk_test::ChildProcess & drill, const std::string & results, const long count, const double seconds )
+{
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( seconds * 1000 ) );
+    while ( std::chrono::steady_clock::now() < end && drill.running() )
+    {
+        if ( records_so_far( results ) >= count ) return true;
+        drill.drain( 20 );
+    }
+    return records_so_far( results ) >= count;
+}
+
+//! the processes this test started that are left, for a message: "" when none
+std::string
+processes_left()
+{
+    std::string pids;
+    for ( const pid_t pid : vesk_test::live_descendants() ) pids += ' ' + std::to_string( pid );
+    return pids;
+}
+
+} // namespace
+
+TEST( EpisodeLogCheck, OnTheStandinAKilledPlayerAndCutSeeGlobalsEndNoRun )
+{
+    // A player process joins the stand-in as our penalty taker and is
+    // killed in the middle of the run.  The stand-in keeps a player's place
+    // on the field after its client has gone (its team has as many players
+    // as --left-size gives it), so nobody leaves the field; and the
+    // stand-in sends cut copies of its see_globals first, which hide
+    // players from single see_globals.  Neither ends the run: every
+    // episode asked for is recorded.
+    const DrillCase & penalty = drill_cases()[1];
+    std::vector< std::string > args = penalty.standin_args;
+    args.insert( args.end(), { "--step", "5", "--truncate", "0.2", "--seed", "3", "--game-length", "100000",
+                               "--server-param", "fullstate_l=1", "--server-param", "fullstate_r=1" } );
+    {
+        vesk_test::StandInWithPlayers server( STANDIN_SERVER_BIN, args );
+        ASSERT_GT( server.player_port, 0 );
+        vesk_test::ChildProcess player( { std::string( VESK_BIN_DIR ) + "/zuno_team", "--host", "127.0.0.1", "--port",
+                                          std::to_string( server.player_port ), "--team", "MORVEL", "--players", "1",
+                                          "--goalie", "off" } );
+        ASSERT_TRUE( player.waitFor( "MORVEL: 1 player on the left side", 10.0 ) ) << player.err();
+
+        const std::string results = temp_path( "killed_on_standin.csv" );
+        vesk_test::ChildProcess drill( { penalty.binary, "--port", std::to_string( server.trainer_port ), "--episodes",
+                                         "30", "--results", results, "--seed", "1", "--quiet", "on", "--progress",
+                                         "off", "--wait_players", "1,1", "--server_wait_seconds", "2" } );
+        ASSERT_TRUE( wait_for_records( drill, results, 10, 30.0 ) ) << tail( drill.err() );
+        player.signal( SIGKILL );
+        EXPECT_EQ( SIGKILL, player.finish( 5.0 ).signal );
+        const long at_kill = records_so_far( results );
+
+        const vesk_test::ProcessResult d = drill.finish( 60.0 );
+        EXPECT_EQ( 0, d.status ) << tail( d.err );
+        EXPECT_EQ( std::string::npos, d.err.find( "left the field" ) ) << tail( d.err );
+        EXPECT_LT( at_kill, 30 ) << "the player was killed after the run";
+        // the trainer did read see_globals cut short among the players
+        EXPECT_NE( std::string::npos, d.err.find( "***ERROR*** invalide message(3)" ) ) << tail( d.err );
+        const std::vector< vesk::EpisodeRecord > records = read_records( results );
+        ASSERT_EQ( 30u, records.size() ) << tail( d.err );
+        for ( std::size_t i = 0; i < records.size(); ++i ) EXPECT_EQ( static_cast< long >( i + 1 ), records[i].index );
+        std::remove( results.c_str() );
+    }
+    EXPECT_EQ( "", processes_left() );
+}
+
+namespace {
+
+//! which team is killed in the middle of a run against the real server
+struct KillCase {
+    const char * name;
+    bool ours;            //!< our team (MINE, on the left), else theirs (RIVALS, on the right)
+    const char * message; //!< what the run says after "episode N: "
+};
+
+class PlayerLeavesRealServerTest : public vesk_test::RealServerFixture,
+                                   public ::testing::WithParamInterface< KillCase > { };
+
+} // namespace
+
+TEST_P( PlayerLeavesRealServerTest, TheRunEndsWithoutTheEpisodeUnderWay )
+{
+    // Two sample teams of one player on the real server, the penalty drill
+    // with --wait_players 1,1; one team's process is stopped in the middle
+    // of the run.  (In normal mode: a synchronous rcssserver whose player
+    // dies between a (think) and its (done) can wait for it for good.)  The server drops its player, the run ends
+    // naming it with both teams' counts the right way round, the episode
+    // under way is not recorded, and every recorded episode had both
+    // players on the field from its start to its end.
+    const KillCase & c = GetParam();
+    {
+        vesk_test::RealServer server( vesk_test::fullstate_params() );
+        server.keepGameLog();
+        ASSERT_TRUE( server.start( M_binary ) ) << server.error();
+        const auto team = [&]( const std::string & name, const char * goalie ) {
+            return std::unique_ptr< vesk_test::ChildProcess >( new vesk_test::ChildProcess(
+                { std::string( VESK_BIN_DIR ) + "/zuno_team", "--host", "127.0.0.1", "--port",
+                  std::to_string( server.playerPort() ), "--team", name, "--players", "1", "--goalie", goalie } ) );
+        };
+        std::unique_ptr< vesk_test::ChildProcess > ours = team( "MINE", "off" );
+        ASSERT_TRUE( ours->waitFor( "MINE: 1 player on the left side", 10.0 ) ) << ours->err();
+        std::unique_ptr< vesk_test::ChildProcess > theirs = team( "RIVALS", "on" );
+        ASSERT_TRUE( theirs->waitFor( "RIVALS: 1 player on the right side", 10.0 ) ) << theirs->err();
+
+        const std::string results = temp_path( "killed_on_rcssserver.csv" );
+        vesk_test::ChildProcess drill( { PENALTY_DRILL_BIN, "--port", std::to_string( server.trainerPort() ),
+                                         "--episodes", "500", "--results", results, "--seed", "1", "--quiet", "on",
+                                         "--progress", "off", "--team_name", "MINE", "--wait_players", "1,1",
+                                         "--server_wait_seconds", "3" } );
+        ASSERT_TRUE( wait_for_records( drill, results, 3, 60.0 ) ) << tail( drill.err() );
+        // stopped, so that the team says (bye): a process killed outright
+        // leaves rcssserver to find its port closed, which it learns only
+        // from an ICMP error the kernel does not always send
+        vesk_test::ChildProcess & killed = ( c.ours ? *ours : *theirs );
+        killed.signal( SIGTERM );
+        killed.finish( 5.0 );
+
+        const vesk_test::ProcessResult d = drill.finish( 30.0 );
+        ( c.ours ? *theirs : *ours ).signal( SIGTERM );
+        ( c.ours ? *theirs : *ours ).finish( 10.0 );
+        EXPECT_TRUE( server.stop() );
+
+        EXPECT_EQ( 3, d.status ) << tail( d.err );
+        const std::string head = "episode: ***ERROR*** episode ";
+        const std::string::size_type at = d.err.find( head );
+        ASSERT_NE( std::string::npos, at ) << tail( d.err );
+        const long dropped = std::strtol( d.err.c_str() + at + head.size(), nullptr, 10 );
+        EXPECT_NE( std::string::npos, d.err.find( head + std::to_string( dropped ) + ": " + c.message ) )
+            << tail( d.err );
+        EXPECT_NE( std::string::npos, d.out.find( "episode: episode " + std::to_string( dropped )
+                                                  + " did not finish and is not recorded" ) )
+            << d.out;
+
+        // every episode before it is recorded, and that one is not
+        const std::vector< vesk::EpisodeRecord > records = read_records( results );
+        ASSERT_EQ( static_cast< std::size_t >( dropped - 1 ), records.size() ) << tail( d.err );
+        GameLog log;
+        std::string error;
+        ASSERT_TRUE( log.readFile( server.gameLogPath(), error ) ) << error;
+        ASSERT_EQ( 'l', log.sideOf( "MINE" ) );
+        for ( const vesk::EpisodeRecord & r : records )
+        {
+            for ( std::size_t i = log.firstAtOrAfter( r.start_cycle );
+                  i < log.states().size() && log.states()[i].cycle <= r.end_cycle; ++i )
+            {
+                const LogState & s = log.states()[i];
+                EXPECT_TRUE( s.player( 'l', 1 ) && s.player( 'r', 1 ) )
+                    << "episode " << r.index << ", cycle " << s.cycle << ": a player is not on the field";
+            }
+        }
+        std::remove( results.c_str() );
+    }
+    EXPECT_EQ( "", processes_left() );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Teams,
+    PlayerLeavesRealServerTest,
+    ::testing::Values(
+        KillCase{ "ours", true,
+                  "player 1 of the left team [MINE] has left the field (missing from 10 see_globals in a row): our "
+                  "team [MINE] has 0 of 1 players on the field, theirs 1 of 1; the episode is not recorded and the run "
+                  "ends" },
+        KillCase{ "theirs", false,
+                  "player 1 of the right team [RIVALS] has left the field (missing from 10 see_globals in a row): our "
+                  "team [MINE] has 1 of 1 players on the field, theirs 0 of 1; the episode is not recorded and the run "
+                  "ends" } ),
+    []( const ::testing::TestParamInfo< KillCase > & info ) { return std::string( info.param.name ); } );

@@ -6,6 +6,7 @@
 
 #include <vesk/client/basic_client.h>
 #include <vesk/episode/episode_trainer.h>
+#include <vesk/results/results_reader.h>
 
 #include "support/counting_new.h"
 #include "support/files.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -35,14 +37,27 @@ using vesk_test::temp_path;
 
 namespace {
 
-//! a see_global of that cycle with the ball and two players, A (left) and B (right)
+/*!
+  a see_global of that cycle with the ball and the players named in
+  players, in that order: A (player 1 of the left team A) and B (the goalie
+  1 of the right team B)
+*/
 std::string
-see( const long cycle, const double bx, const double by = 0.0, const double vx = 0.0, const double vy = 0.0 )
+see( const long cycle,
+     const double bx,
+     const double by = 0.0,
+     const double vx = 0.0,
+     const double vy = 0.0,
+     const std::string & players = "AB" )
 {
     std::ostringstream os;
     os << "(see_global " << cycle << " ((g l) -52.5 0) ((g r) 52.5 0) ((b) " << bx << ' ' << by << ' ' << vx << ' '
-       << vy << ")"
-       << " ((p \"A\" 1) -30 0 0 0 0 0) ((p \"B\" 1 goalie) -40 20 0 0 0 0))";
+       << vy << ")";
+    for ( const char p : players )
+    {
+        os << ( p == 'A' ? " ((p \"A\" 1) -30 0 0 0 0 0)" : " ((p \"B\" 1 goalie) -40 20 0 0 0 0)" );
+    }
+    os << ")";
     return os.str();
 }
 
@@ -381,10 +396,11 @@ public:
     }
 };
 
-//! a drill whose hook stops the run at the second cycle of its second episode
+//! a drill whose hook stops the run at the second cycle of its second episode, or when it hears of an episode's end
 class StoppingDrill : public ShotDrill {
 public:
     EpisodeTrainer * trainer = nullptr;
+    long stop_after = 0; //!< the episode at whose end it stops the run (0: none)
 
     StoppingDrill() { enableCycleHook(); }
 
@@ -395,6 +411,12 @@ public:
             c.end( "ignored" ); // the stop wins
             trainer->stop();
         }
+    }
+
+    void onEpisodeEnd( const EpisodeRecord & r ) override
+    {
+        ShotDrill::onEpisodeEnd( r );
+        if ( r.index == stop_after ) trainer->stop();
     }
 };
 
@@ -607,6 +629,25 @@ TEST_F( EpisodeStopFixture, StopDropsTheRunningEpisodeAndLeaves )
     EXPECT_NE( std::string::npos, summary.str().find( "the drill stopped the run" ) ) << summary.str();
 }
 
+TEST_F( EpisodeStopFixture, StopAtTheEndOfAnEpisodeKeepsItsRecord )
+{
+    trainer.theDrill().trainer = &trainer;
+    trainer.theDrill().stop_after = 1;
+    std::ostringstream summary;
+    trainer.setSummaryStream( &summary );
+    startRegistered( { "--episodes", "5", "--quiet", "on", "--team_name", "A" } );
+    giveNames();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 1, 53.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    trainer.finishRun();
+    EXPECT_EQ( std::string::npos, summary.str().find( "did not finish" ) ) << summary.str();
+    EXPECT_NE( std::string::npos, summary.str().find( "the drill stopped the run" ) ) << summary.str();
+}
+
 TEST( EpisodeRunner, BadOptionsStopTheTrainer )
 {
     const struct {
@@ -665,17 +706,164 @@ TEST_F( EpisodeRunnerFixture, TheFirstEpisodeWaitsForThePlayersAndNoneIsPlayedWi
     feed( { see( 0, 0.0 ) } );
     EXPECT_EQ( SETUP, sent() );
     feed( REPLIES );
-    // their player leaves during the episode: it ends, and no other begins
+    // their player leaves in the cycle of a goal: the goal waits for the
+    // player, who does not come back; the episode is not recorded and no
+    // other begins
     testing::internal::CaptureStderr();
-    feed( { "(see_global 1 ((g l) -52.5 0) ((g r) 52.5 0) ((b) 53 0 0 0) ((p \"A\" 1) -30 0 0 0 0 0))" } );
+    for ( long cycle = 1; cycle < EpisodeTrainer::LEAVING_SIGHTS; ++cycle )
+    {
+        feed( { see( cycle, 53.0, 0.0, 0.0, 0.0, "A" ) } );
+    }
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( EpisodeTrainer::LEAVING_SIGHTS, 53.0, 0.0, 0.0, 0.0, "A" ) } );
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE( std::string::npos,
-               testing::internal::GetCapturedStderr().find(
-                   "episode: ***ERROR*** episode 2: players asked for have left: our team [A] has 1 of 1 players "
-                   "on the field, theirs 0 of 1; the run ends" ) );
+               err.find( "episode: ***ERROR*** episode 1: player 1 of the right team [B] has left the field "
+                         "(missing from 10 see_globals in a row): our team [A] has 1 of 1 players on the field, "
+                         "theirs 0 of 1; the episode is not recorded and the run ends" ) )
+        << err;
     EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
-    EXPECT_EQ( 1u, trainer.theDrill().records.size() );
+    EXPECT_EQ( 0u, trainer.theDrill().records.size() );
     EXPECT_EQ( EpisodeTrainer::RunEnd::PLAYERS, trainer.runEnd() );
     EXPECT_EQ( EpisodeTrainer::STATUS_SHORT, trainer.runStatus() );
+}
+
+namespace {
+
+//! a team that leaves the field in the middle of an episode
+struct LeavingCase {
+    const char * stays;   //!< the players still on the field, as see() takes them
+    const char * message; //!< what the run says of it
+};
+
+void
+PrintTo( const LeavingCase & c, std::ostream * os )
+{
+    *os << "players staying [" << c.stays << "]";
+}
+
+class EpisodeLeavingFixture : public EpisodeRunnerFixture, public testing::WithParamInterface< LeavingCase > { };
+
+} // namespace
+
+TEST_P( EpisodeLeavingFixture, APlayerWhoLeavesEndsTheRunAndItsEpisodeIsNotRecorded )
+{
+    const LeavingCase & c = GetParam();
+    const std::string results = temp_path( "leaving.csv" );
+    std::ostringstream summary;
+    trainer.setSummaryStream( &summary );
+    startRegistered( { "--episodes", "5", "--quiet", "on", "--team_name", "A", "--wait_players", "1,1", "--cycle_limit",
+                       "50", "--results", results } );
+    giveNames();
+    feed( { see( 0, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 1, 53.0 ) } ); // episode 1: a goal
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( 2, 51.0 ), see( 3, 51.0 ) } );
+
+    // a team leaves in the middle of episode 2, which goes on until the
+    // player has been missing long enough not to be a damaged datagram
+    testing::internal::CaptureStderr();
+    long cycle = 4;
+    for ( int i = 1; i < EpisodeTrainer::LEAVING_SIGHTS; ++i )
+    {
+        feed( { see( cycle++, 51.0, 0.0, 0.0, 0.0, c.stays ) } );
+    }
+    EXPECT_TRUE( sent().empty() );
+    EXPECT_TRUE( trainer.episodeRunning() );
+    feed( { see( cycle++, 51.0, 0.0, 0.0, 0.0, c.stays ) } );
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE( std::string::npos, err.find( std::string( "episode: ***ERROR*** episode 2: " ) + c.message ) ) << err;
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_EQ( EpisodeTrainer::RunEnd::PLAYERS, trainer.runEnd() );
+    EXPECT_EQ( EpisodeTrainer::STATUS_SHORT, trainer.runStatus() );
+
+    // only episode 1 is recorded, and the summary says that 2 is not
+    trainer.finishRun();
+    ASSERT_EQ( 1u, trainer.theDrill().records.size() );
+    std::ifstream in( results );
+    std::vector< EpisodeRecord > in_file;
+    std::ostringstream errors;
+    ASSERT_TRUE( readResults( in, results, in_file, errors ) ) << errors.str();
+    ASSERT_EQ( 1u, in_file.size() );
+    EXPECT_EQ( 1, in_file[0].index );
+    EXPECT_EQ( "goal", in_file[0].outcome );
+    EXPECT_NE( std::string::npos, summary.str().find( "episodes: 1 " ) ) << summary.str();
+    EXPECT_NE( std::string::npos, summary.str().find( "episode: episode 2 did not finish and is not recorded" ) )
+        << summary.str();
+    std::remove( results.c_str() );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides,
+    EpisodeLeavingFixture,
+    testing::Values( LeavingCase{ "B",
+                                  "player 1 of the left team [A] has left the field (missing from 10 see_globals in a "
+                                  "row): our team [A] has 0 of 1 players on the field, theirs 1 of 1; the episode is "
+                                  "not recorded and the run ends" },
+                     LeavingCase{ "A",
+                                  "player 1 of the right team [B] has left the field (missing from 10 see_globals in a "
+                                  "row): our team [A] has 1 of 1 players on the field, theirs 0 of 1; the episode is "
+                                  "not recorded and the run ends" } ),
+    []( const testing::TestParamInfo< LeavingCase > & info ) {
+        return std::string( info.param.stays[0] == 'B' ? "OursOnTheLeft" : "TheirsOnTheRight" );
+    } );
+
+TEST_F( EpisodeRunnerFixture, APlayerMissingFromAFewSeeGlobalsHasNotLeft )
+{
+    // A damaged see_global can show fewer players than there are: a
+    // player missing from fewer than LEAVING_SIGHTS in a row is still on
+    // the field.  An episode that ends while one is missing waits for it.
+    startRegistered(
+        { "--episodes", "3", "--quiet", "on", "--team_name", "A", "--wait_players", "1,1", "--cycle_limit", "50" } );
+    ShotDrill & drill = trainer.theDrill();
+    const int missing = EpisodeTrainer::LEAVING_SIGHTS - 1;
+    giveNames();
+    // the names came while a player was missing: the setup waits for it
+    feed( { see( 0, 0.0, 0.0, 0.0, 0.0, "B" ) } );
+    EXPECT_TRUE( sent().empty() );
+    feed( { see( 1, 0.0 ) } );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+
+    // episode 1: each team's player missing in turn, as long as it can be
+    // without having left; then a goal with both on the field
+    long cycle = 2;
+    for ( const char * stays : { "B", "A" } )
+    {
+        for ( int i = 0; i < missing; ++i ) feed( { see( cycle++, 51.0, 0.0, 0.0, 0.0, stays ) } );
+        feed( { see( cycle++, 51.0 ) } );
+    }
+    EXPECT_TRUE( sent().empty() );
+    const long goal_1 = cycle;
+    feed( { see( cycle++, 53.0 ) } );
+    ASSERT_EQ( 1u, drill.records.size() );
+    EXPECT_EQ( goal_1, drill.records[0].end_cycle );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+
+    // episode 2 ends while a player is missing: its record waits until the
+    // player is back, and the next setup goes out then
+    const long goal_2 = cycle;
+    feed( { see( cycle++, 53.0, 0.0, 0.0, 0.0, "A" ) } );
+    for ( int i = 1; i < missing; ++i ) feed( { see( cycle++, 0.0, 0.0, 0.0, 0.0, "A" ) } );
+    EXPECT_TRUE( sent().empty() );
+    EXPECT_EQ( 1u, drill.records.size() );
+    EXPECT_FALSE( trainer.episodeRunning() );
+    feed( { see( cycle++, 0.0 ) } );
+    ASSERT_EQ( 2u, drill.records.size() );
+    EXPECT_EQ( "goal", drill.records[1].outcome );
+    EXPECT_EQ( goal_2, drill.records[1].end_cycle );
+    EXPECT_EQ( 53.0, drill.records[1].ball_end.x );
+    EXPECT_EQ( SETUP, sent() );
+    feed( REPLIES );
+    feed( { see( cycle++, 53.0 ) } );
+    EXPECT_EQ( std::vector< std::string >{ "(bye)" }, sent() );
+    EXPECT_EQ( 3u, drill.records.size() );
+    EXPECT_EQ( 0, trainer.runStatus() );
+    EXPECT_EQ( "", trainer.endCause() );
 }
 
 TEST_F( EpisodeRunnerFixture, PlayersThatNeverComeEndTheRun )

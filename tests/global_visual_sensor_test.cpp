@@ -242,6 +242,24 @@ TEST( GlobalVisualSensorTest, TeamNameRulesOfEachVersion )
         parseCapturing( other, v7( "((p \"\" 1) 1 1 0 0 0 0)" ) );
         EXPECT_EQ( "", other.teamNameLeft() );
     }
+    // and the right team keeps its side when it comes first: every player
+    // of the left team has left the field, or the message lists the right
+    // team first
+    for ( const char * players : { "((p \"B\" 2) 2 2 0 0 0 0)", "((p \"B\" 2) 2 2 0 0 0 0) ((p \"A\" 1) 1 1 0 0 0 0)",
+                                   "((p \"B\" 2) 2 2 0 0 0 0) ((p \"X\" 1) 1 1 0 0 0 0)" } )
+    {
+        SCOPED_TRACE( players );
+        GlobalVisualSensor sensor;
+        parseCapturing( sensor, EXAMPLE );
+        expectError( parseCapturing( sensor, v7( players ) ), 0 );
+        ASSERT_GE( sensor.players().size(), 1u );
+        for ( const GlobalPlayerObject & p : sensor.players() )
+        {
+            EXPECT_EQ( p.unum() == 2 ? RIGHT : LEFT, p.side() ) << p.unum();
+        }
+        EXPECT_EQ( "A", sensor.teamNameLeft() );
+        EXPECT_EQ( "B", sensor.teamNameRight() );
+    }
     // older versions: every message sets them
     {
         GlobalVisualSensor sensor;

@@ -676,6 +676,9 @@ EpisodeTrainer::onSeeGlobal()
         std::string shortage;
         if ( fieldReady( &shortage ) )
         {
+            // from now on a player missing from a see_global is noticed
+            M_short_sights = 0;
+            playersOnField( M_roster );
             askNames();
         }
         else if ( std::chrono::duration< double >( Clock::now() - M_wait_start ).count() > M_options.wait_seconds )
@@ -690,6 +693,10 @@ EpisodeTrainer::onSeeGlobal()
 
     case ASKING_NAMES:
     case SETTING_UP:
+        if ( ! watchPlayers() )
+        {
+            break;
+        }
         switch ( judgeRound() )
         {
         case OPEN: break;
@@ -709,7 +716,28 @@ EpisodeTrainer::onSeeGlobal()
         }
         break;
 
-    case RUNNING: observe(); break;
+    case RUNNING:
+        if ( watchPlayers() )
+        {
+            observe();
+        }
+        break;
+
+    case WAITING_RETURN:
+        if ( watchPlayers() && M_short_sights == 0 )
+        {
+            // they are back: the episode that ended is recorded, the next one set up
+            if ( M_held )
+            {
+                M_held = false;
+                recordEpisode();
+            }
+            else
+            {
+                beginSetup();
+            }
+        }
+        break;
 
     case DONE: break;
     }
@@ -826,6 +854,29 @@ EpisodeTrainer::sendRound()
     }
 }
 
+namespace {
+
+//! the team name on a side as the world model has it
+const std::string &
+side_team( const GlobalWorldModel & world, const int side )
+{
+    return ( side == 0 ? world.teamNameLeft() : world.teamNameRight() );
+}
+
+//! how many numbers (bits 1 to 11) a roster holds
+int
+roster_size( const unsigned roster )
+{
+    int n = 0;
+    for ( int unum = 1; unum <= 11; ++unum )
+    {
+        n += ( roster >> unum ) & 1u;
+    }
+    return n;
+}
+
+} // namespace
+
 bool
 EpisodeTrainer::fieldReady( std::string * shortage ) const
 {
@@ -835,15 +886,10 @@ EpisodeTrainer::fieldReady( std::string * shortage ) const
     }
     const std::string & name = config().teamName();
     const SideID ours = ( name == world().teamNameLeft() ? LEFT : name == world().teamNameRight() ? RIGHT : NEUTRAL );
-    int left = 0;
-    int right = 0;
-    for ( const GlobalPlayerObject & p : world().players() )
-    {
-        if ( p.side() == LEFT )
-            ++left;
-        else if ( p.side() == RIGHT )
-            ++right;
-    }
+    unsigned on_field[2];
+    playersOnField( on_field );
+    const int left = roster_size( on_field[0] );
+    const int right = roster_size( on_field[1] );
     // with our team not on the field, theirs is whichever is
     const int have_ours = ( ours == LEFT ? left : ours == RIGHT ? right : 0 );
     const int have_theirs = ( ours == LEFT ? right : ours == RIGHT ? left : std::max( left, right ) );
@@ -855,6 +901,122 @@ EpisodeTrainer::fieldReady( std::string * shortage ) const
                 + std::to_string( M_options.wait_players.first ) + " players on the field, theirs "
                 + std::to_string( have_theirs ) + " of " + std::to_string( M_options.wait_players.second );
     return false;
+}
+
+void
+EpisodeTrainer::playersAsked( int asked[2] ) const
+{
+    const std::string & name = config().teamName();
+    const int ours = M_options.wait_players.first;
+    const int theirs = M_options.wait_players.second;
+    if ( name == world().teamNameLeft() )
+    {
+        asked[0] = ours;
+        asked[1] = theirs;
+    }
+    else if ( name == world().teamNameRight() )
+    {
+        asked[0] = theirs;
+        asked[1] = ours;
+    }
+    else
+    {
+        // our team is not on the field: theirs may be either side
+        asked[0] = theirs;
+        asked[1] = theirs;
+    }
+}
+
+void
+EpisodeTrainer::playersOnField( unsigned on_field[2] ) const
+{
+    on_field[0] = 0;
+    on_field[1] = 0;
+    for ( const GlobalPlayerObject & p : world().players() )
+    {
+        if ( p.unum() < 1 || p.unum() > 11 || ( p.side() != LEFT && p.side() != RIGHT ) )
+        {
+            continue;
+        }
+        on_field[p.side() == LEFT ? 0 : 1] |= 1u << p.unum();
+    }
+}
+
+bool
+EpisodeTrainer::watchPlayers()
+{
+    std::string shortage;
+    if ( fieldReady( &shortage ) )
+    {
+        M_short_sights = 0;
+        if ( M_options.wait_players.first > 0 || M_options.wait_players.second > 0 )
+        {
+            playersOnField( M_roster );
+        }
+        return true;
+    }
+    if ( ++M_short_sights < LEAVING_SIGHTS )
+    {
+        // perhaps a damaged datagram: they may be back in the next one
+        return true;
+    }
+    const long running = episodeUnderWay();
+    // the episode under way, or the one being set up, or the next one
+    const long episode = ( running > 0                 ? running
+                           : M_state == SETTING_UP     ? M_index
+                           : M_state == WAITING_RETURN ? M_index + 1
+                                                       : 0 );
+    endRun( RunEnd::PLAYERS,
+            ( episode > 0 ? "episode " + std::to_string( episode ) + ": " : std::string() ) + leavers()
+                + " (missing from " + std::to_string( M_short_sights ) + " see_globals in a row): " + shortage
+                + ( running > 0 ? "; the episode is not recorded and the run ends" : "; the run ends" ) );
+    return false;
+}
+
+std::string
+EpisodeTrainer::leavers() const
+{
+    int asked[2];
+    playersAsked( asked );
+    unsigned on_field[2];
+    playersOnField( on_field );
+    std::string text;
+    int count = 0;
+    for ( int side = 0; side < 2; ++side )
+    {
+        const unsigned gone = M_roster[side] & ~on_field[side];
+        if ( roster_size( on_field[side] ) >= asked[side] || gone == 0 )
+        {
+            continue;
+        }
+        std::string numbers;
+        int n = 0;
+        for ( int unum = 1; unum <= 11; ++unum )
+        {
+            if ( ( gone >> unum ) & 1u )
+            {
+                numbers += ( n++ > 0 ? ", " : "" ) + std::to_string( unum );
+            }
+        }
+        text += ( text.empty() ? "" : " and " ) + std::string( n == 1 ? "player " : "players " ) + numbers + " of the "
+                + sideName( side == 0 ? LEFT : RIGHT ) + " team [" + side_team( world(), side ) + "]";
+        count += n;
+    }
+    if ( count == 0 )
+    {
+        // none of those seen before is missing (others took their places)
+        return "players asked for have left the field";
+    }
+    return text + ( count == 1 ? " has" : " have" ) + " left the field";
+}
+
+long
+EpisodeTrainer::episodeUnderWay() const
+{
+    // an episode just recorded is not (a drill's onEpisodeEnd() may stop
+    // the run before the state moves on)
+    const bool under_way = ( M_state == RUNNING || ( M_state == WAITING_RETURN && M_held ) );
+    return ( under_way && M_recorded != M_index ? M_index : 0 );
 }
 
 void
@@ -892,7 +1054,7 @@ EpisodeTrainer::stop()
     {
         return;
     }
-    M_dropped = ( M_state == RUNNING ? M_index : 0 );
+    M_dropped = episodeUnderWay();
     M_state = DONE;
     M_stopped = true;
     doBye();
@@ -912,7 +1074,7 @@ EpisodeTrainer::endRun( const RunEnd end, const std::string & message )
     {
         return;
     }
-    M_dropped = ( M_state == RUNNING ? M_index : 0 );
+    M_dropped = episodeUnderWay();
     M_state = DONE;
     doBye();
 }
@@ -943,12 +1105,10 @@ EpisodeTrainer::beginSetup()
         // stopped by a hook of the drill
         return;
     }
-    std::string shortage;
-    if ( ! fieldReady( &shortage ) )
+    if ( M_short_sights > 0 )
     {
-        // no episode with the field empty
-        endRun( RunEnd::PLAYERS, "episode " + std::to_string( M_index + 1 )
-                                     + ": players asked for have left: " + shortage + "; the run ends" );
+        // no episode without the players asked for: they are back, or gone
+        M_state = WAITING_RETURN;
         return;
     }
     ++M_index;
@@ -1068,7 +1228,7 @@ EpisodeTrainer::observe()
         EpisodePlayer who;
         if ( tests[i]->test( M_view, who ) )
         {
-            endEpisode( M_outcome_index[i], tests[i]->label(), who );
+            endEpisode( M_outcome_index[i], who );
             return;
         }
         if ( M_state == DONE )
@@ -1083,7 +1243,7 @@ EpisodeTrainer::observe()
     {
         // the clock may stand still (a stopped play mode); then the
         // observed steps count
-        endEpisode( M_time_out_index, M_summary.outcomes()[M_time_out_index].label, EpisodePlayer() );
+        endEpisode( M_time_out_index, EpisodePlayer() );
         return;
     }
 
@@ -1097,9 +1257,7 @@ EpisodeTrainer::observe()
         }
         if ( cycle_view.ended() )
         {
-            const std::size_t index = M_summary.indexOf( cycle_view.label() );
-            const std::string label = M_summary.outcomes()[index].label;
-            endEpisode( index, label, cycle_view.who() );
+            endEpisode( M_summary.indexOf( cycle_view.label() ), cycle_view.who() );
             return;
         }
     }
@@ -1110,14 +1268,30 @@ EpisodeTrainer::observe()
 }
 
 void
-EpisodeTrainer::endEpisode( const std::size_t outcome, const std::string & label, const EpisodePlayer & who )
+EpisodeTrainer::endEpisode( const std::size_t outcome, const EpisodePlayer & who )
 {
     if ( M_state == DONE )
     {
         return;
     }
+    M_end_outcome = outcome;
+    M_end_who = who;
+    M_end_ball = world().ballPos();
+    if ( M_short_sights > 0 )
+    {
+        // a player asked for is missing: the record waits for it
+        M_held = true;
+        M_state = WAITING_RETURN;
+        return;
+    }
+    recordEpisode();
+}
 
-    const GlobalWorldModel & w = world();
+void
+EpisodeTrainer::recordEpisode()
+{
+    const std::size_t outcome = M_end_outcome;
+    const EpisodePlayer & who = M_end_who;
 
     EpisodeRecord & r = M_record;
     r.run = 0;
@@ -1125,11 +1299,11 @@ EpisodeTrainer::endEpisode( const std::size_t outcome, const std::string & label
     r.start_cycle = M_view.startTime().cycle();
     r.end_cycle = M_view.time().cycle();
     r.cycles = M_view.cycles();
-    r.outcome = label;
+    r.outcome = M_summary.outcomes()[outcome].label;
     r.side = who.side;
     r.unum = ( who.side != NEUTRAL ? who.unum : 0 );
     r.ball_start = M_view.startBallPos();
-    r.ball_end = w.ballPos();
+    r.ball_end = M_end_ball;
     const double nan = std::numeric_limits< double >::quiet_NaN();
     r.ball_out = ( M_exit_cycle >= 0 ? M_exit : Vector2D( nan, nan ) );
     r.unobserved = M_unobserved;
@@ -1154,6 +1328,7 @@ EpisodeTrainer::endEpisode( const std::size_t outcome, const std::string & label
         M_results.reset();
         return;
     }
+    M_recorded = M_index;
 
     if ( M_recording )
     {
@@ -1275,10 +1450,10 @@ EpisodeTrainer::finishRun()
                << " times (cut by a step of the server " << M_rounds_split << ", replies or see_globals missing "
                << M_rounds_lost << ")\n";
         }
-        if ( M_state == RUNNING || M_dropped > 0 )
+        const long unfinished = ( M_dropped > 0 ? M_dropped : episodeUnderWay() );
+        if ( unfinished > 0 )
         {
-            os << "episode: episode " << ( M_dropped > 0 ? M_dropped : M_index )
-               << " did not finish and is not recorded\n";
+            os << "episode: episode " << unfinished << " did not finish and is not recorded\n";
         }
         if ( M_stopped )
         {

@@ -66,6 +66,17 @@ namespace vesk {
   a cycle nobody saw.  see_globals with numbers that cannot be right are
   dropped (TrainerAgent::setSeeGlobalChecks()).
 
+  With --wait_players the field is looked at in every see_global, before
+  anything else is judged in it.  A player asked for that is missing from
+  LEAVING_SIGHTS see_globals in a row has left: the run ends with a line
+  that names the player (side, team and uniform number) and both teams'
+  counts, and the episode under way is not recorded.  A player missing
+  from fewer is still there (a damaged datagram can show fewer players
+  than the field has): the episode goes on; one that ends while a player
+  asked for is missing keeps its record back until the player is seen
+  again (then it is recorded) or has left (then it is not), and no setup
+  goes out in the meantime.
+
   Before the first episode the trainer asks for the team names, so that
   drills address players by side, and it listens to the referee
   (use_ear on by default).  The results file is opened, and any old
@@ -108,6 +119,7 @@ private:
         ASKING_NAMES,        //!< team_names sent, waiting for the reply
         SETTING_UP,          //!< setup sent, waiting for its replies
         RUNNING,             //!< an episode is being watched
+        WAITING_RETURN,      //!< between episodes, players asked for are missing: back, or gone for good
         DONE,                //!< every episode asked for is done, or the run ended
     };
 
@@ -177,6 +189,7 @@ private:
     long M_index = 0; //!< the current (or next) episode's number
     long M_done = 0;
     long M_abandoned = 0; //!< episodes given up by abandonEpisode()
+    long M_recorded = 0;  //!< the number of the episode recorded last (0: none)
     Round M_round;
     GameTime M_start_time;      //!< when the setup took effect
     GameMode M_mode_at_start;   //!< the play mode when the setup took effect
@@ -192,6 +205,16 @@ private:
     std::string M_setup_texts;
     std::vector< SetupPlacement > M_setup_placed; //!< the players the setup moved
     SideID M_our_side = LEFT;
+
+    // the players asked for (--wait_players), once the names are asked for
+    int M_short_sights = 0; //!< see_globals in a row that did not show them all
+    //! each side's uniform numbers (bit u for number u) at the last see_global that showed them all
+    unsigned M_roster[2] = { 0, 0 };
+    //! the episode ended while some were missing: its end waits for them (WAITING_RETURN)
+    bool M_held = false;
+    std::size_t M_end_outcome = 0; //!< the outcome (summary index) of the episode that ended
+    EpisodePlayer M_end_who;       //!< and who decided it
+    Vector2D M_end_ball;           //!< where the ball was then
 
     EpisodeView M_view;
     GlobalWorldModel::PlayerPtrCont M_kickable;
@@ -237,6 +260,23 @@ public:
 
     //! how the run ended (final once finishRun() has run; a signal leaves it NONE or SERVER)
     RunEnd runEnd() const { return M_run_end; }
+
+    /*!
+      see_globals in a row that a player asked for (--wait_players) is
+      missing from before it counts as gone.  A player that leaves the
+      real server's field (its (bye), or a dead process that the server's
+      sends can no longer reach) does not come back unless it connects
+      again, so its absence goes on; a lost datagram takes a whole
+      see_global away and hides nobody.  Only a damaged datagram that
+      still reads as a see_global, its player list cut short, hides
+      players, and each such datagram is a fault of its own: with a share
+      p of them damaged, ten in a row come once in 1/p^10 see_globals
+      (p = 0.2, the stand-in's heaviest faults in the tests: once in
+      10^7 cycles, some 1600 games).  Ten see_globals are a second of a
+      normal server's time; the episode under way is not recorded either
+      way, so noticing later costs that second and nothing else.
+    */
+    static constexpr int LEAVING_SIGHTS = 10;
 
     //! what runStatus() gives for a run that ended before the episodes asked for
     static constexpr int STATUS_SHORT = 3;
@@ -328,6 +368,21 @@ private:
       \param shortage what is missing, when it does not
     */
     bool fieldReady( std::string * shortage ) const;
+    //! the players asked for of the left (0) and the right (1) side, as the team names place our team
+    void playersAsked( int asked[2] ) const;
+    //! the uniform numbers (bit u for number u) of each side's players on the field now
+    void playersOnField( unsigned on_field[2] ) const;
+    /*!
+      \brief follows the players asked for, at each see_global once the
+      names are asked for: a player missing from LEAVING_SIGHTS in a row
+      ends the run (endRun())
+      \return false when it ended the run
+    */
+    bool watchPlayers();
+    //! "player 3 of the left team [NAME] has left the field", for each short side's missing players
+    std::string leavers() const;
+    //! the number of the episode under way (being watched, or ended and waiting for its players); 0: none
+    long episodeUnderWay() const;
     //! starts the bookkeeping of the round with that number
     void openRound( int number );
     //! a new round: the setup's commands (or the names request) go out again
@@ -344,7 +399,10 @@ private:
     */
     void endRun( RunEnd end, const std::string & message );
     void observe();
-    void endEpisode( std::size_t outcome, const std::string & label, const EpisodePlayer & who );
+    //! the episode ends with the outcome (summary index): recorded now, or once the players asked for are back
+    void endEpisode( std::size_t outcome, const EpisodePlayer & who );
+    //! writes the record of the episode that ended (endEpisode()), and sets the next one up
+    void recordEpisode();
 
     /*!
       \brief sends one command of a drill: send() gives it to the agent

@@ -402,6 +402,14 @@ scan_reals( const char ** p, double * values, const int n )
     return count;
 }
 
+//! whether the token is the name in quotes
+bool
+quoted_name_is( const char * token, const std::size_t token_len, const std::string & name )
+{
+    return ! name.empty() && token_len == name.size() + 2 && token[0] == '"' && token[token_len - 1] == '"'
+           && std::memcmp( token + 1, name.data(), name.size() ) == 0;
+}
+
 void
 report_error( const int number, const char * text )
 {
@@ -596,13 +604,22 @@ GlobalVisualSensor::parseBody( const char * start, const bool new_format, const 
             break;
         }
 
-        // side: by the order in which the team names appear
+        // side: by the order in which the team names appear, except that
+        // in the new format a team whose name was taken keeps its side (when
+        // every player of the left team has left the field, the right
+        // team's come first)
         if ( name_len[0] == token_len && std::memcmp( names[0], token, token_len ) == 0 )
         {
             player.setSide( LEFT );
         }
         else if ( name_len[1] == token_len && std::memcmp( names[1], token, token_len ) == 0 )
         {
+            player.setSide( RIGHT );
+        }
+        else if ( new_format && name_len[1] == 0 && quoted_name_is( token, token_len, M_team_name_right ) )
+        {
+            std::memcpy( names[1], token, token_len );
+            name_len[1] = token_len;
             player.setSide( RIGHT );
         }
         else if ( name_len[0] == 0 )

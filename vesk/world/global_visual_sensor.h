@@ -29,7 +29,14 @@ namespace vesk {
   server sends as "(see T" with "((ball)", "((player name N)" (no
   goalkeeper mark) and each player's body and neck angles before its
   velocity.  The older format spelled "(see_global T" is read with the
-  velocity first, as in the newer one.  Problems are reported on the standard error stream
+  velocity first, as in the newer one.
+
+  The sides go by the order in which the team names appear in a message,
+  the first on the left.  In version 7 and later, where the names are
+  taken once, the team taken on the right stays there when it comes first
+  (every player of the left team has left the field).
+
+  Problems are reported on the standard error stream
   as "***ERROR*** invalide message(N) ..." (N = 1 to 5); what was read before
   the problem is kept.
 
