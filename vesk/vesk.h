@@ -12,6 +12,9 @@
 
 #include <vesk/common/types.h>
 
+#include <vesk/launch/launcher.h>
+#include <vesk/launch/process_table.h>
+
 #include <vesk/geometry/angle_deg.h>
 #include <vesk/geometry/vector_2d.h>
 
