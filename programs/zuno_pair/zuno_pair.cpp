@@ -172,17 +172,23 @@ quoted( const std::string & line )
 std::string
 cause_line( const std::string & lines )
 {
-    static const char * const markers[] = { "rror",   "Waiting too long", "annot", "ailed",   "efused",
-                                            "xiting", "Killed",           "***",   "unknown", "invalid" };
+    // what a server says when it fails, before what it says whenever it exits
+    static const char * const causes[] = { "rror", "Waiting too long", "annot", "ailed", "efused", "Killed",
+                                           "***",  "nknown",           "nvalid" };
+    static const char * const exits[] = { "xiting" };
     std::vector< std::string > all;
     std::istringstream in( lines );
     std::string line;
     while ( std::getline( in, line ) ) all.push_back( line );
-    for ( std::vector< std::string >::reverse_iterator it = all.rbegin(); it != all.rend(); ++it )
+    for ( const auto & markers : { std::vector< const char * >( std::begin( causes ), std::end( causes ) ),
+                                   std::vector< const char * >( std::begin( exits ), std::end( exits ) ) } )
     {
-        for ( const char * m : markers )
+        for ( std::vector< std::string >::reverse_iterator it = all.rbegin(); it != all.rend(); ++it )
         {
-            if ( it->find( m ) != std::string::npos ) return quoted( *it );
+            for ( const char * m : markers )
+            {
+                if ( it->find( m ) != std::string::npos ) return quoted( *it );
+            }
         }
     }
     return all.empty() ? std::string() : quoted( all.back() );
@@ -412,7 +418,7 @@ Pair::lastLine( const int id ) const
 std::string
 Pair::serverWords() const
 {
-    return cause_line( M_launcher.lastLines( M_server, 30 ) );
+    return cause_line( M_launcher.lastLines( M_server, 40 ) );
 }
 
 void

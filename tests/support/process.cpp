@@ -146,7 +146,9 @@ processes_marked( const std::string & mark, const double seconds )
 {
     const double end = now_sec() + seconds;
     std::string env;
-    for ( ;; )
+    // a process just started by one that just ended can be missing from
+    // /proc for some milliseconds: none is believed after a few looks only
+    for ( int empty_looks = 0;; )
     {
         std::vector< pid_t > found;
         for ( const vesk::ProcessEntry & e : vesk::readProcessTable() )
@@ -163,8 +165,9 @@ processes_marked( const std::string & mark, const double seconds )
                 }
             }
         }
-        if ( found.empty() || now_sec() >= end ) return found;
-        std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+        empty_looks = ( found.empty() ? empty_looks + 1 : 0 );
+        if ( empty_looks >= 4 || ( ! found.empty() && now_sec() >= end ) ) return found;
+        std::this_thread::sleep_for( std::chrono::milliseconds( empty_looks > 0 ? 10 : 20 ) );
     }
 }
 

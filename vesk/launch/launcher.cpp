@@ -37,6 +37,13 @@ namespace vesk {
 
 namespace {
 
+/*!
+  how many looks at /proc, 10 ms apart, must find no process of a family
+  before it counts as gone: a process that one which just ended started
+  can be missing from /proc for some milliseconds
+*/
+const int NO_PROCESS_LOOKS = 4;
+
 volatile sig_atomic_t s_signal = 0;
 int s_wake[2] = { -1, -1 }; //!< written by the signal handler: a wait ends at once
 
@@ -595,9 +602,17 @@ Launcher::familyAlive( const int id )
 std::vector< pid_t >
 Launcher::family( const int id )
 {
-    reap();
-    std::set< pid_t > none;
-    return ( child( id ) ? living( { id }, false, false, none ) : std::vector< pid_t >() );
+    std::vector< pid_t > found;
+    if ( ! child( id ) ) return found;
+    for ( int look = 0; look < NO_PROCESS_LOOKS; ++look )
+    {
+        if ( look > 0 ) std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+        reap();
+        std::set< pid_t > none;
+        found = living( { id }, false, false, none );
+        if ( ! found.empty() ) break;
+    }
+    return found;
 }
 
 void
@@ -633,24 +648,26 @@ Launcher::stopFamilies( const std::set< int > & ids, const bool orphans, const d
     // the stop signal to every process of the families, also to those they start meanwhile
     std::set< pid_t > signalled;
     const double soft_end = now_seconds() + std::max( 0.0, grace );
-    for ( ;; )
+    for ( int empty_looks = 0;; )
     {
         reap();
         reapOrphans();
-        if ( living( ids, orphans, true, signalled ).empty() || now_seconds() >= soft_end ) break;
+        empty_looks = ( living( ids, orphans, true, signalled ).empty() ? empty_looks + 1 : 0 );
+        if ( empty_looks >= NO_PROCESS_LOOKS || now_seconds() >= soft_end ) break;
         std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
     }
     // then SIGKILL, until none is left (one in the kernel's hands ends when it comes back)
     const double hard_end = now_seconds() + 10.0;
-    for ( ;; )
+    for ( int empty_looks = 0;; )
     {
         reap();
         reapOrphans();
         std::set< pid_t > none;
         const std::vector< pid_t > left = living( ids, orphans, false, none );
-        if ( left.empty() || now_seconds() >= hard_end ) break;
+        empty_looks = ( left.empty() ? empty_looks + 1 : 0 );
+        if ( empty_looks >= NO_PROCESS_LOOKS || now_seconds() >= hard_end ) break;
         for ( const pid_t p : left ) ::kill( p, SIGKILL );
-        std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
+        std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
     }
     // the children themselves, ended by now
     for ( const int id : ids )
