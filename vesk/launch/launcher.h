@@ -102,6 +102,9 @@ public:
     */
     int start( const LaunchSpec & spec, LaunchError * error = nullptr );
 
+    //! true in the process that made the launcher; a forked copy starts and stops nothing
+    bool owned() const;
+
     //! its process id (also its session's and its process group's)
     pid_t pid( int id ) const;
     //! the program it runs
@@ -180,7 +183,6 @@ private:
     pid_t M_owner; //!< the process that made the launcher
     std::vector< Child > M_children;
 
-    bool owned() const;
     Child * child( int id );
     const Child * child( int id ) const;
     //! waits (without blocking) for every child that ended; with the subreaper also for adopted orphans
