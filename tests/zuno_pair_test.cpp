@@ -152,6 +152,31 @@ stop_at_a_moment( const std::vector< std::string > & options, const int sig, con
     }
 }
 
+/*!
+  the options of real-server pairs of the sample team, one player a side
+  (the left one no goalie), in synchronous mode, for penalty episodes
+*/
+std::vector< std::string >
+sample_teams( const std::string & server, const std::string & episodes )
+{
+    return { "--rcssserver",
+             server,
+             "--server-args",
+             SYNC_FULLSTATE,
+             "--left",
+             ONE_PLAYER + " --goalie off",
+             "--right",
+             ONE_PLAYER,
+             "--",
+             "penalty_drill",
+             "--episodes",
+             episodes,
+             "--wait_players",
+             "1,1",
+             "--wait_seconds",
+             "20" };
+}
+
 //! random moments to stop a run at, from `from` to `to` seconds
 std::vector< double >
 moments( const int count, const double from, const double to )
@@ -351,34 +376,12 @@ TEST_F( ZunoPairRealServer, TwoRunsAtOnceWithDefaultOptionsNeverMeet )
     std::vector< std::unique_ptr< vesk_test::ChildProcess > > runs;
     for ( int k = 0; k < 2; ++k )
     {
-        runs.emplace_back( new vesk_test::ChildProcess( { BIN + "/zuno_many",
-                                                          "-n",
-                                                          "2",
-                                                          "-j",
-                                                          "2",
-                                                          "-o",
-                                                          dirs[k] + "/merged.csv",
-                                                          "--rcssserver",
-                                                          M_server,
-                                                          "--server-args",
-                                                          SYNC_FULLSTATE,
-                                                          "--left-name",
-                                                          names[k],
-                                                          "--right-name",
-                                                          names[k] + "_R",
-                                                          "--left",
-                                                          ONE_PLAYER + " --goalie off",
-                                                          "--right",
-                                                          ONE_PLAYER,
-                                                          "--",
-                                                          "penalty_drill",
-                                                          "--episodes",
-                                                          "20",
-                                                          "--wait_players",
-                                                          "1,1",
-                                                          "--wait_seconds",
-                                                          "20" },
-                                                        { M_mark } ) );
+        std::vector< std::string > argv = {
+            BIN + "/zuno_many", "-n",           "2", "-j", "2", "-o", dirs[k] + "/merged.csv", "--left-name", names[k],
+            "--right-name",     names[k] + "_R"
+        };
+        for ( const std::string & a : sample_teams( M_server, "20" ) ) argv.push_back( a );
+        runs.emplace_back( new vesk_test::ChildProcess( argv, { M_mark } ) );
     }
     std::set< int > ports;
     for ( int k = 0; k < 2; ++k )
@@ -405,23 +408,8 @@ TEST_F( ZunoPairRealServer, TwoRunsAtOnceWithDefaultOptionsNeverMeet )
 
 TEST_F( ZunoPairRealServer, FourPairsStoppedAtRandomMomentsLeaveNothing )
 {
-    const std::vector< std::string > real = { "--rcssserver",
-                                              M_server,
-                                              "--game-log",
-                                              "--server-args",
-                                              SYNC_FULLSTATE,
-                                              "--left",
-                                              ONE_PLAYER + " --goalie off",
-                                              "--right",
-                                              ONE_PLAYER,
-                                              "--",
-                                              "penalty_drill",
-                                              "--episodes",
-                                              "0",
-                                              "--wait_players",
-                                              "1,1",
-                                              "--wait_seconds",
-                                              "20" };
+    std::vector< std::string > real = sample_teams( M_server, "0" );
+    real.insert( real.begin(), "--game-log" );
     const std::vector< double > at = moments( 4, 0.2, 5.0 );
     stop_at_a_moment( real, SIGINT, at[0], true );
     stop_at_a_moment( real, SIGTERM, at[1], false );

@@ -53,27 +53,6 @@ usage_error( const std::string & text )
     std::exit( 1 );
 }
 
-bool
-is_executable( const std::string & path )
-{
-    struct stat st;
-    return ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode ) && ::access( path.c_str(), X_OK ) == 0;
-}
-
-std::string
-on_path( const std::string & name )
-{
-    const char * path = std::getenv( "PATH" );
-    std::istringstream dirs( path ? path : "" );
-    std::string dir;
-    while ( std::getline( dirs, dir, ':' ) )
-    {
-        const std::string candidate = ( dir.empty() ? std::string( "." ) : dir ) + "/" + name;
-        if ( is_executable( candidate ) ) return candidate;
-    }
-    return std::string();
-}
-
 //! the folder of the working directory as the shell names it ($PWD when it is that folder)
 std::string
 working_dir()
@@ -112,7 +91,7 @@ std::string
 program_dir( const char * argv0 )
 {
     std::string path = argv0;
-    if ( path.find( '/' ) == std::string::npos ) path = on_path( path );
+    if ( path.find( '/' ) == std::string::npos ) path = vesk::findProgram( path );
     if ( path.empty() )
     {
         char buf[PATH_MAX];
@@ -374,17 +353,17 @@ Pair::prepare()
     M_drill = M_o.drill;
     if ( M_drill.find( '/' ) == std::string::npos )
     {
-        if ( is_executable( M_here + "/" + M_drill ) )
+        if ( vesk::isProgram( M_here + "/" + M_drill ) )
         {
             M_drill = M_here + "/" + M_drill;
         }
         else
         {
-            M_drill = on_path( M_drill );
+            M_drill = vesk::findProgram( M_drill );
             if ( M_drill.empty() ) usage_error( "no drill [" + M_o.drill + "] beside " + M_here + " or on the PATH" );
         }
     }
-    if ( ! is_executable( M_drill ) ) usage_error( "the drill [" + M_drill + "] is not a program" );
+    if ( ! vesk::isProgram( M_drill ) ) usage_error( "the drill [" + M_drill + "] is not a program" );
 }
 
 int
@@ -447,7 +426,7 @@ Pair::startServer()
 void
 Pair::startStandin()
 {
-    if ( ! is_executable( M_o.standin ) )
+    if ( ! vesk::isProgram( M_o.standin ) )
     {
         throw PairEnd{ 10, "the server did not start: no stand-in at [" + M_o.standin + "]" };
     }
@@ -476,7 +455,7 @@ Pair::startStandin()
 void
 Pair::startRcssserver()
 {
-    if ( ! is_executable( M_o.rcssserver ) )
+    if ( ! vesk::isProgram( M_o.rcssserver ) )
     {
         throw PairEnd{ 10, "the server did not start: no rcssserver at [" + M_o.rcssserver + "]" };
     }

@@ -10,6 +10,7 @@
 
 #include "vesk_python.h"
 
+#include <vesk/launch/launcher.h>
 #include <vesk/launch/server_ready.h>
 
 #include <pybind11/stl.h>
@@ -34,14 +35,6 @@ namespace vesk_python {
 using namespace pybind11::literals;
 
 namespace {
-
-bool
-is_executable( const std::string & path )
-{
-    struct stat st;
-    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
-           && ::access( path.c_str(), X_OK ) == 0;
-}
 
 std::string
 real_path( const std::string & path )
@@ -154,29 +147,19 @@ findStandin()
     if ( ! dir.empty() )
     {
 #ifdef VESK_STANDIN_BUILD
-        if ( dir == real_path( VESK_PYTHON_BUILD_DIR ) && is_executable( VESK_STANDIN_BUILD ) )
+        if ( dir == real_path( VESK_PYTHON_BUILD_DIR ) && vesk::isProgram( VESK_STANDIN_BUILD ) )
         {
             return VESK_STANDIN_BUILD;
         }
 #endif
         const std::string installed = dir + "/" + VESK_STANDIN_FROM_MODULE;
-        if ( is_executable( installed ) )
+        if ( vesk::isProgram( installed ) )
         {
             return real_path( installed );
         }
     }
 
-    if ( const char * path_env = std::getenv( "PATH" ) )
-    {
-        std::istringstream paths( path_env );
-        std::string d;
-        while ( std::getline( paths, d, ':' ) )
-        {
-            const std::string candidate = ( d.empty() ? std::string( "." ) : d ) + "/standin_server";
-            if ( is_executable( candidate ) ) return candidate;
-        }
-    }
-    return std::string();
+    return vesk::findProgram( "standin_server" );
 }
 
 StandIn::StandIn( std::string path, std::vector< std::string > args, std::string log_path, const double timeout )
@@ -329,7 +312,7 @@ makeStandIn( py::args args, py::kwargs kwargs )
             throw py::error_already_set();
         }
     }
-    if ( ! is_executable( path ) )
+    if ( ! vesk::isProgram( path ) )
     {
         raiseOsError( ::access( path.c_str(), F_OK ) == 0 ? EACCES : ENOENT, path );
     }

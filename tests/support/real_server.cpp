@@ -33,18 +33,6 @@
 
 namespace vesk_test {
 
-namespace {
-
-bool
-is_executable( const std::string & path )
-{
-    struct stat st;
-    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
-           && ::access( path.c_str(), X_OK ) == 0;
-}
-
-} // namespace
-
 int
 free_pair_port_base( const int pairs )
 {
@@ -77,17 +65,9 @@ find_rcssserver()
     const char * env = std::getenv( "RCSSSERVER" );
     if ( env && *env )
     {
-        return is_executable( env ) ? std::string( env ) : std::string();
+        return vesk::isProgram( env ) ? std::string( env ) : std::string();
     }
-    const char * path = std::getenv( "PATH" );
-    std::istringstream dirs( path ? path : "" );
-    std::string dir;
-    while ( std::getline( dirs, dir, ':' ) )
-    {
-        const std::string candidate = ( dir.empty() ? std::string( "." ) : dir ) + "/rcssserver";
-        if ( is_executable( candidate ) ) return candidate;
-    }
-    return std::string();
+    return vesk::findProgram( "rcssserver" );
 }
 
 const char *

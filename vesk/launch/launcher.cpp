@@ -76,33 +76,6 @@ now_seconds()
     return duration_cast< duration< double > >( steady_clock::now().time_since_epoch() ).count();
 }
 
-bool
-is_executable( const std::string & path )
-{
-    struct stat st;
-    return ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode ) && ::access( path.c_str(), X_OK ) == 0;
-}
-
-//! a path as it is, a name looked up on the PATH; empty when there is none
-std::string
-find_program( const std::string & name )
-{
-    if ( name.find( '/' ) != std::string::npos ) return name;
-    const char * path = std::getenv( "PATH" );
-    std::string dirs = ( path ? path : "/usr/local/bin:/usr/bin:/bin" );
-    std::string::size_type from = 0;
-    for ( ;; )
-    {
-        const std::string::size_type colon = dirs.find( ':', from );
-        const std::string dir = dirs.substr( from, colon == std::string::npos ? std::string::npos : colon - from );
-        const std::string candidate = ( dir.empty() ? std::string( "." ) : dir ) + "/" + name;
-        if ( is_executable( candidate ) ) return candidate;
-        if ( colon == std::string::npos ) break;
-        from = colon + 1;
-    }
-    return std::string();
-}
-
 //! this process's environment with the spec's entries set or removed
 std::vector< std::string >
 child_environment( const std::vector< std::string > & changes )
@@ -261,6 +234,32 @@ file_tail( const std::string & path, const std::size_t max )
 
 } // namespace
 
+bool
+isProgram( const std::string & path )
+{
+    struct stat st;
+    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
+           && ::access( path.c_str(), X_OK ) == 0;
+}
+
+std::string
+findProgram( const std::string & name )
+{
+    if ( name.find( '/' ) != std::string::npos ) return name;
+    const char * path = std::getenv( "PATH" );
+    const std::string dirs = ( path ? path : "/usr/local/bin:/usr/bin:/bin" );
+    std::string::size_type from = 0;
+    for ( ;; )
+    {
+        const std::string::size_type colon = dirs.find( ':', from );
+        const std::string dir = dirs.substr( from, colon == std::string::npos ? std::string::npos : colon - from );
+        const std::string candidate = ( dir.empty() ? std::string( "." ) : dir ) + "/" + name;
+        if ( isProgram( candidate ) ) return candidate;
+        if ( colon == std::string::npos ) return std::string();
+        from = colon + 1;
+    }
+}
+
 Launcher::Launcher( const LauncherOptions & options )
     : M_options( options ),
       M_owner( ::getpid() )
@@ -335,7 +334,7 @@ Launcher::start( const LaunchSpec & spec, LaunchError * error )
     };
     if ( ! owned() ) return fail( EPERM, "a launcher starts nothing in a forked copy of its process" );
     if ( spec.argv.empty() || spec.argv[0].empty() ) return fail( EINVAL, "nothing to start" );
-    const std::string path = find_program( spec.argv[0] );
+    const std::string path = findProgram( spec.argv[0] );
     if ( path.empty() )
     {
         return fail( ENOENT, "cannot run [" + spec.argv[0] + "]: no such program on the PATH" );

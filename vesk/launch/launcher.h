@@ -18,6 +18,16 @@
 
 namespace vesk {
 
+//! whether path names a regular file that this process may run
+bool isProgram( const std::string & path );
+
+/*!
+  \brief a program by name: a name with a slash as it is, another the first
+  program of that name in a folder of the PATH
+  \return its path; empty when the PATH has none
+*/
+std::string findProgram( const std::string & name );
+
 /*!
   \struct LaunchSpec
   \brief what to start: the program, where, with what, and how it stops

@@ -7,16 +7,14 @@
 
 #include "port_lease.h"
 
-#include <arpa/inet.h>
+#include "server_ready.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <random>
 
 namespace vesk {
@@ -30,22 +28,6 @@ lock_dir()
     const std::string dir = "/tmp/vesk-ports-" + std::to_string( ::getuid() );
     if ( ::mkdir( dir.c_str(), 0700 ) != 0 && errno != EEXIST ) return std::string();
     return dir;
-}
-
-//! whether a UDP socket can take the port on every address now
-bool
-bindable( const int port )
-{
-    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    if ( fd < 0 ) return false;
-    sockaddr_in a;
-    std::memset( &a, 0, sizeof( a ) );
-    a.sin_family = AF_INET;
-    a.sin_port = htons( static_cast< uint16_t >( port ) );
-    a.sin_addr.s_addr = htonl( INADDR_ANY );
-    const bool ok = ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) ) == 0;
-    ::close( fd );
-    return ok;
 }
 
 } // namespace
@@ -106,7 +88,7 @@ PortLease::takeFree( const int count )
         const int first = pick( engine );
         if ( ! take( first, count ) ) continue;
         bool free = true;
-        for ( const int port : M_ports ) free = free && bindable( port );
+        for ( const int port : M_ports ) free = free && udpPortFree( port );
         if ( free ) return true;
         release();
     }

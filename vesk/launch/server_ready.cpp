@@ -18,6 +18,21 @@
 
 namespace vesk {
 
+namespace {
+
+//! an IPv4 UDP socket (closed on exec) and the address of port on address
+int
+udp_socket( const uint32_t address, const int port, sockaddr_in & to )
+{
+    std::memset( &to, 0, sizeof( to ) );
+    to.sin_family = AF_INET;
+    to.sin_port = htons( static_cast< uint16_t >( port ) );
+    to.sin_addr.s_addr = htonl( address );
+    return ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
+}
+
+} // namespace
+
 int
 standinPort( const std::string & output, const std::string & kind )
 {
@@ -37,13 +52,9 @@ standinPort( const std::string & output, const std::string & kind )
 bool
 udpPortAnswers( const int port, const int wait_msec )
 {
-    const int fd = ::socket( AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0 );
-    if ( fd < 0 ) return false;
     sockaddr_in to;
-    std::memset( &to, 0, sizeof( to ) );
-    to.sin_family = AF_INET;
-    to.sin_port = htons( static_cast< uint16_t >( port ) );
-    to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+    const int fd = udp_socket( INADDR_LOOPBACK, port, to );
+    if ( fd < 0 ) return false;
     static const char ping[] = "(ready?)";
     bool answered = false;
     if ( ::sendto( fd, ping, sizeof( ping ), 0, reinterpret_cast< const sockaddr * >( &to ), sizeof( to ) ) >= 0 )
@@ -57,6 +68,17 @@ udpPortAnswers( const int port, const int wait_msec )
     }
     ::close( fd );
     return answered;
+}
+
+bool
+udpPortFree( const int port )
+{
+    sockaddr_in a;
+    const int fd = udp_socket( INADDR_ANY, port, a );
+    if ( fd < 0 ) return false;
+    const bool ok = ::bind( fd, reinterpret_cast< sockaddr * >( &a ), sizeof( a ) ) == 0;
+    ::close( fd );
+    return ok;
 }
 
 } // namespace vesk

@@ -3,7 +3,7 @@
 /*!
   \file server_ready.h
   \brief When a server started as a child is ready: the stand-in's ready
-  line, and a UDP port that answers.
+  line, and a UDP port that answers; and whether a port is free for one.
 */
 
 #ifndef VESK_LAUNCH_SERVER_READY_H
@@ -27,6 +27,9 @@ int standinPort( const std::string & output, const std::string & kind = "trainer
   error), and changes nothing for it
 */
 bool udpPortAnswers( int port, int wait_msec );
+
+//! whether a UDP socket can take the port on every address now
+bool udpPortFree( int port );
 
 } // namespace vesk
 
