@@ -15,6 +15,8 @@
 
 #include <vesk/client/basic_client.h>
 #include <vesk/episode/episode_trainer.h>
+#include <vesk/launch/launcher.h>
+#include <vesk/launch/server_ready.h>
 #include <vesk/simparam/server_param.h>
 #include <vesk/trainer/trainer_agent.h>
 
@@ -24,9 +26,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,7 +39,6 @@
 
 // every allocation of the process is counted
 #include "../tests/support/counting_new.h"
-#include "../tests/support/standin_ready.h"
 
 namespace {
 
@@ -56,49 +55,27 @@ standin_path()
     return ( ::access( path.c_str(), X_OK ) == 0 ? path : std::string() );
 }
 
-//! a stand-in child on a free port, stopped when this goes away
+//! a stand-in child on a free port (started by the library's launcher), stopped when this goes away
 class StandIn {
 public:
-    pid_t pid = -1;
     int port = 0;
 
     explicit StandIn( const std::vector< std::string > & extra )
     {
         const std::string path = standin_path();
         if ( path.empty() ) return;
-        int out[2];
-        if ( ::pipe( out ) != 0 ) return;
-        std::vector< std::string > args = { path,       "--port",       "0",  "--no-svg", "--sync", "--game-length",
-                                            "10000000", "--time-limit", "600" };
-        args.insert( args.end(), extra.begin(), extra.end() );
-        std::vector< char * > argv;
-        for ( std::string & a : args ) argv.push_back( &a[0] );
-        argv.push_back( nullptr );
-        pid = ::fork();
-        if ( pid == 0 )
+        vesk::LaunchSpec spec;
+        spec.argv = { path, "--port", "0", "--no-svg", "--sync", "--game-length", "10000000", "--time-limit", "600" };
+        spec.argv.insert( spec.argv.end(), extra.begin(), extra.end() );
+        // its output is read until it names its port; its later lines are left in the pipe
+        spec.capture = true;
+        M_id = M_launcher.start( spec );
+        if ( M_id == 0 ) return;
+        for ( int i = 0; i < 250 && port == 0 && M_launcher.running( M_id ); ++i )
         {
-            ::dup2( out[1], STDOUT_FILENO );
-            const int null = ::open( "/dev/null", O_WRONLY );
-            ::dup2( null, STDERR_FILENO );
-            ::close( out[0] );
-            ::execv( argv[0], argv.data() );
-            ::_exit( 127 );
+            M_launcher.drain( 20 );
+            port = vesk::standinPort( M_launcher.capturedOutput( M_id ) );
         }
-        ::close( out[1] );
-        std::string text;
-        char buf[256];
-        while ( port == 0 )
-        {
-            pollfd p = { out[0], POLLIN, 0 };
-            if ( ::poll( &p, 1, 5000 ) <= 0 ) break;
-            const ssize_t n = ::read( out[0], buf, sizeof( buf ) );
-            if ( n <= 0 ) break;
-            text.append( buf, static_cast< std::size_t >( n ) );
-            port = vesk_test::standinPort( text );
-        }
-        // the stand-in's later lines are not read; closing the pipe
-        // would not stop it (it ignores SIGPIPE)
-        M_out = out[0];
     }
 
     //! whether it runs; if not, the benchmark is skipped with the reason
@@ -108,18 +85,9 @@ public:
         return port != 0;
     }
 
-    ~StandIn()
-    {
-        if ( pid > 0 )
-        {
-            ::kill( pid, SIGTERM );
-            ::waitpid( pid, nullptr, 0 );
-        }
-        if ( M_out >= 0 ) ::close( M_out );
-    }
-
 private:
-    int M_out = -1;
+    vesk::Launcher M_launcher;
+    int M_id = 0;
 };
 
 //! the penalty drill, and where the allocations stand when warm-up ends

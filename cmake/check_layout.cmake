@@ -25,7 +25,7 @@ endif()
 
 # area:floor, lowest first
 set(FLOORS
-  common:0 internal:0
+  common:0 internal:0 launch:0
   geometry:1 param:1 compress:1
   simparam:2
   world:3

@@ -1,5 +1,5 @@
 # The stand-in's ready line, "standin: trainer port N", read from its
-# output.  Sourced, not run: by zuno_pair (installed in share/vesk), by the
+# output.  Sourced, not run (installed in share/vesk): by the
 # scripts that start a stand-in, and by the tests.
 
 # standin_port LOG [SECONDS [PID]]: prints the port of the ready line in

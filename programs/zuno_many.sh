@@ -31,9 +31,11 @@ merge draws each ball's path and the page replays each episode.
 
 GNU parallel's own options go in the PARALLEL variable (for example
 PARALLEL="--sshlogin 8/host1,8/host2 --workdir ." to spread the pairs over
-machines that share the install).  Exit status: 0 when every pair did
-what was asked and the merge was written; 1 otherwise (each failed pair
-is named with why).
+machines that share the install).  SIGINT (Ctrl-C), SIGTERM or SIGHUP
+stops every pair (each stops all it started) and merges what they
+finished.  Exit status: 0 when every pair did what was asked and the
+merge was written; 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP; 1
+otherwise (each failed pair is named with why).
 EOF
 }
 
@@ -112,11 +114,31 @@ for v in ZUNO_RUN_DIR ZUNO_SEED_BASE ZUNO_FORMAT ZUNO_STANDIN ZUNO_RCSSSERVER ZU
     [ -n "${!v+x}" ] && envs+=(--env "$v")
 done
 
-# every pair runs to its end: a failed one does not stop the others
+# Every pair runs to its end: a failed one does not stop the others.
+# SIGINT (Ctrl-C), SIGTERM or SIGHUP stops parallel, which stops no more
+# pairs than it must: each running pair gets SIGTERM and up to 30 s to stop
+# everything it started (zuno_pair needs a few); then the pairs' results so
+# far are merged all the same.  parallel runs in a session of its own, so
+# that a Ctrl-C reaches it only through this script.
+stopped_by=
+parallel_pid=
+on_signal() {
+    stopped_by=$1
+    if [ -n "$parallel_pid" ]; then kill -TERM "$parallel_pid" 2>/dev/null; fi
+}
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+trap 'on_signal 129' HUP
 started=$(date +%s.%N)
-parallel -q -j "$jobs" --line-buffer "${envs[@]}" \
-    "$here/zuno_pair" {} -- "$@" ::: $(seq 1 "$pairs")
-parallel_status=$?
+setsid parallel --termseq TERM,30000,KILL,25 -q -j "$jobs" --line-buffer "${envs[@]}" \
+    "$here/zuno_pair" {} -- "$@" ::: $(seq 1 "$pairs") &
+parallel_pid=$!
+# a signal ends the wait early: wait again until parallel has ended
+while :; do
+    wait "$parallel_pid"
+    parallel_status=$?
+    kill -0 "$parallel_pid" 2>/dev/null || break
+done
 elapsed=$(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 
 status=0
@@ -126,7 +148,9 @@ traj_args=()
 for i in $(seq 1 "$pairs"); do
     line=$(cut -d ' ' -f 2- "$ZUNO_RUN_DIR/pair_$i/status" 2>/dev/null)
     pair_status=$(cut -d ' ' -f 1 "$ZUNO_RUN_DIR/pair_$i/status" 2>/dev/null)
-    if [ -z "$pair_status" ]; then
+    if [ -z "$pair_status" ] && [ -n "$stopped_by" ]; then
+        failed+=("pair $i: FAILED: it did not run to its end: the run was stopped by a signal")
+    elif [ -z "$pair_status" ]; then
         failed+=("pair $i: FAILED: it did not run to its end (see $ZUNO_RUN_DIR/pair_$i/)")
     elif [ "$pair_status" != 0 ]; then
         failed+=("$line")
@@ -157,5 +181,9 @@ echo "zuno_many: $(( pairs - ${#failed[@]} )) of $pairs pairs ok in $elapsed s"
 if [ ${#failed[@]} -gt 0 ]; then
     printf '%s\n' "${failed[@]}" >&2
     status=1
+fi
+if [ -n "$stopped_by" ]; then
+    echo "zuno_many: stopped by a signal; the results the pairs finished are merged" >&2
+    status=$stopped_by
 fi
 exit $status

@@ -150,8 +150,10 @@ TEST( EndToEndTest, DrillCyclesWithExactCommandTexts )
 
 TEST( EndToEndTest, DefaultOptionsEndAtTimeOverAndASecondTrainerIsRefused )
 {
-    // a long silence limit: only the referee's time_over ends the trainer in time
-    Match m( { "--step", "5", "--game-length", "150" }, { "--server_wait_seconds", "60" } );
+    // a long silence limit: only the referee's time_over ends the trainer
+    // in time; the game (4 s) outlasts the second trainer's wait (1 s), which
+    // the stand-in would end by taking it once the first has left
+    Match m( { "--step", "10", "--game-length", "400" }, { "--server_wait_seconds", "60" } );
     ASSERT_TRUE( m.trainer->waitFor( "OK send command [(ear on)]", 10.0 ) );
 
     // the server already has its trainer: the second one asks again while

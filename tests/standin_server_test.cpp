@@ -76,7 +76,7 @@ public:
         }
         ::close( out[1] );
         M_out = out[0];
-        M_port = vesk_test::standinPort( readLine( 5000 ) + '\n' );
+        M_port = vesk::standinPort( readLine( 5000 ) + '\n' );
     }
 
     ~Standin()

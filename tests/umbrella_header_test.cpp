@@ -10,6 +10,7 @@ TEST( UmbrellaHeader, DeclaresEveryArea )
 {
     // one class of each area, complete, from the lowest floor up
     static_assert( sizeof( vesk::GameTime ) > 0, "common" );
+    static_assert( sizeof( vesk::Launcher ) > 0, "launch" );
     static_assert( sizeof( vesk::Vector2D ) > 0, "geometry" );
     static_assert( sizeof( vesk::ParamMap ) > 0, "param" );
     static_assert( sizeof( vesk::GZCompressor ) > 0, "compress" );

@@ -12,6 +12,11 @@
 
 #include <vesk/common/types.h>
 
+#include <vesk/launch/launcher.h>
+#include <vesk/launch/port_lease.h>
+#include <vesk/launch/process_table.h>
+#include <vesk/launch/server_ready.h>
+
 #include <vesk/geometry/angle_deg.h>
 #include <vesk/geometry/vector_2d.h>
 

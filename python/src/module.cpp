@@ -19,6 +19,7 @@ PYBIND11_MODULE( _core, m )
     vesk_python::bindParams( m );
     vesk_python::bindFiles( m );
     vesk_python::bindStandin( m );
+    vesk_python::bindLaunch( m );
     vesk_python::bindDrill( m );
     vesk_python::bindViews( m );
     vesk_python::bindEnv( m );

@@ -10,14 +10,14 @@
 
 #include "vesk_python.h"
 
+#include <vesk/launch/launcher.h>
+#include <vesk/launch/server_ready.h>
+
 #include <pybind11/stl.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,17 +35,6 @@ namespace vesk_python {
 using namespace pybind11::literals;
 
 namespace {
-
-const char PORT_LINE[] = "standin: trainer port ";
-const char PLAYER_PORT_LINE[] = "standin: player port ";
-
-bool
-is_executable( const std::string & path )
-{
-    struct stat st;
-    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
-           && ::access( path.c_str(), X_OK ) == 0;
-}
 
 std::string
 real_path( const std::string & path )
@@ -158,29 +147,19 @@ findStandin()
     if ( ! dir.empty() )
     {
 #ifdef VESK_STANDIN_BUILD
-        if ( dir == real_path( VESK_PYTHON_BUILD_DIR ) && is_executable( VESK_STANDIN_BUILD ) )
+        if ( dir == real_path( VESK_PYTHON_BUILD_DIR ) && vesk::isProgram( VESK_STANDIN_BUILD ) )
         {
             return VESK_STANDIN_BUILD;
         }
 #endif
         const std::string installed = dir + "/" + VESK_STANDIN_FROM_MODULE;
-        if ( is_executable( installed ) )
+        if ( vesk::isProgram( installed ) )
         {
             return real_path( installed );
         }
     }
 
-    if ( const char * path_env = std::getenv( "PATH" ) )
-    {
-        std::istringstream paths( path_env );
-        std::string d;
-        while ( std::getline( paths, d, ':' ) )
-        {
-            const std::string candidate = ( d.empty() ? std::string( "." ) : d ) + "/standin_server";
-            if ( is_executable( candidate ) ) return candidate;
-        }
-    }
-    return std::string();
+    return vesk::findProgram( "standin_server" );
 }
 
 StandIn::StandIn( std::string path, std::vector< std::string > args, std::string log_path, const double timeout )
@@ -188,91 +167,33 @@ StandIn::StandIn( std::string path, std::vector< std::string > args, std::string
       M_args( std::move( args ) ),
       M_host( "127.0.0.1" ),
       M_log_path( std::move( log_path ) ),
-      M_keep_log( ! M_log_path.empty() ),
-      M_owner( ::getpid() )
+      M_keep_log( ! M_log_path.empty() )
 {
     for ( std::size_t i = 0; i + 1 < M_args.size(); ++i )
     {
         if ( M_args[i] == "--bind" ) M_host = M_args[i + 1];
     }
-
-    int log_fd = -1;
-    if ( M_keep_log )
-    {
-        log_fd = ::open( M_log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644 );
-        if ( log_fd < 0 ) raiseOsError( errno, M_log_path );
-    }
-    else
+    if ( ! M_keep_log )
     {
         const char * tmp = std::getenv( "TMPDIR" );
         std::string name = std::string( tmp && *tmp ? tmp : "/tmp" ) + "/vesk-standin-XXXXXX.log";
-        log_fd = ::mkostemps( &name[0], 4, O_CLOEXEC );
-        if ( log_fd < 0 ) raiseOsError( errno, name );
+        const int fd = ::mkostemps( &name[0], 4, O_CLOEXEC );
+        if ( fd < 0 ) raiseOsError( errno, name );
+        ::close( fd );
         M_log_path = name;
     }
 
-    // everything the child needs, made before the fork: after it only
-    // async-signal-safe calls are allowed
-    std::vector< std::string > argv_text;
-    argv_text.push_back( M_path );
-    argv_text.insert( argv_text.end(), M_args.begin(), M_args.end() );
-    std::vector< char * > argv;
-    for ( std::string & a : argv_text ) argv.push_back( &a[0] );
-    argv.push_back( nullptr );
-
-    int err_pipe[2];
-    if ( ::pipe2( err_pipe, O_CLOEXEC ) != 0 )
+    vesk::LaunchSpec spec;
+    spec.argv.push_back( M_path );
+    spec.argv.insert( spec.argv.end(), M_args.begin(), M_args.end() );
+    spec.output = M_log_path;
+    vesk::LaunchError error;
+    M_id = M_launcher.start( spec, &error );
+    if ( M_id == 0 )
     {
-        const int err = errno;
-        ::close( log_fd );
-        raiseOsError( err, M_path );
-    }
-
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if ( pid == 0 )
-    {
-        ::setpgid( 0, 0 );
-        ::prctl( PR_SET_PDEATHSIG, SIGTERM );
-        if ( ::getppid() != parent ) ::_exit( 127 );
-        sigset_t none;
-        sigemptyset( &none );
-        ::sigprocmask( SIG_SETMASK, &none, nullptr );
-        ::signal( SIGPIPE, SIG_DFL );
-        ::signal( SIGINT, SIG_DFL );
-        const int null_fd = ::open( "/dev/null", O_RDONLY );
-        if ( null_fd >= 0 ) ::dup2( null_fd, STDIN_FILENO );
-        ::dup2( log_fd, STDOUT_FILENO );
-        ::dup2( log_fd, STDERR_FILENO );
-        ::execv( argv[0], argv.data() );
-        const int err = errno;
-        if ( ::write( err_pipe[1], &err, sizeof( err ) ) < 0 )
-        { }
-        ::_exit( 127 );
-    }
-
-    const int fork_errno = errno;
-    ::close( err_pipe[1] );
-    ::close( log_fd );
-    if ( pid < 0 )
-    {
-        ::close( err_pipe[0] );
-        raiseOsError( fork_errno, M_path );
-    }
-    M_pid = pid;
-
-    int exec_errno = 0;
-    ssize_t n;
-    do {
-        n = ::read( err_pipe[0], &exec_errno, sizeof( exec_errno ) );
-    } while ( n < 0 && errno == EINTR );
-    ::close( err_pipe[0] );
-    if ( n == static_cast< ssize_t >( sizeof( exec_errno ) ) )
-    {
-        reap( true );
-        M_pid = -1;
         if ( ! M_keep_log ) ::unlink( M_log_path.c_str() );
-        raiseOsError( exec_errno, M_path );
+        M_stopped = true;
+        raiseOsError( error.number, M_path );
     }
 
     // the port line (and the player port's with --player-port), or the reason there is none
@@ -285,32 +206,18 @@ StandIn::StandIn( std::string path, std::vector< std::string > args, std::string
     for ( ;; )
     {
         const std::string text = read_file( M_log_path );
-        const std::string::size_type at = text.find( PORT_LINE );
-        if ( at != std::string::npos )
+        M_port = vesk::standinPort( text );
+        M_player_port = vesk::standinPort( text, "player" );
+        if ( M_port > 0 && ( ! wants_player_port || M_player_port > 0 ) )
         {
-            const std::string::size_type end = text.find( '\n', at );
-            if ( end != std::string::npos )
-            {
-                M_port = std::atoi( text.c_str() + at + sizeof( PORT_LINE ) - 1 );
-                // with a player port, its line as well
-                const std::string::size_type pat = text.find( PLAYER_PORT_LINE );
-                if ( pat != std::string::npos && text.find( '\n', pat ) != std::string::npos )
-                {
-                    M_player_port = std::atoi( text.c_str() + pat + sizeof( PLAYER_PORT_LINE ) - 1 );
-                }
-                if ( ! wants_player_port || M_player_port > 0 )
-                {
-                    break;
-                }
-            }
+            break;
         }
-        if ( reap( false ) )
+        if ( ! M_launcher.running( M_id ) )
         {
-            M_output = read_file( M_log_path );
-            if ( ! M_keep_log ) ::unlink( M_log_path.c_str() );
+            stop( 0.0 );
             raise_error( PyExc_RuntimeError, "the stand-in server " + M_path + " exited with status "
-                                                 + std::to_string( M_status ) + " before it named its port:\n"
-                                                 + tail( M_output ) );
+                                                 + std::to_string( M_launcher.status( M_id ) )
+                                                 + " before it named its port:\n" + tail( M_output ) );
         }
         if ( PyErr_CheckSignals() != 0 )
         {
@@ -335,71 +242,29 @@ StandIn::~StandIn()
 }
 
 bool
-StandIn::reap( const bool wait )
-{
-    if ( M_pid <= 0 || M_reaped || ::getpid() != M_owner )
-    {
-        return M_reaped;
-    }
-    int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid( M_pid, &status, wait ? 0 : WNOHANG );
-    } while ( r < 0 && errno == EINTR );
-    if ( r == M_pid )
-    {
-        M_reaped = true;
-        M_status = ( WIFEXITED( status ) ? WEXITSTATUS( status ) : WIFSIGNALED( status ) ? -WTERMSIG( status ) : -1 );
-    }
-    else if ( r < 0 )
-    {
-        // not our child any more (reaped elsewhere): nothing to wait for
-        M_reaped = true;
-        M_status = -1;
-    }
-    return M_reaped;
-}
-
-bool
 StandIn::running()
 {
-    return M_pid > 0 && ! reap( false );
+    return M_id != 0 && M_launcher.running( M_id );
 }
 
 int
 StandIn::stop( const double timeout )
 {
-    if ( M_pid <= 0 || ::getpid() != M_owner )
+    if ( M_id == 0 ) return 0;
+    if ( ! M_stopped && M_launcher.owned() )
     {
-        return M_status;
-    }
-    if ( ! reap( false ) )
-    {
-        ::kill( M_pid, SIGTERM );
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration< double >( timeout );
-        while ( ! reap( false ) && std::chrono::steady_clock::now() < deadline )
-        {
-            std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
-        }
-        if ( ! reap( false ) )
-        {
-            ::kill( M_pid, SIGKILL );
-            reap( true );
-        }
-    }
-    if ( ! M_log_path.empty() )
-    {
+        M_launcher.stop( M_id, timeout );
+        M_stopped = true;
         M_output = read_file( M_log_path );
         if ( ! M_keep_log ) ::unlink( M_log_path.c_str() );
-        M_log_path.clear();
     }
-    return M_status;
+    return M_launcher.status( M_id );
 }
 
 std::string
 StandIn::output() const
 {
-    return ( M_log_path.empty() ? M_output : read_file( M_log_path ) );
+    return ( M_stopped ? M_output : read_file( M_log_path ) );
 }
 
 std::shared_ptr< StandIn >
@@ -447,7 +312,7 @@ makeStandIn( py::args args, py::kwargs kwargs )
             throw py::error_already_set();
         }
     }
-    if ( ! is_executable( path ) )
+    if ( ! vesk::isProgram( path ) )
     {
         raiseOsError( ::access( path.c_str(), F_OK ) == 0 ? EACCES : ENOENT, path );
     }

@@ -8,6 +8,8 @@
 #ifndef VESK_PYTHON_STANDIN_H
 #define VESK_PYTHON_STANDIN_H
 
+#include <vesk/launch/launcher.h>
+
 #include <sys/types.h>
 
 #include <string>
@@ -21,9 +23,11 @@ namespace vesk_python {
   object goes (or by stop()).
 
   Its standard output and error go to a log file, removed at the end
-  unless the user named it.  The child leaves the caller's process group
-  (a Ctrl-C in the terminal stops the run, not the server under it) and
-  dies with the thread that started it.
+  unless the user named it.  The library's launcher starts it in a session
+  of its own (a Ctrl-C in the terminal stops the run, not the server under
+  it), with nothing of this process but its standard streams; it dies with
+  the thread that started it, and a forked copy of this object leaves it
+  alone.
 */
 class StandIn {
 private:
@@ -32,12 +36,11 @@ private:
     std::string M_host;
     std::string M_log_path;
     bool M_keep_log;
-    pid_t M_pid = -1;
-    pid_t M_owner; //!< the process that started it (a forked copy leaves it alone)
+    vesk::Launcher M_launcher;
+    int M_id = 0;
     int M_port = 0;
     int M_player_port = 0; //!< with --player-port
-    bool M_reaped = false;
-    int M_status = 0;     //!< exit status; the negated signal that ended it
+    bool M_stopped = false;
     std::string M_output; //!< the log, kept once the process is stopped
 
 public:
@@ -60,7 +63,7 @@ public:
     int port() const { return M_port; }
     //! the player port, with --player-port; 0 without
     int playerPort() const { return M_player_port; }
-    pid_t pid() const { return M_pid; }
+    pid_t pid() const { return M_launcher.pid( M_id ); }
 
     //! whether the process is still there
     bool running();
@@ -74,9 +77,6 @@ public:
 
     //! what it wrote so far (all of it once stopped)
     std::string output() const;
-
-private:
-    bool reap( bool wait );
 };
 
 /*!

@@ -175,6 +175,7 @@ void bindParams( py::module_ & m );
 void bindFiles( py::module_ & m );
 void bindDrill( py::module_ & m );
 void bindStandin( py::module_ & m );
+void bindLaunch( py::module_ & m );
 void bindEnv( py::module_ & m );
 void bindViews( py::module_ & m );
 

@@ -520,7 +520,7 @@ class ParallelEnv(_Closing):
         for line in self._team.new_lines():
             if "***WARNING***" in line or "***ERROR***" in line:
                 warnings.warn(line, RuntimeWarning, stacklevel=3)
-        status = self._team.proc.poll()
+        status = None if self._team.proc.running else self._team.proc.status
         if status is not None and not self._team_ended:
             self._team_ended = True
             last = self._team.output().strip().splitlines()[-5:]

@@ -1,22 +1,19 @@
-// Runs a program as a child process and collects its output and status.
+// Runs a program as a child process (through the library's launcher) and
+// collects its output and status; counts the processes a test left.
 
 #include "process.h"
 
-#include <dirent.h>
-#include <poll.h>
+#include <vesk/launch/process_table.h>
+
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
-
+#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
+#include <thread>
 
 namespace vesk_test {
 
@@ -29,239 +26,178 @@ now_sec()
     return duration_cast< duration< double > >( steady_clock::now().time_since_epoch() ).count();
 }
 
+//! the environment of a process, its entries separated by NULs
+bool
+environment_of( const pid_t pid, std::string & text )
+{
+    text.clear();
+    const int fd = ::open( ( "/proc/" + std::to_string( pid ) + "/environ" ).c_str(), O_RDONLY | O_CLOEXEC );
+    if ( fd < 0 ) return false;
+    char buf[8192];
+    ssize_t n;
+    while ( ( n = ::read( fd, buf, sizeof( buf ) ) ) > 0 ) text.append( buf, static_cast< std::size_t >( n ) );
+    ::close( fd );
+    return true;
+}
+
 } // namespace
 
-ChildProcess::ChildProcess( const std::vector< std::string > & argv )
+ChildProcess::ChildProcess( const std::vector< std::string > & argv, const std::vector< std::string > & environment )
 {
-    int out_pipe[2], err_pipe[2];
-    if ( ::pipe( out_pipe ) != 0 || ::pipe( err_pipe ) != 0 )
+    vesk::LaunchSpec spec;
+    spec.argv = argv;
+    spec.environment = environment;
+    spec.capture = true;
+    spec.parent_death_signal = SIGKILL;
+    vesk::LaunchError error;
+    M_id = M_launcher.start( spec, &error );
+    if ( M_id == 0 )
     {
-        return;
+        // as a program that could not be run: status 127, the reason on its standard error
+        M_done = true;
+        M_result.status = 127;
+        M_result.err = error.text + "\n";
     }
-
-    M_pid = ::fork();
-    if ( M_pid == 0 )
-    {
-        ::dup2( out_pipe[1], 1 );
-        ::dup2( err_pipe[1], 2 );
-        ::close( out_pipe[0] );
-        ::close( out_pipe[1] );
-        ::close( err_pipe[0] );
-        ::close( err_pipe[1] );
-        std::vector< char * > args;
-        for ( const std::string & a : argv ) args.push_back( const_cast< char * >( a.c_str() ) );
-        args.push_back( nullptr );
-        ::execv( args[0], args.data() );
-        ::_exit( 127 );
-    }
-
-    ::close( out_pipe[1] );
-    ::close( err_pipe[1] );
-    M_out_fd = out_pipe[0];
-    M_err_fd = err_pipe[0];
 }
 
 ChildProcess::~ChildProcess()
 {
-    if ( M_pid > 0 && ! M_done )
-    {
-        ::kill( M_pid, SIGKILL );
-        ::waitpid( M_pid, nullptr, 0 );
-    }
-    if ( M_out_fd >= 0 ) ::close( M_out_fd );
-    if ( M_err_fd >= 0 ) ::close( M_err_fd );
-}
-
-bool
-ChildProcess::pump( const int wait_msec )
-{
-    struct pollfd fds[2] = { { M_out_fd, POLLIN, 0 }, { M_err_fd, POLLIN, 0 } };
-    if ( M_out_fd < 0 && M_err_fd < 0 )
-    {
-        return false;
-    }
-    if ( ::poll( fds, 2, wait_msec ) <= 0 )
-    {
-        return true;
-    }
-    char buf[4096];
-    int * fd_ptrs[2] = { &M_out_fd, &M_err_fd };
-    std::string * sinks[2] = { &M_out, &M_err };
-    for ( int i = 0; i < 2; ++i )
-    {
-        if ( *fd_ptrs[i] < 0 || ! ( fds[i].revents & ( POLLIN | POLLHUP | POLLERR ) ) )
-        {
-            continue;
-        }
-        const ssize_t n = ::read( *fd_ptrs[i], buf, sizeof( buf ) );
-        if ( n > 0 )
-        {
-            sinks[i]->append( buf, n );
-        }
-        else
-        {
-            ::close( *fd_ptrs[i] );
-            *fd_ptrs[i] = -1;
-        }
-    }
-    return M_out_fd >= 0 || M_err_fd >= 0;
+    if ( M_id != 0 ) M_launcher.stop( M_id, 0.0 );
 }
 
 bool
 ChildProcess::waitFor( const std::string & text, const double timeout_sec )
 {
+    const auto seen = [&]() {
+        return out().find( text ) != std::string::npos || err().find( text ) != std::string::npos;
+    };
     const double end = now_sec() + timeout_sec;
     while ( now_sec() < end )
     {
-        if ( M_out.find( text ) != std::string::npos || M_err.find( text ) != std::string::npos )
-        {
-            return true;
-        }
-        if ( ! pump( 20 ) )
-        {
-            break;
-        }
+        if ( seen() ) return true;
+        if ( ! M_launcher.drain( 20 ) ) break;
     }
-    return M_out.find( text ) != std::string::npos || M_err.find( text ) != std::string::npos;
+    return seen();
 }
 
 void
 ChildProcess::drain( const int wait_msec )
 {
-    if ( ! M_done ) pump( wait_msec );
+    if ( M_id != 0 ) M_launcher.drain( wait_msec );
 }
 
 bool
 ChildProcess::running()
 {
-    if ( M_pid <= 0 || M_done ) return false;
-    // peek without reaping: finish() still collects the status
-    siginfo_t info;
-    std::memset( &info, 0, sizeof( info ) );
-    if ( ::waitid( P_PID, static_cast< id_t >( M_pid ), &info, WEXITED | WNOHANG | WNOWAIT ) != 0 ) return false;
-    return info.si_pid == 0;
+    return M_id != 0 && M_launcher.running( M_id );
 }
 
 void
 ChildProcess::signal( const int sig )
 {
-    if ( M_pid > 0 && ! M_done )
-    {
-        ::kill( M_pid, sig );
-    }
+    if ( running() ) ::kill( pid(), sig );
 }
 
 ProcessResult
 ChildProcess::finish( const double timeout_sec )
 {
-    if ( M_done )
-    {
-        return M_result;
-    }
+    if ( M_done ) return M_result;
     const double end = now_sec() + timeout_sec;
-    int wstatus = 0;
-    bool reaped = false;
-    while ( now_sec() < end )
+    while ( M_launcher.running( M_id ) && now_sec() < end )
     {
-        const bool open = pump( 20 );
-        if ( ::waitpid( M_pid, &wstatus, WNOHANG ) == M_pid )
-        {
-            reaped = true;
-            break;
-        }
-        if ( ! open )
-        {
-            ::usleep( 5000 );
-        }
+        if ( ! M_launcher.drain( 20 ) ) std::this_thread::sleep_for( std::chrono::milliseconds( 5 ) );
     }
-    if ( ! reaped )
-    {
-        M_result.timed_out = true;
-        ::kill( M_pid, SIGKILL );
-        ::waitpid( M_pid, &wstatus, 0 );
-    }
+    M_result.timed_out = M_launcher.running( M_id );
     // the pipes close when the child is gone, unless something it started holds them
-    for ( int i = 0; i < 100 && pump( 10 ); ++i )
+    for ( int i = 0; i < 100 && M_launcher.drain( 10 ); ++i )
     { }
+    M_launcher.stop( M_id, M_result.timed_out ? 0.0 : 1.0 );
     M_done = true;
-    M_result.out = M_out;
-    M_result.err = M_err;
-    if ( WIFEXITED( wstatus ) && ! M_result.timed_out )
+    const int status = M_launcher.status( M_id );
+    M_result.out = out();
+    M_result.err = err();
+    if ( status >= 0 && ! M_result.timed_out )
     {
-        M_result.status = WEXITSTATUS( wstatus );
+        M_result.status = status;
     }
-    else if ( WIFSIGNALED( wstatus ) )
+    else if ( status < 0 )
     {
-        M_result.signal = WTERMSIG( wstatus );
+        M_result.signal = -status;
     }
     return M_result;
 }
 
 ProcessResult
-run_process( const std::vector< std::string > & argv, const double timeout_sec )
+run_process( const std::vector< std::string > & argv,
+             const double timeout_sec,
+             const std::vector< std::string > & environment )
 {
-    ChildProcess child( argv );
+    ChildProcess child( argv, environment );
     return child.finish( timeout_sec );
+}
+
+std::string
+process_mark()
+{
+    static std::atomic< int > count( 0 );
+    return "VESK_TEST_MARK=" + std::to_string( ::getpid() ) + "_" + std::to_string( ++count );
+}
+
+std::vector< pid_t >
+processes_marked( const std::string & mark, const double seconds )
+{
+    const double end = now_sec() + seconds;
+    std::string env;
+    // a process just started by one that just ended can be missing from
+    // /proc for some milliseconds: none is believed after a few looks only
+    for ( int empty_looks = 0;; )
+    {
+        std::vector< pid_t > found;
+        for ( const vesk::ProcessEntry & e : vesk::readProcessTable() )
+        {
+            if ( ! e.alive() || e.pid == ::getpid() || ! environment_of( e.pid, env ) ) continue;
+            // a whole entry: at the start or after a NUL, up to a NUL
+            for ( std::string::size_type at = env.find( mark ); at != std::string::npos; at = env.find( mark, at + 1 ) )
+            {
+                const std::string::size_type after = at + mark.size();
+                if ( ( at == 0 || env[at - 1] == '\0' ) && ( after == env.size() || env[after] == '\0' ) )
+                {
+                    found.push_back( e.pid );
+                    break;
+                }
+            }
+        }
+        empty_looks = ( found.empty() ? empty_looks + 1 : 0 );
+        if ( empty_looks >= 4 || ( ! found.empty() && now_sec() >= end ) ) return found;
+        std::this_thread::sleep_for( std::chrono::milliseconds( empty_looks > 0 ? 10 : 20 ) );
+    }
 }
 
 std::vector< std::string >
 processes_with( const std::string & text )
 {
     std::vector< std::string > found;
-    DIR * proc = ::opendir( "/proc" );
-    if ( ! proc ) return found;
-    const std::string self = std::to_string( ::getpid() );
-    while ( const struct dirent * e = ::readdir( proc ) )
+    for ( const vesk::ProcessEntry & e : vesk::readProcessTable() )
     {
-        const std::string pid = e->d_name;
-        if ( pid.empty() || pid.find_first_not_of( "0123456789" ) != std::string::npos || pid == self ) continue;
-        std::ifstream in( "/proc/" + pid + "/cmdline", std::ios::binary );
+        if ( e.pid == ::getpid() ) continue;
+        std::ifstream in( "/proc/" + std::to_string( e.pid ) + "/cmdline", std::ios::binary );
         std::string line( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
         for ( char & c : line )
         {
             if ( c == '\0' ) c = ' ';
         }
-        if ( line.find( text ) != std::string::npos ) found.push_back( pid + " " + line );
+        if ( line.find( text ) != std::string::npos ) found.push_back( std::to_string( e.pid ) + " " + line );
     }
-    ::closedir( proc );
     return found;
 }
 
 std::vector< pid_t >
 live_descendants()
 {
-    // every process's parent, from the field after the name in /proc/PID/stat
-    std::multimap< pid_t, pid_t > children;
-    if ( DIR * proc = ::opendir( "/proc" ) )
-    {
-        while ( const dirent * e = ::readdir( proc ) )
-        {
-            char * end = nullptr;
-            const long pid = std::strtol( e->d_name, &end, 10 );
-            if ( pid <= 0 || *end != '\0' ) continue;
-            std::ifstream in( std::string( "/proc/" ) + e->d_name + "/stat" );
-            const std::string stat( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
-            const std::string::size_type name_end = stat.rfind( ')' );
-            if ( name_end == std::string::npos ) continue; // gone meanwhile
-            // the parent comes after the state letter
-            long parent = 0;
-            if ( std::sscanf( stat.c_str() + name_end + 1, " %*c %ld", &parent ) != 1 ) continue;
-            children.emplace( static_cast< pid_t >( parent ), static_cast< pid_t >( pid ) );
-        }
-        ::closedir( proc );
-    }
     std::vector< pid_t > found;
-    std::vector< pid_t > todo = { ::getpid() };
-    while ( ! todo.empty() )
+    for ( const vesk::ProcessEntry & e : vesk::familyOf( vesk::readProcessTable(), { ::getpid() }, {} ) )
     {
-        const pid_t parent = todo.back();
-        todo.pop_back();
-        const auto range = children.equal_range( parent );
-        for ( auto it = range.first; it != range.second; ++it )
-        {
-            found.push_back( it->second );
-            todo.push_back( it->second );
-        }
+        if ( e.pid != ::getpid() ) found.push_back( e.pid );
     }
     return found;
 }

@@ -5,6 +5,9 @@
 #include "files.h"
 #include "udp_peer.h"
 
+#include <vesk/launch/process_table.h>
+#include <vesk/launch/server_ready.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,7 +15,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,51 +27,11 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
-extern char ** environ;
-
 namespace vesk_test {
-
-namespace {
-
-bool
-is_executable( const std::string & path )
-{
-    struct stat st;
-    return ! path.empty() && ::stat( path.c_str(), &st ) == 0 && S_ISREG( st.st_mode )
-           && ::access( path.c_str(), X_OK ) == 0;
-}
-
-//! a port P such that P, P+1 and P+2 are free at this moment; 0 when none was found
-int
-free_port_triple()
-{
-    // bound as the server binds them: on every local address
-    for ( int attempt = 0; attempt < 50; ++attempt )
-    {
-        const int first = open_udp_socket( INADDR_ANY, 0 );
-        if ( first < 0 ) continue;
-        const int port = local_udp_port( first );
-        int second = -1;
-        int third = -1;
-        if ( port + 2 <= 65535 )
-        {
-            second = open_udp_socket( INADDR_ANY, port + 1 );
-            third = open_udp_socket( INADDR_ANY, port + 2 );
-        }
-        const bool ok = second >= 0 && third >= 0;
-        for ( int fd : { first, second, third } )
-        {
-            if ( fd >= 0 ) ::close( fd );
-        }
-        if ( ok ) return port;
-    }
-    return 0;
-}
-
-} // namespace
 
 int
 free_pair_port_base( const int pairs )
@@ -103,17 +65,9 @@ find_rcssserver()
     const char * env = std::getenv( "RCSSSERVER" );
     if ( env && *env )
     {
-        return is_executable( env ) ? std::string( env ) : std::string();
+        return vesk::isProgram( env ) ? std::string( env ) : std::string();
     }
-    const char * path = std::getenv( "PATH" );
-    std::istringstream dirs( path ? path : "" );
-    std::string dir;
-    while ( std::getline( dirs, dir, ':' ) )
-    {
-        const std::string candidate = ( dir.empty() ? std::string( "." ) : dir ) + "/rcssserver";
-        if ( is_executable( candidate ) ) return candidate;
-    }
-    return std::string();
+    return vesk::findProgram( "rcssserver" );
 }
 
 const char *
@@ -199,30 +153,24 @@ RealServer::gameLogPath() const
 bool
 RealServer::stop( const double timeout_sec )
 {
-    if ( M_pid <= 0 || M_reaped ) return true;
-    ::kill( M_pid, SIGINT );
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds( static_cast< long >( timeout_sec * 1000.0 ) );
-    while ( std::chrono::steady_clock::now() < deadline )
-    {
-        if ( ! running() ) return true;
-        std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
-    }
-    kill();
-    return false;
+    if ( M_id == 0 || ! M_launcher.running( M_id ) ) return true;
+    // its stop signal is SIGINT
+    M_launcher.stop( M_id, timeout_sec );
+    return M_launcher.status( M_id ) != -SIGKILL;
 }
 
 bool
 RealServer::launch( const std::string & binary )
 {
-    M_port = free_port_triple();
-    if ( M_port == 0 )
+    if ( ! M_ports.takeFree( 3 ) )
     {
-        M_error = "no free port triple on 127.0.0.1";
+        M_error = M_ports.error();
         return false;
     }
+    M_port = M_ports.first();
 
-    std::vector< std::string > args = {
+    vesk::LaunchSpec spec;
+    spec.argv = {
         binary,
         "server::port=" + std::to_string( M_port ),
         "server::coach_port=" + std::to_string( M_port + 1 ),
@@ -236,81 +184,51 @@ RealServer::launch( const std::string & binary )
     if ( M_game_log )
     {
         // a fixed name in a folder of its own; plain text with the referee's words
-        args.insert( args.end(), {
-                                     "server::game_logging=true",
-                                     "server::game_log_dir=" + M_dir + "/logs",
-                                     "server::game_log_fixed=true",
-                                     "server::game_log_fixed_name=game",
-                                     "server::game_log_dated=false",
-                                     "server::game_log_compression=0",
-                                     "server::game_log_version=6",
-                                     "server::record_messages=true",
-                                 } );
+        spec.argv.insert( spec.argv.end(), {
+                                               "server::game_logging=true",
+                                               "server::game_log_dir=" + M_dir + "/logs",
+                                               "server::game_log_fixed=true",
+                                               "server::game_log_fixed_name=game",
+                                               "server::game_log_dated=false",
+                                               "server::game_log_compression=0",
+                                               "server::game_log_version=6",
+                                               "server::record_messages=true",
+                                           } );
     }
-    args.insert( args.end(), M_params.begin(), M_params.end() );
-
-    const std::string log = M_dir + "/server.log";
-    // everything the child needs is made before the fork: it only calls exec
-    std::vector< char * > argv;
-    for ( std::string & a : args ) argv.push_back( &a[0] );
-    argv.push_back( nullptr );
-    std::vector< std::string > env_texts = { "RCSS_CONF_DIR=" + M_dir + "/conf", "HOME=" + M_dir };
-    for ( char ** e = environ; e && *e; ++e )
+    spec.argv.insert( spec.argv.end(), M_params.begin(), M_params.end() );
+    spec.directory = M_dir;
+    spec.environment = { "RCSS_CONF_DIR=" + M_dir + "/conf", "HOME=" + M_dir };
+    spec.output = M_dir + "/server.log";
+    // a server must never outlive the test that started it; SIGINT closes its game log
+    spec.stop_signal = SIGINT;
+    spec.parent_death_signal = SIGKILL;
+    vesk::LaunchError error;
+    M_id = M_launcher.start( spec, &error );
+    if ( M_id == 0 )
     {
-        if ( std::strncmp( *e, "RCSS_CONF_DIR=", 14 ) != 0 && std::strncmp( *e, "HOME=", 5 ) != 0 )
-        {
-            env_texts.push_back( *e );
-        }
-    }
-    std::vector< char * > envp;
-    for ( std::string & e : env_texts ) envp.push_back( &e[0] );
-    envp.push_back( nullptr );
-
-    M_reaped = false;
-    M_pid = ::fork();
-    if ( M_pid < 0 )
-    {
-        M_error = std::string( "fork: " ) + std::strerror( errno );
+        M_error = error.text;
         return false;
     }
-    if ( M_pid == 0 )
-    {
-        // a server must never outlive the test that started it
-        ::prctl( PR_SET_PDEATHSIG, SIGKILL );
-        const int out = ::open( log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600 );
-        const int in = ::open( "/dev/null", O_RDONLY );
-        if ( out < 0 || in < 0 || ::chdir( M_dir.c_str() ) != 0 ) ::_exit( 126 );
-        ::dup2( in, 0 );
-        ::dup2( out, 1 );
-        ::dup2( out, 2 );
-        ::execve( argv[0], argv.data(), envp.data() );
-        ::_exit( 127 );
-    }
 
-    // The server is ready once it answers on its online coach port; a
-    // message that is not an init gets "(error illegal_command_form)" there
-    // and changes nothing. (Its standard output is buffered in the file.)
-    const int probe = open_loopback_socket();
+    // The server is ready once its own sockets hold the three ports and it
+    // answers on its online coach port: a message that is not an init gets
+    // "(error illegal_command_form)" there and changes nothing.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 15 );
-    bool ready = false;
-    while ( ! ready && std::chrono::steady_clock::now() < deadline )
+    while ( std::chrono::steady_clock::now() < deadline )
     {
         if ( ! running() )
         {
             M_error = "rcssserver ended at start:\n" + output();
             break;
         }
-        static const char ping[] = "(ready?)";
-        send_loopback( probe, M_port + 2, ping, sizeof( ping ) );
-        struct pollfd p = { probe, POLLIN, 0 };
-        if ( ::poll( &p, 1, 50 ) > 0 )
+        const std::set< int > held = vesk::udpPortsOf( pid() );
+        if ( held.count( M_port ) && held.count( M_port + 1 ) && held.count( M_port + 2 )
+             && vesk::udpPortAnswers( M_port + 2, 50 ) )
         {
-            char buf[256];
-            ready = ::recv( probe, buf, sizeof( buf ), 0 ) > 0;
+            return true;
         }
+        std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
     }
-    ::close( probe );
-    if ( ready ) return true;
     if ( M_error.empty() ) M_error = "rcssserver did not answer within 15 s:\n" + output();
     kill();
     return false;
@@ -328,7 +246,7 @@ RealServer::start( const std::string & binary )
     for ( int attempt = 0; attempt < 5; ++attempt )
     {
         if ( launch( binary ) ) return true;
-        if ( M_pid > 0 ) kill();
+        kill();
         if ( output().find( "Error initializing sockets" ) == std::string::npos
              && output().find( "ddress already in use" ) == std::string::npos )
         {
@@ -341,25 +259,13 @@ RealServer::start( const std::string & binary )
 bool
 RealServer::running()
 {
-    if ( M_pid <= 0 || M_reaped ) return false;
-    int status = 0;
-    if ( ::waitpid( M_pid, &status, WNOHANG ) == M_pid )
-    {
-        M_reaped = true;
-        return false;
-    }
-    return true;
+    return M_id != 0 && M_launcher.running( M_id );
 }
 
 void
 RealServer::kill()
 {
-    if ( M_pid > 0 && ! M_reaped )
-    {
-        ::kill( M_pid, SIGKILL );
-        ::waitpid( M_pid, nullptr, 0 );
-        M_reaped = true;
-    }
+    if ( M_id != 0 ) M_launcher.stop( M_id, 0.0 );
 }
 
 std::string

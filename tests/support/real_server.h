@@ -3,6 +3,10 @@
 #ifndef VESK_TESTS_SUPPORT_REAL_SERVER_H
 #define VESK_TESTS_SUPPORT_REAL_SERVER_H
 
+#include <vesk/launch/launcher.h>
+#include <vesk/launch/port_lease.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,12 +50,13 @@ int free_pair_port_base( int pairs );
 
 /*!
   One rcssserver on a free port triple of 127.0.0.1 (player port P,
-  trainer port P+1, online coach port P+2), run in a scratch folder that
-  holds its configuration (RCSS_CONF_DIR and HOME point into it) with
-  every log off, unless keepGameLog() asks for the game log. Its standard
-  output and error go to a file in that folder. The destructor kills and
-  reaps it, shows its output when the running test has failed (and keeps
-  its game log, naming the copy), and removes the folder.
+  trainer port P+1, online coach port P+2, held by a vesk::PortLease),
+  started by the library's launcher in a scratch folder that holds its
+  configuration (RCSS_CONF_DIR and HOME point into it) with every log off,
+  unless keepGameLog() asks for the game log. Its standard output and
+  error go to a file in that folder. The destructor kills and reaps it,
+  shows its output when the running test has failed (and keeps its game
+  log, naming the copy), and removes the folder.
 */
 class RealServer {
 public:
@@ -91,7 +96,7 @@ public:
     int playerPort() const { return M_port; }
     int trainerPort() const { return M_port + 1; }
     int onlineCoachPort() const { return M_port + 2; }
-    pid_t pid() const { return M_pid; }
+    pid_t pid() const { return M_launcher.pid( M_id ); }
 
     //! true while the process has not ended
     bool running();
@@ -105,9 +110,10 @@ public:
 private:
     std::vector< std::string > M_params;
     std::string M_dir;
+    vesk::PortLease M_ports;
     int M_port = 0;
-    pid_t M_pid = -1;
-    bool M_reaped = false;
+    vesk::Launcher M_launcher;
+    int M_id = 0;
     bool M_game_log = false;
     std::string M_error;
 

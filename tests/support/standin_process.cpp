@@ -18,8 +18,8 @@ waitForStandinPort( ChildProcess & process, const std::string & kind, const doub
 {
     if ( ! process.waitFor( "standin: " + kind + " port ", seconds ) ) return 0;
     // the line comes in one write; its number is read as it arrives
-    for ( int i = 0; i < 50 && standinPort( process.out(), kind ) == 0; ++i ) process.drain( 20 );
-    return standinPort( process.out(), kind );
+    for ( int i = 0; i < 50 && vesk::standinPort( process.out(), kind ) == 0; ++i ) process.drain( 20 );
+    return vesk::standinPort( process.out(), kind );
 }
 
 StandInProcess::StandInProcess( const std::string & binary, std::vector< std::string > extra_args )
@@ -95,7 +95,7 @@ StandInWithPlayers::StandInWithPlayers( const std::string & binary,
     process.reset( new ChildProcess( args ) );
     // the player port's line comes after the trainer port's
     const int player = waitForStandinPort( *process, "player" );
-    const int trainer = standinPort( process->out() );
+    const int trainer = vesk::standinPort( process->out() );
     if ( player > 0 && trainer > 0 )
     {
         trainer_port = trainer;

@@ -4,7 +4,8 @@
 #define VESK_TESTS_SUPPORT_STANDIN_PROCESS_H
 
 #include "process.h"
-#include "standin_ready.h"
+
+#include <vesk/launch/server_ready.h>
 
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ namespace vesk_test {
 
 /*!
   \brief waits at most `seconds` for the ready line of the stand-in that
-  `process` runs (standinPort())
+  `process` runs (vesk::standinPort())
   \param kind "trainer" or "player"
   \return its port, or 0 when it did not come
 */
