@@ -21,3 +21,10 @@ add_custom_target(doc
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
   COMMENT "API reference: ${VESK_DOC_OUTPUT}/html/index.html"
   VERBATIM)
+
+# The reference is part of the tests: a comment that makes doxygen warn
+# fails them, not only CI's doc step.
+if(VESK_BUILD_TESTS)
+  add_test(NAME api_reference COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target doc)
+  set_tests_properties(api_reference PROPERTIES TIMEOUT 300)
+endif()

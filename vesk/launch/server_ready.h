@@ -16,6 +16,7 @@ namespace vesk {
 /*!
   \brief the port of the stand-in's ready line "standin: KIND port N" in
   its output, a line of its own
+  \param output what the stand-in wrote so far
   \param kind "trainer" or "player"
   \return N, or 0 while that line is not all there (its newline included)
 */
